@@ -1,0 +1,10 @@
+# ev_python_extension(NAME SOURCES... [LINK targets...])
+# Builds a Python extension module into the shared python folder.
+function(ev_python_extension name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  Python3_add_library(${name} MODULE WITH_SOABI ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${EV_PYTHON_DIR}
+    BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+endfunction()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "API/ModuleBase.hh"
+#include "errors/NullInputException.hh"
+#include "module/IReduce.hh"
+
+namespace VANT {
+
+// The base of every reducer: owns the output record and guards process.
+template <typename INPUT, typename OUTPUT>
+class ReduceBase : public virtual IReduce<INPUT, OUTPUT>, public ModuleBase {
+ public:
+  explicit ReduceBase(const std::string& classname)
+      : IReduce<INPUT, OUTPUT>(), ModuleBase(classname), _output_data(new OUTPUT()), _owns_output(true) {}
+  ReduceBase(const ReduceBase&) = delete;
+  ReduceBase& operator=(const ReduceBase&) = delete;
+  ~ReduceBase() override {
+    if (_output_data != nullptr && _owns_output) delete _output_data;
+  }
+
+  // Throws NullInputException naming the module for a null input.
+  void process(INPUT* input) override {
+    if (input == nullptr) throw NullInputException(_classname);
+    _process(input);
+  }
+
+ protected:
+  virtual void _process(INPUT* input) = 0;
+
+  OUTPUT* _output_data;  // owned while _owns_output
+  bool _owns_output;
+};
+
+}  // namespace VANT

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "DataStructure/Data.hh"
+#include "DataStructure/ImageData.hh"
+#include "EVExporter.hh"
+#include "module/ReduceBase.hh"
+
+namespace VANT {
+
+// The event-display export reducer: every physics spill whose number is a
+// non-zero multiple of the datacard "EVOnlineSpillStep" has each of its
+// reconstructed events written as a HepRep file.
+class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
+ public:
+  ReduceCppEVExport();
+  ~ReduceCppEVExport() override = default;
+
+ private:
+  void _birth(const std::string& datacards) override;
+  void _death() override;
+  void _process(Data* data) override;
+
+  int _spill_step = 0;  // 0 until birth: no spill is selected
+  std::unique_ptr<EventViewer::EVExporter> _exporter;  // released once its spill is read
+};
+
+}  // namespace VANT

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "DataStructure/SciFiEvent.hh"
+#include "DataStructure/Spill.hh"
+#include "DataStructure/TOFEvent.hh"
+#include "EVEvent.hh"
+
+namespace EventViewer {
+
+// Reads the reconstructed events of one spill into display records and exports
+// those that pass the export rule, one HepRep file each.
+// Export rule: mode 0 exports every event, mode 1 the events no detector
+// contributed to, any other mode the events whose detector mask equals it.
+class EVExporter {
+ public:
+  explicit EVExporter(VANT::Spill* spill);  // spill not owned
+  virtual ~EVExporter() = default;
+
+  void ReadAllEvents(int mode, bool verbose);
+  // option "exp" exports, "no_exp" only reads. Returns 0 on failure, else the
+  // event's detector mask, or 1 when that is 0.
+  int ReadOneEvent(int eventIndex, std::string option, int mode, int display);
+
+  void ProcessTOFEvent();
+  void ProcessTOF0();
+  void ProcessTOF1();
+  void ProcessTOF2();
+  void ProcessScifiEvent();
+  int IsVectorNaN(VANT::ThreeVector v);
+
+  const EVEvent& GetEvent() const { return event; }
+  int GetDetectorMask() const { return detectorMask; }
+
+ private:
+  EVEvent event;
+  int detectorMask = 0;  // 2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2
+  VANT::Spill* spill;                       // not owned
+  VANT::TOFEvent* tofEvent = nullptr;       // not owned
+  VANT::SciFiEvent* scifiEvent = nullptr;   // not owned
+};
+
+}  // namespace EventViewer

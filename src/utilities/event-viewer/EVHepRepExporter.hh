@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EVEvent.hh"
+#include "Geometry/DrovModule.hh"
+
+namespace EventViewer {
+
+// Writes one event record as a HepRep file: the event's data into the
+// temporary "data.heprep", merged behind the detector geometry file into
+// DROVEvent_<run>_<spill>_<event>.heprep in EV_DEST_DIR. Reports on standard
+// error and goes on; never throws for its own failures.
+class EVHepRepExporter {
+ public:
+  explicit EVHepRepExporter(EVEvent event);
+  virtual ~EVHepRepExporter() = default;
+
+  // display non-zero starts the HepRApp viewer on the result and waits for it.
+  void Export(int display);
+
+  // Geometry file without its closing root tag, then the data file without its
+  // three header lines. False when a file fails to open or a read or write fails.
+  bool Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile);
+
+ private:
+  EVEvent event;
+  std::unique_ptr<DrovModule> geometryRoot;
+  std::vector<const DrovModule*> tkuModules;  // not owned: point into geometryRoot
+  std::vector<const DrovModule*> tkdModules;  // not owned
+};
+
+}  // namespace EventViewer
