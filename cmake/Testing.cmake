@@ -1,18 +1,27 @@
-include(GoogleTest)
+# Environment every test runs with: the project's Python modules importable and,
+# in a sanitizer build, the sanitizer runtime loaded ahead of an uninstrumented python.
+set(EV_TEST_ENV "PYTHONPATH=${EV_PYTHON_DIR}" "EV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "EV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+set(EV_PYTHON_TEST_ENV ${EV_TEST_ENV})
+if(EV_SANITIZE)
+  set(sanitizer_options "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizers/lsan.supp"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  list(APPEND EV_TEST_ENV ${sanitizer_options})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # The interpreter frees little of its own at exit: leaks are checked in the C++ tests.
+  list(APPEND EV_PYTHON_TEST_ENV ${sanitizer_options} "LD_PRELOAD=${asan_lib} ${ubsan_lib}"
+       "ASAN_OPTIONS=detect_leaks=0")
+endif()
 
 # ev_gtest(NAME SOURCES... LINK targets...)
-# A GoogleTest executable whose cases CTest lists one by one. Tests run in
-# their own build folder with the project's Python modules importable.
+# A GoogleTest executable, run by CTest as one test in its own build folder.
 function(ev_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "PYTHONPATH=${EV_PYTHON_DIR};EV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${EV_TEST_ENV}")
 endfunction()
 
 # ev_python_test(NAME SCRIPT)
@@ -21,6 +30,7 @@ function(ev_python_test name script)
   add_test(NAME ${name}
     COMMAND ${Python3_EXECUTABLE} -m unittest -v ${script}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PYTHONPATH=${EV_PYTHON_DIR}:${CMAKE_CURRENT_SOURCE_DIR};EV_SOURCE_DIR=${PROJECT_SOURCE_DIR};EV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set(env ${EV_PYTHON_TEST_ENV})
+  list(TRANSFORM env REPLACE "^PYTHONPATH=.*" "PYTHONPATH=${EV_PYTHON_DIR}:${CMAKE_CURRENT_SOURCE_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

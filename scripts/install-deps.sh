@@ -8,6 +8,7 @@ packages=(
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
