@@ -31,7 +31,7 @@ class SciFiEvent {
   const SciFiHelicalPRTrackPArray& GetHelicalPRTracks() const { return _helical_tracks; }
   const SciFiTrackPArray& GetTracks() const { return _tracks; }
 
-  // Each takes ownership of the record.
+  // Each takes ownership of the record; a null record is ignored.
   void AddCluster(SciFiCluster* cluster);
   void AddSpacePoint(SciFiSpacePoint* point);
   void AddStraightPRTrack(SciFiStraightPRTrack* track);

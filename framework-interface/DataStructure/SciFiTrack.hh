@@ -20,7 +20,7 @@ class SciFiTrack {
   void SetTracker(int tracker) { _tracker = tracker; }
 
   const SciFiTrackPointPArray& GetTrackPoints() const { return _track_points; }
-  // Takes ownership of the point.
+  // Takes ownership of the point; a null point is ignored.
   void AddTrackPoint(SciFiTrackPoint* point);
 
  private:

@@ -12,18 +12,30 @@ namespace VANT {
 class VANTExceptionBase : public std::exception {
  public:
   explicit VANTExceptionBase(const std::string& component_name) : _component_name(component_name) {}
+  // A copy composes its own text: the cache belongs to the object's own class.
+  VANTExceptionBase(const VANTExceptionBase& other) : std::exception(other), _component_name(other._component_name) {}
+  VANTExceptionBase& operator=(const VANTExceptionBase& other) {
+    if (this != &other) {
+      _component_name = other._component_name;
+      _text.clear();
+    }
+    return *this;
+  }
   ~VANTExceptionBase() override = default;
 
   const char* what() const noexcept override { return _what(); }
   virtual const char* _what() const noexcept { return compose("A VANTException was thrown by '", "'"); }
 
  protected:
-  // Joins prefix, the component name and suffix into the cached text; never throws.
+  // Joins prefix, the component name and suffix once; later calls return the same
+  // characters, so a pointer from an earlier call stays valid. Never throws.
   const char* compose(const char* prefix, const char* suffix) const noexcept {
-    try {
-      _text = prefix + _component_name + suffix;
-    } catch (const std::bad_alloc&) {
-      return prefix;  // out of memory: the fixed part still says what kind of error it is
+    if (_text.empty()) {
+      try {
+        _text = prefix + _component_name + suffix;
+      } catch (const std::bad_alloc&) {
+        return prefix;  // out of memory: the fixed part still says what kind of error it is
+      }
     }
     return _text.c_str();
   }
@@ -31,7 +43,7 @@ class VANTExceptionBase : public std::exception {
   std::string _component_name;
 
  private:
-  mutable std::string _text;  // the last composed text, valid while the exception lives
+  mutable std::string _text;  // the composed text, made at the first call, valid while the exception lives
 };
 
 }  // namespace VANT
