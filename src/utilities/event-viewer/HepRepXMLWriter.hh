@@ -11,6 +11,10 @@
 class HepRepXMLWriter {
  public:
   HepRepXMLWriter();
+  // A file still open is completed, as close would, so nothing is lost.
+  ~HepRepXMLWriter();
+  HepRepXMLWriter(const HepRepXMLWriter&) = delete;
+  HepRepXMLWriter& operator=(const HepRepXMLWriter&) = delete;
 
   void init();
   void open(const char* fileName);
@@ -38,7 +42,20 @@ class HepRepXMLWriter {
   static constexpr int kMaxDepth = 50;
   static constexpr int kMaxIndentDepth = 12;
 
+  // Appends the indentation of the current nesting to the line being built.
   void indent();
+  // Starts a new line: the indentation, unless the line is a header or root line.
+  void beginLine(bool indented);
+  // Appends a caller's text; a null text writes what the line holds so far and
+  // marks the stream bad, so the line is never completed.
+  bool appendText(const char* text);
+  void appendDouble(double value);
+  void appendColourComponent(double component);
+  // Ends the line and hands it to the file in one write and one flush.
+  void endLine();
+  // Writes the first attvalue line and starts the second, up to the value.
+  bool beginAttValue(const char* name);
+  void endAttValue();
 
   bool fileIsOpen;
   int currentDepth;
@@ -48,4 +65,5 @@ class HepRepXMLWriter {
   std::ofstream output;
   bool primitiveOpen;
   bool pointOpen;
+  std::string line;  // reused for every line, so writing allocates once
 };

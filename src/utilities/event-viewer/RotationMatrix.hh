@@ -6,7 +6,8 @@
 // standard error and ends the process with status 42.
 class RotationMatrix {
  public:
-  enum eAxis { xAxis = 1, yAxis = 2, zAxis = 3 };
+  // Fixed underlying type: any int converts to it safely and is then rejected.
+  enum eAxis : int { xAxis = 1, yAxis = 2, zAxis = 3 };
 
   RotationMatrix();
   // Elementary rotation by angle (degrees) about axis.
@@ -18,6 +19,7 @@ class RotationMatrix {
   RotationMatrix operator*(const RotationMatrix& other) const;
   // Exactly three values, taken as a column vector.
   std::vector<double> operator*(const std::vector<double>& v) const;
+  // Writes the rows on standard output; leaves its precision at 3.
   void PrintMatrix();
 
   double element(int row, int column) const { return elements[row][column]; }
