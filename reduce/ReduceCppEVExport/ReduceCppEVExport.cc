@@ -1,0 +1,63 @@
+#include "ReduceCppEVExport.hh"
+
+#include <iostream>
+
+#include "DataStructure/Image.hh"
+#include "Utils/Exception.hh"
+#include "Utils/JsonWrapper.hh"
+
+namespace VANT {
+
+namespace {
+
+const char kBirthLocation[] = "ReduceCppEVExport::_birth";
+const char kProcessLocation[] = "ReduceCppEVExport::_process";
+
+// n is selected when it is a non-zero multiple of step. Widened so that
+// INT_MIN % -1 cannot overflow; a negative step selects like its absolute value.
+bool IsSelected(int spillNumber, int step) {
+  if (spillNumber == 0 || step == 0) return false;
+  return static_cast<long long>(spillNumber) % static_cast<long long>(step) == 0;
+}
+
+}  // namespace
+
+ReduceCppEVExport::ReduceCppEVExport() : ReduceBase<Data, ImageData>("ReduceCppEVExport") {}
+
+void ReduceCppEVExport::_birth(const std::string& datacards) {
+  if (_output_data == nullptr)
+    throw Exceptions::Exception(Exceptions::nonRecoverable, "The output is disconnected.", kBirthLocation);
+  if (_output_data->GetImage() == nullptr) _output_data->SetImage(new Image());
+
+  const Json::Value cards = JsonWrapper::StringToJson(datacards);
+  _spill_step = cards["EVOnlineSpillStep"].asInt();
+  if (_spill_step == 0)
+    std::cerr << "ReduceCppEVExport: EVOnlineSpillStep is 0, so no spill will be exported" << std::endl;
+}
+
+void ReduceCppEVExport::_death() {}
+
+void ReduceCppEVExport::_process(Data* data) {
+  if (data == nullptr) throw Exceptions::Exception(Exceptions::recoverable, "Data was NULL", kProcessLocation);
+  Spill* spill = data->GetSpill();
+  if (spill == nullptr) throw Exceptions::Exception(Exceptions::recoverable, "Spill was NULL", kProcessLocation);
+  if (spill->GetDaqEventType() != "physics_event") return;
+  if (spill->GetReconEvents() == nullptr)
+    throw Exceptions::Exception(Exceptions::recoverable, "ReconEvents were NULL", kProcessLocation);
+
+  const int spillNumber = spill->GetSpillNumber();
+  if (!IsSelected(spillNumber, _spill_step)) return;
+
+  std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+  // The reader points into the caller's spill, so it must not outlive this call.
+  _exporter = std::make_unique<EventViewer::EVExporter>(spill);
+  try {
+    _exporter->ReadAllEvents(0, true);
+  } catch (...) {
+    _exporter.reset();
+    throw;
+  }
+  _exporter.reset();
+}
+
+}  // namespace VANT

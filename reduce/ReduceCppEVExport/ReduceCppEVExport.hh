@@ -18,7 +18,7 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
   ReduceCppEVExport();
   ~ReduceCppEVExport() override = default;
 
- private:
+ protected:
   void _birth(const std::string& datacards) override;
   void _death() override;
   void _process(Data* data) override;

@@ -34,6 +34,13 @@ class EVExporter {
   int GetDetectorMask() const { return detectorMask; }
 
  private:
+  // Zeroes the mask, resets the record and stamps its three numbers.
+  void StartEvent(int eventIndex);
+  // Runs the TOF and tracker extraction on the event's detector data.
+  void FillEvent(VANT::ReconEvent* reconEvent);
+  // Writes the progress line when verbose, then one HepRep file of a copy of the record.
+  void ExportEvent(int display, bool verbose);
+
   EVEvent event;
   int detectorMask = 0;  // 2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2
   VANT::Spill* spill;                       // not owned
