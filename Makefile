@@ -21,6 +21,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Exports the bundled sample spills into demo-output/ and says how to look at them.
+.PHONY: demo
+demo: build
+	@./$(BUILD_DIR)/bin/ev-export --quiet --dest demo-output data/sample/spills.jsonl
+	@echo "One HepRep file per event is in demo-output/, named DROVEvent_<run>_<spill>_<event>.heprep."
+	@echo "Open one in a HepRep viewer, for example:"
+	@echo "  java -jar <folder of HepRApp.jar>/HepRApp.jar -file demo-output/DROVEvent_1862_1_0.heprep"
+	@echo "or let ev-export export one event and start HepRApp on it:"
+	@echo "  EV_JAVA_DIR=<Java home> EV_HEPRAPP_DIR=<folder of HepRApp.jar> \\"
+	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
+
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30

@@ -1,0 +1,387 @@
+"""The ev-export command, run as a user runs it."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+from evexport_support import (BUNDLED, RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines,
+                              listing, output_name, run, spill)
+
+SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) exported, "
+                     r"(\d+) events? written to (.+) in \d+\.\d\d s$", re.M)
+HEPREP = "{http://www.freehep.org/HepRep}"
+
+
+def summary(result):
+    """(read, failed, exported, written, dest) of the one summary line on standard output."""
+    found = SUMMARY.findall(result.stdout)
+    if len(found) != 1:
+        raise AssertionError("no single summary line in:\n" + result.stdout + result.stderr)
+    read, failed, exported, written, dest = found[0]
+    return int(read), int(failed or 0), int(exported), int(written), dest
+
+
+def heprep_files(folder):
+    return [name for name in listing(folder) if name.endswith(".heprep")]
+
+
+class SampleExportTest(FolderTest):
+    """The bundled sample, exported with every default."""
+
+    def test_summary_counts_match_the_files_written(self):
+        result = run(["--dest", "out", SAMPLE], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(summary(result), (12, 0, 10, 50, "out/"))
+        expected = sorted(output_name(s, e, run=1862) for s in range(1, 11) for e in range(5))
+        self.assertEqual(listing(self.path("out")), expected)  # nothing else: no staging folder left
+        self.assertEqual(listing(self.dir), ["out"])  # the temporary data.heprep is gone
+        for name in expected:
+            with open(self.path("out", name)) as f:
+                self.assertTrue(f.read().endswith("</heprep:heprep>\n"), name)
+        self.assertEqual(result.stdout.count("EVExporter: processing spill "), 50)
+        self.assertEqual(result.stderr.count("Exporting spill no: "), 10)
+
+    def test_every_file_is_valid_against_the_schema(self):
+        schema = os.environ.get("EV_HEPREP_XSD", "")
+        if not os.path.isfile(schema) or shutil.which("xmllint") is None:
+            self.skipTest("no HepRep schema or no xmllint")
+        result = run(["--quiet", "--dest", "out", SAMPLE], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        files = [self.path("out", name) for name in heprep_files(self.path("out"))]
+        self.assertEqual(len(files), 50)
+        check = subprocess.run(["xmllint", "--noout", "--schema", schema] + files,
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr[-3000:])
+
+
+class SelectionTest(FolderTest):
+    """Which spills are exported: the step, the datacards, the input forms."""
+
+    def test_step_selects_multiples_of_physics_spills(self):
+        # Spill 4 also comes as a calibration spill: never exported, whatever its number.
+        documents = [spill(n) for n in range(1, 7)] + [spill(4, daq_event_type="calibration")]
+        spills_file = self.write("spills.jsonl", lines(*documents))
+        cards = self.write("cards.json", json.dumps({"EVOnlineSpillStep": 3}))
+        cases = [
+            ("default step 1", [spills_file], None, [1, 2, 3, 4, 5, 6]),
+            ("step 2", ["--step", "2", spills_file], None, [2, 4, 6]),
+            ("step=4", ["--step=4", spills_file], None, [4]),
+            ("step above every number", ["--step", "50", spills_file], None, []),
+            ("datacards", ["--datacards", cards, spills_file], None, [3, 6]),
+            ("standard input", ["--step", "3", "-"], lines(*documents), [3, 6]),
+        ]
+        for name, args, stdin_text, exported in cases:
+            with self.subTest(name):
+                dest = self.path("out-" + name.replace(" ", "-"))
+                result = run(["--dest", dest] + args, cwd=self.dir, stdin_text=stdin_text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(summary(result), (7, 0, len(exported), 2 * len(exported), dest + "/"))
+                self.assertEqual(heprep_files(dest), sorted(output_name(s, e) for s in exported for e in (0, 1)))
+
+    def test_quiet_drops_progress_lines_but_not_errors(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1), "not a spill", spill(2)))
+        loud = run(["--dest", "loud", spills_file], cwd=self.dir)
+        quiet = run(["--quiet", "--dest", "quiet", spills_file], cwd=self.dir)
+        self.assertIn("EVExporter: processing spill 1   event: 0", loud.stdout)
+        self.assertIn("Exporting spill no: 2", loud.stderr)
+        self.assertNotIn("EVExporter: processing spill", quiet.stdout)
+        self.assertNotIn("Exporting spill no:", quiet.stderr)
+        for result in (loud, quiet):
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(spills_file + ":2: ", result.stderr)
+            self.assertEqual(summary(result)[:4], (3, 1, 2, 4))
+        self.assertEqual(heprep_files(self.path("quiet")), heprep_files(self.path("loud")))
+
+
+class BadInputTest(FolderTest):
+
+    def test_bad_lines_are_reported_and_every_good_spill_exported(self):
+        no_alpha = spill(3)
+        no_alpha["recon_events"][1]["sci_fi_event"]["clusters"] = [
+            {"tracker": 0, "station": 1, "plane": 2, "position": {"x": 0.0, "y": 0.0, "z": 13908.0}}]
+        spills_file = self.write("spills.jsonl", lines(
+            spill(1), "{\"daq_event_type\": ", "", no_alpha, "{}", spill(2),
+            {"daq_event_type": "physics_event", "run_number": RUN, "spill_number": 5}))
+        result = run(["--dest", "out", spills_file], cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        # Line 3 is blank: passed over, but still counted in the line numbers.
+        # The parser's message spans lines: it is reported on one.
+        self.assertRegex(result.stderr, re.escape(spills_file) + r":2: [^\n]+ at JsonWrapper::StringToJson\n")
+        self.assertIn(spills_file + ":4: recon_events[1].sci_fi_event.clusters[0].alpha is missing", result.stderr)
+        self.assertIn(spills_file + ":5: Spill was NULL", result.stderr)
+        self.assertIn(spills_file + ":7: ReconEvents were NULL", result.stderr)
+        self.assertEqual(summary(result)[:4], (6, 4, 2, 4))
+        self.assertEqual(heprep_files(self.path("out")), sorted(output_name(s, e) for s in (1, 2) for e in (0, 1)))
+        self.assertNotIn("data.heprep", listing(self.dir))
+
+    def test_exit_statuses(self):
+        good = self.write("good.jsonl", lines(spill(1)))
+        bad = self.write("bad.jsonl", lines(spill(1), "[1, 2]"))
+        missing = self.path("missing.jsonl")
+        not_json = self.write("cards.txt", "EVOnlineSpillStep = 2\n")
+        cases = [
+            ("every spill went through", [good], 0, ""),
+            ("a bad line", [bad], 1, bad + ":2: "),
+            ("a missing file, the next one still read", [missing, good], 1, "cannot open " + missing),
+            ("a folder for a file", [self.dir], 1, "cannot open " + self.dir),
+            ("datacards not JSON", ["--datacards", not_json, good], 1, "the datacards were refused: "),
+            ("datacards missing", ["--datacards", missing, good], 1, "cannot read the datacards " + missing),
+            ("unknown option", ["--bogus", good], 2, "unknown option '--bogus'"),
+            ("missing value", [good, "--step"], 2, "--step needs a value"),
+            ("empty value", ["--dest=", good], 2, "--dest needs a value"),
+            ("step not a number", ["--step", "x", good], 2, "--step needs a positive whole number, not 'x'"),
+            ("step zero", ["--step", "0", good], 2, "--step needs a positive whole number"),
+            ("step too large", ["--step", "99999999999", good], 2, "--step needs a positive whole number"),
+            ("negative event", ["--spill", "1", "--event", "-1", good], 2, "--event needs a whole number, 0 or more"),
+            ("no input file", ["--step", "2"], 2, "no input file"),
+            ("spill without event", ["--spill", "1", good], 2, "--spill and --event go together"),
+            ("view without spill", ["--view", good], 2, "--mode and --view need --spill and --event"),
+            ("step and datacards", ["--step", "2", "--datacards", good, good], 2, "do not go together"),
+        ]
+        for name, args, status, message in cases:
+            with self.subTest(name):
+                result = run(["--dest", self.path("out")] + args, cwd=self.dir)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+                if status == 2:
+                    self.assertIn("Try 'ev-export --help'", result.stderr)
+                    self.assertEqual(result.stdout, "")
+        missing_run = run(["--dest", self.path("out2"), missing, good], cwd=self.dir)
+        self.assertEqual(summary(missing_run)[:4], (1, 0, 1, 2))
+
+    def test_an_existing_data_file_in_the_working_folder_is_left_alone(self):
+        good = self.write("good.jsonl", lines(spill(1)))
+        self.write("data.heprep", "someone else's file\n")
+        result = run(["--dest", "out", good], cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("data.heprep already exists", result.stderr)
+        with open(self.path("data.heprep")) as f:
+            self.assertEqual(f.read(), "someone else's file\n")
+        self.assertEqual(heprep_files(self.path("out")), [])
+
+    def test_missing_geometry_stops_before_any_spill(self):
+        good = self.write("good.jsonl", lines(spill(1)))
+        result = run(["--dest", "out", "--geometry", self.path("nowhere.heprep"), good], cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read the detector geometry file " + self.path("nowhere.heprep"), result.stderr)
+        self.assertEqual(heprep_files(self.path("out")), [])
+
+    def test_an_export_that_throws_fails_its_spill_and_leaves_no_temporary_file(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1), spill(2)))
+        self.write("broken/ParentGeometryFile.dat", "Module Tracker0.dat\n{\n  Bogus 1 2 3\n}\n")
+        os.makedirs(self.path("no-root"))  # so that the fallback module tree is missing too
+        env = clean_environment(VANT_ROOT_DIR=self.path("no-root"))
+        result = run(["--dest", "out", "--modules", self.path("broken"),
+                      "--geometry", os.path.join(BUNDLED, "DetectorGeometry.heprep"), spills_file],
+                     cwd=self.dir, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Caught exception while building DrovModules", result.stderr)
+        for line in (1, 2):
+            self.assertRegex(result.stderr, re.escape(spills_file) + ":%d: .*DrovModule::DrovModule" % line)
+        self.assertEqual(summary(result)[:4], (2, 2, 0, 0))
+        self.assertEqual(sorted(listing(self.dir)), ["broken", "no-root", "out", "spills.jsonl"])
+        self.assertEqual(listing(self.path("out")), [])
+
+    def test_a_repeated_spill_is_reported_when_it_replaces_files(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1), spill(1)))
+        result = run(["--dest", "out", spills_file], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(spills_file + ":2: " + output_name(1, 0) + " replaces a file written earlier in this run",
+                      result.stderr)
+        self.assertEqual(summary(result)[:4], (2, 0, 2, 4))
+        self.assertEqual(len(heprep_files(self.path("out"))), 2)
+
+
+class HelpTest(FolderTest):
+
+    def test_help_lists_every_option_with_examples(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                result = run([flag], cwd=self.dir)
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.startswith("Usage: ev-export [options] SPILLS..."))
+                for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
+                               "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
+                               "--quiet", "--version", "Examples:", "ev-export data/sample/spills.jsonl"):
+                    self.assertIn(option, result.stdout)
+                self.assertEqual(listing(self.dir), [])
+
+    def test_version(self):
+        result = run(["--version"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0)
+        self.assertRegex(result.stdout, r"^ev-export \d+\.\d+\.\d+\n$")
+
+
+class ConfigurationTest(FolderTest):
+    """An option wins over its variable, and a variable over the bundled default."""
+
+    def marked_geometry(self, name, marker):
+        with open(os.path.join(BUNDLED, "DetectorGeometry.heprep")) as f:
+            text = f.read()
+        return self.write(name, text.replace("\n", "\n<!-- %s -->\n" % marker, 1))
+
+    def test_destination_and_geometry_precedence(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1, events=1)))
+        bundled = os.path.join(BUNDLED, "DetectorGeometry.heprep")
+        geometry_a = self.marked_geometry("a.heprep", "geometry A")
+        geometry_b = self.marked_geometry("b.heprep", "geometry B")
+        cases = [
+            # name, variables, options, folder the file lands in (relative to the test's), geometry it begins with
+            ("bundled default, files in the working folder", {}, [], "work", bundled),
+            ("variables over the defaults", {"EV_DEST_DIR": self.path("var"), "EV_DETGEOM_FILE": geometry_a},
+             [], "var", geometry_a),
+            ("empty variables count as unset", {"EV_DEST_DIR": "", "EV_DETGEOM_FILE": ""}, [], "work2", bundled),
+            ("options over the variables", {"EV_DEST_DIR": self.path("var2"), "EV_DETGEOM_FILE": geometry_a},
+             ["--dest", self.path("opt"), "--geometry", geometry_b], "opt", geometry_b),
+        ]
+        for name, variables, args, folder, geometry in cases:
+            with self.subTest(name):
+                cwd = self.path(folder) if folder.startswith("work") else self.dir
+                os.makedirs(cwd, exist_ok=True)
+                result = run(args + [spills_file], cwd=cwd, env=clean_environment(**variables))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(geometry) as f:
+                    head = f.read().split("</heprep:heprep>")[0]
+                with open(self.path(folder, output_name(1, 0))) as f:
+                    self.assertTrue(f.read().startswith(head))
+        self.assertFalse(os.path.exists(self.path("var2")))
+
+    def helix_start_z(self, path):
+        """The z of the first sample of the upstream helix in an output file."""
+        root = ET.parse(path).getroot()
+        for node in root.iter(HEPREP + "type"):
+            if node.get("name") == "TKUHelicalTrackTest":
+                return float(next(node.iter(HEPREP + "point")).get("z"))
+        raise AssertionError("no upstream helix in " + path)
+
+    def test_module_tree_precedence(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1, events=1)))
+        moved = self.path("moved")  # the upstream tracker placed 1000 mm further downstream
+        shutil.copytree(BUNDLED, moved, ignore=shutil.ignore_patterns("*.cc", "*.hh", "CMakeLists.txt"))
+        with open(os.path.join(moved, "Tracker0.dat")) as f:
+            text = f.read()
+        self.assertIn("Position   0 0 13908 mm", text)
+        with open(os.path.join(moved, "Tracker0.dat"), "w") as f:
+            f.write(text.replace("Position   0 0 13908 mm", "Position   0 0 14908 mm"))
+        empty = self.path("empty")
+        os.makedirs(empty)
+        cases = [
+            ("bundled default", {}, [], 13912.0),  # one 4 mm step past station 1
+            ("variable over the default", {"EV_GEOM_HOME": moved}, [], 14912.0),
+            ("option over the variable", {"EV_GEOM_HOME": empty}, ["--modules", moved], 14912.0),
+        ]
+        for name, variables, args, first_z in cases:
+            with self.subTest(name):
+                dest = self.path("out-" + name.replace(" ", "-"))
+                result = run(["--dest", dest] + args + [spills_file], cwd=self.dir, env=clean_environment(**variables))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertAlmostEqual(self.helix_start_z(os.path.join(dest, output_name(1, 0))), first_z, places=3)
+        result = run(["--dest", "x", spills_file], cwd=self.dir, env=clean_environment(EV_GEOM_HOME=empty))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read the module tree file " + empty + "/ParentGeometryFile.dat", result.stderr)
+
+
+FAKE_JAVA = """#!/bin/sh
+printf '%s\\n' "$@" > "$(dirname "$0")/../arguments"
+[ -f "$4" ] && echo present > "$(dirname "$0")/../file-present"
+exit 0
+"""
+
+
+class OneEventTest(FolderTest):
+
+    def fake_java(self, name):
+        home = self.path(name)
+        self.write(os.path.join(name, "bin", "java"), FAKE_JAVA)
+        os.chmod(os.path.join(home, "bin", "java"), stat.S_IRWXU)
+        return home
+
+    def recorded(self, java_home):
+        path = os.path.join(java_home, "arguments")
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read().splitlines()
+
+    def test_one_event_opens_in_the_viewer(self):
+        spills_file = self.write("spills.jsonl", lines(spill(1), spill(2, events=3), spill(3)))
+        java = self.fake_java("java")
+        other_java = self.fake_java("other-java")
+        heprapp = self.path("heprapp")
+        dest = self.path("out")
+        cases = [
+            ("options", {}, ["--java", java, "--heprapp", heprapp]),
+            ("variables", {"EV_JAVA_DIR": java, "EV_HEPRAPP_DIR": heprapp}, []),
+            ("option over variable", {"EV_JAVA_DIR": other_java, "EV_HEPRAPP_DIR": heprapp}, ["--java", java]),
+        ]
+        for name, variables, args in cases:
+            with self.subTest(name):
+                for home in (java, other_java):
+                    for record in ("arguments", "file-present"):
+                        if os.path.exists(os.path.join(home, record)):
+                            os.remove(os.path.join(home, record))
+                result = run(["--dest", dest, "--spill", "2", "--event", "1", "--view"] + args + [spills_file],
+                             cwd=self.dir, env=clean_environment(**variables))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                output = os.path.join(dest, output_name(2, 1))
+                self.assertEqual(self.recorded(java), ["-jar", os.path.join(heprapp, "HepRApp.jar"), "-file", output])
+                self.assertTrue(os.path.exists(os.path.join(java, "file-present")))
+                self.assertIsNone(self.recorded(other_java))
+                self.assertEqual(heprep_files(dest), [output_name(2, 1)])
+                self.assertEqual(summary(result), (2, 0, 1, 1, dest + "/"))
+
+    def test_one_event_without_viewer_and_its_failures(self):
+        spills_file = self.write("spills.jsonl", lines(spill(4, events=2)))
+        cases = [
+            # name, args, status, files, message
+            ("export", ["--spill", "4", "--event", "1"], 0, [output_name(4, 1)], ""),
+            ("mode matching the mask", ["--spill", "4", "--event", "0", "--mode", "10"], 0, [output_name(4, 0)], ""),
+            ("mode passing the event over", ["--spill", "4", "--event", "0", "--mode", "62"], 0, [],
+             "has detector mask 10, which mode 62 does not export"),
+            ("event not there", ["--spill", "4", "--event", "2"], 1, [], "Event 2 not available in current spill!"),
+            ("spill not there", ["--spill", "5", "--event", "0"], 1, [], "no spill numbered 5"),
+        ]
+        for name, args, status, files, message in cases:
+            with self.subTest(name):
+                dest = self.path("out-" + name.replace(" ", "-"))
+                result = run(["--dest", dest] + args + [spills_file], cwd=self.dir)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(heprep_files(dest), files)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("data.heprep", listing(self.dir))
+
+
+class InterruptTest(FolderTest):
+
+    def test_interrupt_between_spills_keeps_what_was_exported(self):
+        dest = self.path("out")
+        process = subprocess.Popen([binary(), "--quiet", "--dest", dest, "-"], cwd=self.dir,
+                                   env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            process.stdin.write(lines(spill(1)))
+            process.stdin.flush()
+            deadline = time.monotonic() + 30
+            while len(heprep_files(dest)) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            process.send_signal(signal.SIGINT)  # while the command waits for the next line
+            stdout, stderr = process.communicate(timeout=30)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("interrupted", stderr)
+        self.assertEqual(summary(subprocess.CompletedProcess([], 1, stdout, stderr)), (1, 0, 1, 2, dest + "/"))
+        self.assertEqual(listing(dest), [output_name(1, 0), output_name(1, 1)])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,94 @@
+#include "ExportOptions.hh"
+
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "UsageError.hh"
+
+namespace EvExport {
+namespace {
+
+int ParseInt(const std::string& option, const std::string& text, int minimum) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < minimum) {
+    const std::string wanted = minimum == 1   ? "a positive whole number"
+                               : minimum == 0 ? "a whole number, 0 or more"
+                                              : "a whole number";
+    throw UsageError(option + " needs " + wanted + ", not '" + text + "'");
+  }
+  return value;
+}
+
+constexpr int kAnyInt = std::numeric_limits<int>::min();
+
+}  // namespace
+
+ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
+  ExportOptions o;
+  using Setter = std::function<void(const std::string&, const std::string&)>;
+  const std::map<std::string, Setter> valued = {
+      {"--step", [&](const std::string& n, const std::string& v) { o.step = ParseInt(n, v, 1); o.stepGiven = true; }},
+      {"--datacards", [&](const std::string&, const std::string& v) { o.datacardsFile = v; }},
+      {"--dest", [&](const std::string&, const std::string& v) { o.dest = v; }},
+      {"--geometry", [&](const std::string&, const std::string& v) { o.geometry = v; }},
+      {"--modules", [&](const std::string&, const std::string& v) { o.modules = v; }},
+      {"--java", [&](const std::string&, const std::string& v) { o.java = v; }},
+      {"--heprapp", [&](const std::string&, const std::string& v) { o.heprapp = v; }},
+      {"--spill", [&](const std::string& n, const std::string& v) { o.spill = ParseInt(n, v, kAnyInt); }},
+      {"--event", [&](const std::string& n, const std::string& v) { o.event = ParseInt(n, v, 0); }},
+      {"--mode", [&](const std::string& n, const std::string& v) { o.mode = ParseInt(n, v, 0); }},
+  };
+  bool modeGiven = false;
+
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return o;
+    } else if (arg == "--version") {
+      o.version = true;
+      return o;
+    } else if (arg == "--quiet" || arg == "-q") {
+      o.quiet = true;
+    } else if (arg == "--view") {
+      o.view = true;
+    } else {
+      // --name VALUE or --name=VALUE
+      const size_t eq = arg.find('=');
+      const std::string name = arg.substr(0, eq);
+      const auto setter = valued.find(name);
+      if (setter == valued.end()) throw UsageError("unknown option '" + name + "'");
+      std::string value;
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw UsageError(name + " needs a value");
+      }
+      if (value.empty()) throw UsageError(name + " needs a value");
+      if (name == "--mode") modeGiven = true;
+      setter->second(name, value);
+    }
+  }
+
+  if (o.stepGiven && o.datacardsFile) throw UsageError("--step and --datacards do not go together: put the step in the datacards");
+  if (o.spill.has_value() != o.event.has_value()) throw UsageError("--spill and --event go together");
+  if (!o.spill && (modeGiven || o.view)) throw UsageError("--mode and --view need --spill and --event");
+  if (!o.view && (o.java || o.heprapp)) throw UsageError("--java and --heprapp need --view");
+  if (o.inputs.empty()) throw UsageError("no input file (give spill files, or - for standard input)");
+  return o;
+}
+
+}  // namespace EvExport

@@ -1,0 +1,123 @@
+#include "SingleEventExport.hh"
+
+#include <sys/stat.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "DataStructure/Data.hh"
+#include "EVExporter.hh"
+#include "Interruption.hh"
+#include "SpillDocument.hh"
+#include "SpillLines.hh"
+
+namespace EvExport {
+namespace {
+
+// Enough of a file's state to tell that it was written between two looks.
+struct FileState {
+  bool exists = false;
+  struct stat info {};
+};
+
+FileState Look(const std::string& path) {
+  FileState state;
+  state.exists = stat(path.c_str(), &state.info) == 0;
+  return state;
+}
+
+bool Changed(const FileState& before, const FileState& after) {
+  if (!after.exists) return false;
+  if (!before.exists) return true;
+  const auto& a = before.info;
+  const auto& b = after.info;
+  return a.st_ino != b.st_ino || a.st_size != b.st_size || a.st_mtim.tv_sec != b.st_mtim.tv_sec ||
+         a.st_mtim.tv_nsec != b.st_mtim.tv_nsec || a.st_ctim.tv_sec != b.st_ctim.tv_sec ||
+         a.st_ctim.tv_nsec != b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+SingleEventExport::SingleEventExport(const ExportOptions& options, const RunEnvironment& environment,
+                                     LineTap& progress)
+    : _options(options), _environment(environment), _progress(progress) {}
+
+int SingleEventExport::Run(RunSummary& summary) {
+  const int spillNumber = *_options.spill;
+  const int eventIndex = *_options.event;
+
+  std::unique_ptr<VANT::Data> found;
+  for (const auto& input : _options.inputs) {
+    SpillLines lines(input);
+    if (!lines.isOpen()) {
+      std::cerr << "ev-export: cannot open " << lines.name() << ": " << lines.openError() << std::endl;
+      summary.inputFailed = true;
+      continue;
+    }
+    std::string text;
+    long number = 0;
+    while (!found && !Interruption::Requested() && lines.Next(text, number)) {
+      ++summary.spillsRead;
+      try {
+        auto data = ReadSpillDocument(text);
+        const VANT::Spill* spill = data->GetSpill();
+        // Run markers may share the number but carry no events to read.
+        if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr) {
+          found = std::move(data);
+        }
+      } catch (const std::exception& e) {
+        lines.Report(number, e.what());
+        ++summary.spillsFailed;
+      }
+    }
+    if (lines.readFailed()) {
+      std::cerr << "ev-export: reading " << lines.name() << " failed after line " << number << std::endl;
+      summary.inputFailed = true;
+    }
+    if (found || Interruption::Requested()) break;
+  }
+  if (!found) {
+    if (!Interruption::Requested()) {
+      std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events in the input"
+                << std::endl;
+    }
+    return 1;
+  }
+
+  VANT::Spill* spill = found->GetSpill();
+  const std::string path = _environment.dest() + "/DROVEvent_" + std::to_string(spill->GetRunNumber()) + "_" +
+                           std::to_string(spillNumber) + "_" + std::to_string(eventIndex) + ".heprep";
+  const FileState before = Look(path);
+  const long attemptedBefore = _progress.count();
+  int result = 0;
+  try {
+    EventViewer::EVExporter reader(spill);
+    result = reader.ReadOneEvent(eventIndex, "exp", _options.mode, _options.view ? 1 : 0);
+  } catch (const std::exception& e) {
+    std::cerr << "ev-export: spill " << spillNumber << ", event " << eventIndex << ": " << e.what() << std::endl;
+    _progress.Reattach();
+    RunEnvironment::RemoveTemporary();
+    return 1;
+  }
+  _progress.Reattach();
+  if (result == 0) return 1;  // the reader said why
+
+  const bool attempted = _progress.count() > attemptedBefore;
+  if (!attempted) {
+    const int mask = result == 1 ? 0 : result;
+    std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " has detector mask " << mask
+              << ", which mode " << _options.mode << " does not export" << std::endl;
+    return summary.allWentThrough() ? 0 : 1;
+  }
+  if (!Changed(before, Look(path))) {
+    std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " was not written to " << path
+              << std::endl;
+    return 1;
+  }
+  summary.spillsExported = 1;
+  summary.eventsWritten = 1;
+  return summary.allWentThrough() ? 0 : 1;
+}
+
+}  // namespace EvExport

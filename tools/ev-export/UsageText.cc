@@ -1,0 +1,52 @@
+#include "UsageText.hh"
+
+namespace EvExport {
+
+std::string UsageText() {
+  return R"(Usage: ev-export [options] SPILLS...
+       ev-export [options] --spill K --event I [--mode M] [--view] SPILLS...
+
+Writes the reconstructed events of spills as HepRep files, one file per event,
+named DROVEvent_<run>_<spill>_<event>.heprep. SPILLS are files of spill
+documents, one JSON document a line; - reads standard input.
+
+Options:
+  --step N          export every physics spill whose number is a multiple of N
+                    (the "EVOnlineSpillStep" datacard; default 1)
+  --datacards FILE  take the datacards from a JSON document instead of --step
+  --dest DIR        write the files into DIR, created when missing
+                    (EV_DEST_DIR; default the current folder)
+  --geometry FILE   detector-geometry HepRep file put in front of every event
+                    (EV_DETGEOM_FILE; default the bundled sample geometry)
+  --modules DIR     folder holding the module tree ParentGeometryFile.dat
+                    (EV_GEOM_HOME; default the bundled module tree)
+  --spill K --event I
+                    export only event I (counted from 0) of the spill numbered K
+  --mode M          with --spill: export the event only if it passes the rule
+                    M (0 any event, 1 no detector, else that exact detector mask:
+                    2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2, summed)
+  --view            with --spill: open the file in HepRApp and wait for it
+  --java DIR        Java runtime home for --view (EV_JAVA_DIR; runs DIR/bin/java)
+  --heprapp DIR     folder holding HepRApp.jar for --view (EV_HEPRAPP_DIR)
+  -q, --quiet       leave out the progress lines; errors still show
+  -h, --help        show this text
+  --version         show the version
+
+An option wins over its environment variable, and a variable over the bundled
+default. VANT_ROOT_DIR, when set, is the root below which the bundled files are
+looked for (src/utilities/event-viewer/). The temporary file data.heprep is
+written in the current folder: run one export per folder at a time.
+
+Exit status: 0 when every spill went through, 1 when any failed, 2 for a
+usage error.
+
+Examples:
+  ev-export data/sample/spills.jsonl
+  ev-export --dest demo-output --step 5 run1862.jsonl run1863.jsonl
+  generate_sample.py --spills 100 | ev-export --quiet --dest big -
+  ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
+            --heprapp ~/heprapp data/sample/spills.jsonl
+)";
+}
+
+}  // namespace EvExport

@@ -1,0 +1,64 @@
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ExportOptions.hh"
+#include "Interruption.hh"
+#include "LineTap.hh"
+#include "RunEnvironment.hh"
+#include "RunSummary.hh"
+#include "SingleEventExport.hh"
+#include "SpillExport.hh"
+#include "UsageError.hh"
+#include "UsageText.hh"
+
+using namespace EvExport;
+
+int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  ExportOptions options;
+  try {
+    options = ExportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::cerr << "ev-export: " << e.what() << "\nTry 'ev-export --help' for more information." << std::endl;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "ev-export " << EV_EXPORT_VERSION << std::endl;
+    return 0;
+  }
+
+  const RunEnvironment environment = RunEnvironment::Apply(options);
+  try {
+    environment.Check();
+  } catch (const std::exception& e) {
+    std::cerr << "ev-export: " << e.what() << std::endl;
+    return 1;
+  }
+  Interruption::Install();
+
+  RunSummary summary;
+  int status = 0;
+  {
+    LineTap progress(std::cout, "EVExporter: processing spill ", options.quiet);
+    LineTap announcements(std::cerr, "Exporting spill no: ", options.quiet);
+    if (options.spill) {
+      status = SingleEventExport(options, environment, progress).Run(summary);
+    } else {
+      status = SpillExport(options, environment, progress, announcements).Run(summary);
+    }
+  }
+  if (Interruption::Requested()) {
+    std::cerr << "ev-export: interrupted; the spills read so far are exported" << std::endl;
+    status = 1;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::cout << summary.Line(environment.dest(), elapsed.count()) << std::endl;
+  return status;
+}
