@@ -5,6 +5,7 @@
 #include "API/ModuleBase.hh"
 #include "errors/NullInputException.hh"
 #include "module/IReduce.hh"
+#include "python/PyObjectFwd.hh"
 
 namespace VANT {
 
@@ -25,6 +26,11 @@ class ReduceBase : public virtual IReduce<INPUT, OUTPUT>, public ModuleBase {
     if (input == nullptr) throw NullInputException(_classname);
     _process(input);
   }
+
+  // The host's road in and out: a new reference to a "VANT::ImageData" proxy
+  // holding a copy of the output record, or null with a RuntimeError set.
+  // Defined in module/ReduceBaseProcessPyObj.hh, which only Python code includes.
+  PyObject* process_pyobj(PyObject* py_input);
 
  protected:
   virtual void _process(INPUT* input) = 0;

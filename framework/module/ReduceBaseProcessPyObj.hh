@@ -1,0 +1,42 @@
+#pragma once
+
+#include <Python.h>
+
+#include "DataStructure/Data.hh"
+#include "DataStructure/ImageData.hh"
+#include "errors/UnhandledException.hh"
+#include "module/ReduceBase.hh"
+#include "python/PyObjectWrapper.hh"
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+namespace VANT {
+
+// Three failures leave as exceptions, for the Python method to report:
+// UnhandledException for a thrown object outside the standard family, and the
+// two failures of the wrapping. The input (borrowed) is only read.
+template <typename INPUT, typename OUTPUT>
+PyObject* ReduceBase<INPUT, OUTPUT>::process_pyobj(PyObject* py_input) {
+  // The host receives the copy as a proxy of this one class.
+  static_assert(std::is_same_v<INPUT, Data> && std::is_same_v<OUTPUT, ImageData>,
+                "process_pyobj serves reducers of Data into ImageData");
+  std::unique_ptr<OUTPUT> output;
+  try {
+    const std::unique_ptr<INPUT> input(PyObjectWrapper::unwrap_pyobject<INPUT>(py_input));
+    _process(input.get());
+    output = std::make_unique<OUTPUT>(*_output_data);
+  } catch (const std::exception& error) {
+    // Replaces any Python error a failed step left pending.
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+    return nullptr;
+  } catch (...) {
+    throw UnhandledException(_classname);
+  }
+  PyObject* proxy = PyObjectWrapper::wrap_root_object_proxy<OUTPUT>(output.get(), "VANT::ImageData");
+  output.release();  // the proxy owns the copy now
+  return proxy;
+}
+
+}  // namespace VANT
