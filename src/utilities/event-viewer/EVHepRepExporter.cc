@@ -1,0 +1,527 @@
+#include "EVHepRepExporter.hh"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+#include "HepRepXMLWriter.hh"
+#include "Utils/Exception.hh"
+#include "VectorTransform.hh"
+
+extern char** environ;
+
+namespace EventViewer {
+
+namespace {
+
+const char kDataFile[] = "data.heprep";
+const char kUpstreamModule[] = "ParentGeometryFile.dat/Tracker0.dat";
+const char kDownstreamModule[] = "ParentGeometryFile.dat/Tracker1.dat";
+const char kRootEnd[] = "</heprep:heprep>";
+constexpr size_t kRootEndLength = sizeof(kRootEnd) - 1;
+constexpr size_t kChunkSize = 1 << 18;  // bytes per read and per output buffer
+
+bool IsPresent(const VANT::ThreeVector& point) { return point.z() != kNoData; }
+
+void WritePoint(HepRepXMLWriter& writer, const VANT::ThreeVector& point) {
+  if (!IsPresent(point)) return;
+  writer.addPrimitive();
+  writer.addPoint(point.x(), point.y(), point.z());
+}
+
+// VANT_ROOT_DIR followed by suffix; empty altogether when the variable is unset.
+std::string UnderVantRoot(const char* suffix) {
+  const char* root = std::getenv("VANT_ROOT_DIR");
+  return root ? std::string(root) + suffix : std::string();
+}
+
+// Puts the standard streams' buffers back on every way out of a scope.
+class StreamBufferGuard {
+ public:
+  StreamBufferGuard() : out(std::cout.rdbuf()), err(std::cerr.rdbuf()) {}
+  ~StreamBufferGuard() {
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+  }
+  StreamBufferGuard(const StreamBufferGuard&) = delete;
+  StreamBufferGuard& operator=(const StreamBufferGuard&) = delete;
+
+ private:
+  std::streambuf* out;  // not owned
+  std::streambuf* err;  // not owned
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool Put(std::FILE* out, const char* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, out) == size;
+}
+
+// Copies geometry lines, dropping every line whose first 16 bytes are the
+// closing root tag. Streams: only the head of the current line is held back.
+class GeometryLineFilter {
+ public:
+  explicit GeometryLineFilter(std::FILE* out) : out(out) {}
+
+  bool Feed(const char* data, size_t size) {
+    const char* end = data + size;
+    while (data < end) {
+      if (!decided) {
+        const char* stop = data + std::min(static_cast<size_t>(end - data), kRootEndLength - headLength);
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', stop - data));
+        const char* copyEnd = newline ? newline : stop;
+        std::memcpy(head + headLength, data, copyEnd - data);
+        headLength += copyEnd - data;
+        if (newline) {  // shorter than the tag: kept
+          if (!Put(out, head, headLength) || !Put(out, "\n", 1)) return false;
+          headLength = 0;
+          data = newline + 1;
+          continue;
+        }
+        data = stop;
+        if (headLength == kRootEndLength) {
+          decided = true;
+          dropping = std::memcmp(head, kRootEnd, kRootEndLength) == 0;
+          if (!dropping && !Put(out, head, headLength)) return false;
+        }
+      } else {
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
+        const char* stop = newline ? newline + 1 : end;
+        if (!dropping && !Put(out, data, stop - data)) return false;
+        data = stop;
+        if (newline) {
+          decided = false;
+          headLength = 0;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Text after the last newline is a line of its own and gets its newline.
+  bool Finish() {
+    if (!decided) return headLength == 0 || (Put(out, head, headLength) && Put(out, "\n", 1));
+    return dropping || Put(out, "\n", 1);
+  }
+
+ private:
+  std::FILE* out;  // not owned
+  char head[kRootEndLength];
+  size_t headLength = 0;
+  bool decided = false;  // the current line's head is complete and judged
+  bool dropping = false;
+};
+
+// Copies everything after the first three lines, ending the last line.
+class DataLineFilter {
+ public:
+  explicit DataLineFilter(std::FILE* out) : out(out) {}
+
+  bool Feed(const char* data, size_t size) {
+    const char* end = data + size;
+    while (linesToSkip > 0 && data < end) {
+      const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
+      if (!newline) return true;
+      data = newline + 1;
+      --linesToSkip;
+    }
+    if (data == end) return true;
+    last = end[-1];
+    return Put(out, data, end - data);
+  }
+
+  bool Finish() { return last == '\n' || Put(out, "\n", 1); }
+
+ private:
+  std::FILE* out;  // not owned
+  int linesToSkip = 3;
+  char last = '\n';
+};
+
+enum class Copy { done, readFailed, writeFailed };
+
+// Feeds the whole of in through filter; error holds errno of a failure.
+template <typename Filter>
+Copy Pump(std::FILE* in, Filter& filter, std::vector<char>& buffer, int& error) {
+  for (;;) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got > 0 && !filter.Feed(buffer.data(), got)) {
+      error = errno;
+      return Copy::writeFailed;
+    }
+    if (got < buffer.size()) {
+      if (std::ferror(in)) {
+        error = errno;
+        return Copy::readFailed;
+      }
+      if (filter.Finish()) return Copy::done;
+      error = errno;
+      return Copy::writeFailed;
+    }
+  }
+}
+
+bool SameFile(std::FILE* file, const struct stat& other) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino;
+}
+
+}  // namespace
+
+EVHepRepExporter::EVHepRepExporter(EVEvent event) : event(std::move(event)) {}
+
+std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
+                                                int eventNumber) {
+  std::string path = destDir ? std::string(destDir) + "/" : std::string("./");
+  path += "DROVEvent_";
+  path += std::to_string(runNumber);
+  path += "_";
+  path += std::to_string(spillNumber);
+  path += "_";
+  path += std::to_string(eventNumber);
+  path += ".heprep";
+  return path;
+}
+
+void EVHepRepExporter::Export(int display) {
+  HepRepXMLWriter writer;
+  std::string outputPath =
+      ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
+  writer.open(kDataFile);
+
+  WriteTOFPoints(writer);
+  writer.addType("TrackPoints", 0);
+  writer.addInstance();
+  writer.addAttValue("DrawAs", "Point");
+  WriteTrackPoints(writer, "TKUTrackPoints", "TKUTrackPoint", event.tkuTrackPointPositions,
+                   event.tkuTrackPointMomenta);
+  WriteTrackPoints(writer, "TKDTrackPoints", "TKDTrackPoint", event.tkdTrackPointPositions,
+                   event.tkdTrackPointMomenta);
+  writer.addType("SpacePoints", 0);
+  writer.addInstance();
+  writer.addAttValue("DrawAs", "Point");
+  WriteSpacePoints(writer, "TKUSpacePoints", "TKUSpacePoint", event.tkuSpacePoints, event.tkuClusterInfo);
+  WriteSpacePoints(writer, "TKDSpacePoints", "TKDSpacePoint", event.tkdSpacePoints, event.tkdClusterInfo);
+  writer.addType("StraightTrack", 0);
+  writer.addInstance();
+  writer.addAttValue("DrawAs", "Line");
+  writer.addAttValue("LineColor", 1.0, 0.0, 0.0);
+  WriteStraightTrack(writer, "TKUStraightTrack", event.tkuStraightTrack);
+
+  BuildGeometryTree();
+
+  // The upstream tracker's length sets the sampling of both helices.
+  Placement upstream = PlaceTracker(kUpstreamModule, tkuModules);
+  const double length = tkuModules.empty() ? std::nan("") : tkuModules.front()->dimensions().y();
+  const double step = std::trunc(length / 300.0);
+  const bool canSample = std::isfinite(length) && step >= 1.0;
+  if (!canSample) {
+    std::cerr << "WARNING: Sampling length " << length << " mm of " << kUpstreamModule
+              << " gives no sampling step of at least 1 mm! Helical tracks not drawn." << std::endl;
+  }
+  WriteHelix(writer, "TKUHelicalTrackTest", event.tkuHelicalTrack, upstream, length, canSample ? step : 0.0);
+  WriteStraightTrack(writer, "TKDStraightTrack", event.tkdStraightTrack);
+  Placement downstream = PlaceTracker(kDownstreamModule, tkdModules);
+  WriteHelix(writer, "TKDHelicalTrackTest", event.tkdHelicalTrack, downstream, length,
+             canSample ? step : 0.0);
+
+  writer.close();
+  // A data file the writer could not complete (a full disk, an unwritable
+  // folder, a stale file it could not replace) must not become an output file:
+  // without it the merge reports the missing data file and writes nothing; one
+  // that cannot be removed is not merged at all.
+  bool mergeData = true;
+  if (!writer.good()) {
+    std::cerr << "ERROR: Could not complete data file " << kDataFile << " needed for output to heprep! "
+              << "Not writing output heprep file " << outputPath << "!" << std::endl;
+    mergeData = unlink(kDataFile) == 0 || errno == ENOENT;
+  }
+
+  if (!mergeData) {
+    // Reported above.
+  } else if (const char* geometry = std::getenv("EV_DETGEOM_FILE")) {
+    std::string geometryFile = geometry;
+    std::string dataFile = kDataFile;
+    Concatenate(geometryFile, dataFile, outputPath);
+  } else {
+    std::cerr << "WARNING: Detector geometry file not defined! Modify and source configure.sh or "
+              << "choose geometry file using selection button (if using GUI). "
+              << "Not writting output heprep file!" << std::endl;
+  }
+
+  std::remove(kDataFile);
+
+  if (display != 0) StartViewer(display, outputPath);
+}
+
+void EVHepRepExporter::WriteTOFPoints(HepRepXMLWriter& writer) const {
+  writer.addType("TOFPoints", 0);
+  writer.addInstance();
+  writer.addAttValue("DrawAs", "Point");
+  writer.addAttValue("MarkName", "Box");
+  writer.addAttValue("MarkColor", 0.0, 1.0, 1.0);
+  for (const VANT::ThreeVector& point : event.tofPoints) WritePoint(writer, point);
+}
+
+void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
+                                        const std::vector<VANT::ThreeVector>& positions,
+                                        const std::vector<VANT::ThreeVector>& momenta) const {
+  writer.addType(groupType, 1);
+  writer.addInstance();
+  writer.addAttValue("MarkName", "Cross");
+  writer.addAttValue("MarkColor", 1.0, 1.0, 0.0);
+  const size_t stations = std::min(positions.size(), momenta.size());
+  for (size_t s = 0; s < stations; ++s) {
+    writer.addType(itemType, 2);
+    writer.addInstance();
+    writer.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
+    writer.addAttDef("Py", "Track momentum y component", "Physics", "GeV");
+    writer.addAttDef("Pz", "Track momentum z component", "Physics", "GeV");
+    writer.addAttValue("Px", momenta[s].x());
+    writer.addAttValue("Py", momenta[s].y());
+    writer.addAttValue("Pz", momenta[s].z());
+    WritePoint(writer, positions[s]);
+  }
+}
+
+void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
+                                        const std::vector<VANT::ThreeVector>& points,
+                                        const std::vector<std::vector<std::vector<double>>>& clusters) const {
+  static const char* const kAlphaNames[3] = {"alpha P0", "alpha P1", "alpha P2"};
+  static const char* const kZNames[3] = {"z P0", "z P1", "z P2"};
+  writer.addType(groupType, 1);
+  writer.addInstance();
+  writer.addAttValue("MarkName", "Cross");
+  writer.addAttValue("MarkColor", 1.0, 0.3, 0.0);
+  const size_t planes = std::min<size_t>(clusters.size(), 3);
+  for (size_t i = 0; i < points.size(); ++i) {
+    writer.addType(itemType, 2);
+    writer.addInstance();
+    writer.addAttDef("alpha P0", "Cluster info for plane 0 - alpha", "Physics", "channel");
+    writer.addAttDef("z P0", "Cluster info for plane 0 - z", "Physics", "mm");
+    writer.addAttDef("alpha P1", "Cluster info for plane 1", "Physics", "channel");
+    writer.addAttDef("z P1", "Cluster info for plane 1 - z", "Physics", "mm");
+    writer.addAttDef("alpha P2", "Cluster info for plane 2", "Physics", "channel");
+    writer.addAttDef("z P2", "Cluster info for plane 2 - z", "Physics", "mm");
+    // Space point i takes the i-th cluster of each plane, where the plane has one.
+    for (size_t p = 0; p < planes; ++p) {
+      const std::vector<std::vector<double>>& plane = clusters[p];
+      if (plane.empty() || i >= plane[0].size()) continue;
+      writer.addAttValue(kAlphaNames[p], plane[0][i]);
+      if (plane.size() > 1 && i < plane[1].size()) writer.addAttValue(kZNames[p], plane[1][i]);
+    }
+    WritePoint(writer, points[i]);
+  }
+}
+
+void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
+                                          const std::vector<VANT::ThreeVector>& track) const {
+  writer.addType(type, 1);
+  writer.addInstance();
+  writer.addPrimitive();
+  // Both ends go into the one primitive, so the line joins them.
+  for (const VANT::ThreeVector& point : track) {
+    if (IsPresent(point)) writer.addPoint(point.x(), point.y(), point.z());
+  }
+}
+
+void EVHepRepExporter::BuildGeometryTree() {
+  const char* geometryHome = std::getenv("EV_GEOM_HOME");
+  const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
+                                        : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
+  // The tree's reader may redirect the standard streams; they are put back
+  // however it ends.
+  StreamBufferGuard streams;
+  try {
+    geometryRoot.reset(new DrovModule(path));
+  } catch (VANT::Exceptions::Exception& exception) {
+    std::cerr << "Caught exception while building DrovModules" << std::endl;
+    exception.Print();
+    geometryRoot.reset(new DrovModule(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat")));
+  }
+}
+
+EVHepRepExporter::Placement EVHepRepExporter::PlaceTracker(const char* moduleName,
+                                                           std::vector<const DrovModule*>& modules) const {
+  Placement placement;
+  modules = geometryRoot->findModulesByName(moduleName);
+  if (modules.empty()) {
+    std::cerr << "WARNING: No module " << moduleName
+              << " in the geometry module tree! Its helical track is not drawn." << std::endl;
+    return placement;
+  }
+  const DrovModule* origin = modules.front()->daughter(0);
+  if (!origin) {
+    std::cerr << "WARNING: Module " << moduleName
+              << " has no daughter to place its helical track! The track is not drawn." << std::endl;
+    return placement;
+  }
+  const VANT::ThreeVector translation = origin->globalPosition();
+  placement.found = true;
+  placement.rotation = modules.front()->globalRotation();
+  placement.tx = translation.x();
+  placement.ty = translation.y();
+  placement.tz = translation.z();
+  return placement;
+}
+
+void EVHepRepExporter::WriteHelix(HepRepXMLWriter& writer, const char* type, const std::vector<double>& p,
+                                  const Placement& placement, double length, double step) const {
+  writer.addType(type, 1);
+  writer.addInstance();
+  writer.addPrimitive();
+  if (!placement.found || step < 1.0) return;
+  if (p.size() < 8) {
+    std::cerr << "WARNING: " << type << " has " << p.size()
+              << " parameters instead of 8! The track is not drawn." << std::endl;
+    return;
+  }
+  // A corrupt reference z far below the tracker would sample for ever (or
+  // until the disk is full): ten times the tracker's own samples is the most.
+  const double maxSamples = std::floor(10.0 * length / step);
+  const std::string regular = "reg";
+  const double inverseRadius = 1.0 / p[2];
+  double z = p[7];
+  double samples = 0;
+  while (length > z) {
+    if (samples >= maxSamples) {
+      std::cerr << "WARNING: " << type << " reached " << maxSamples << " samples from reference z = " << p[7]
+                << " mm! The rest of the track is not drawn." << std::endl;
+      return;
+    }
+    z += step;
+    const double phi = (p[3] * z + p[4]) * inverseRadius;
+    VectorTransform sample({p[0] + p[2] * std::cos(phi), p[1] + p[2] * std::sin(phi), z});
+    sample.Rotate(placement.rotation, regular);
+    sample.Translate(placement.tx, placement.ty, placement.tz, regular);
+    const std::vector<double>& global = sample.GetCoordinates();
+    writer.addPoint(global[0], global[1], global[2]);
+    ++samples;
+  }
+}
+
+void EVHepRepExporter::StartViewer(int display, const std::string& outputPath) const {
+  std::cout << display << std::endl;
+  std::vector<std::string> arguments;
+  const char* javaDir = std::getenv("EV_JAVA_DIR");
+  if (javaDir) {
+    arguments.push_back(std::string(javaDir) + "/bin/java");
+    arguments.push_back("-jar");
+  } else {
+    std::cerr << "WARNING: No java directory selected! HepRApp display unavailable! "
+              << "Select directory in which your JRE can be found!" << std::endl;
+  }
+  const char* heprappDir = std::getenv("EV_HEPRAPP_DIR");
+  if (heprappDir) {
+    arguments.push_back(std::string(heprappDir) + "/HepRApp.jar");
+    arguments.push_back("-file");
+  } else {
+    std::cerr << "WARNING: No HepRapp directory selected! HepRApp display unavailable! "
+              << "Select directory in which your HepRApp.jar can be found!" << std::endl;
+  }
+  arguments.push_back(outputPath);
+
+  std::string invocation;
+  for (const std::string& argument : arguments) {
+    if (!invocation.empty()) invocation += ' ';
+    invocation += argument;
+  }
+  std::cout << invocation << std::endl;
+  if (!javaDir || !heprappDir) return;
+
+  // An argument vector, no shell: the paths reach the viewer as they are.
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int failure = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (failure != 0) {
+    std::cerr << "WARNING: Could not start the HepRApp viewer " << arguments[0] << ": "
+              << std::strerror(failure) << std::endl;
+    return;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile) {
+  File geometry(std::fopen(geometryFile.c_str(), "rb"));
+  if (!geometry) {
+    std::cerr << "ERROR: Could not open geometry file needed for output to heprep!" << std::endl;
+    return false;
+  }
+  File data(std::fopen(dataFile.c_str(), "rb"));
+  if (!data) {
+    std::cerr << "ERROR: Could not open data file needed for output to heprep!" << std::endl;
+    return false;
+  }
+  // Truncating an input would destroy what is about to be copied.
+  struct stat existing;
+  if (stat(outputFile.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      (SameFile(geometry.get(), existing) || SameFile(data.get(), existing))) {
+    std::cerr << "ERROR: Output heprep file " << outputFile << " is one of its input files!" << std::endl;
+    return false;
+  }
+  File output(std::fopen(outputFile.c_str(), "wb"));
+  if (!output) {
+    std::cerr << "ERROR: Could not open temporary file needed for output to heprep!" << std::endl;
+    return false;
+  }
+  // Only a regular file that this merge created or truncated is removed when
+  // it cannot be completed (never a device such as /dev/full).
+  struct stat created;
+  const bool removable = fstat(fileno(output.get()), &created) == 0 && S_ISREG(created.st_mode);
+  const auto removeIncomplete = [&]() -> const char* {
+    struct stat now;
+    const bool same = removable && stat(outputFile.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
+                      now.st_ino == created.st_ino;
+    return same && unlink(outputFile.c_str()) == 0 ? " is incomplete and was removed." : " is incomplete.";
+  };
+  std::setvbuf(output.get(), nullptr, _IOFBF, kChunkSize);
+
+  std::vector<char> buffer(kChunkSize);
+  int error = 0;
+  GeometryLineFilter geometryLines(output.get());
+  const char* input = "geometry";
+  Copy copy = Pump(geometry.get(), geometryLines, buffer, error);
+  if (copy == Copy::done) {
+    DataLineFilter dataLines(output.get());
+    input = "data";
+    copy = Pump(data.get(), dataLines, buffer, error);
+  }
+  if (copy == Copy::readFailed) {
+    output.reset();
+    const char* outcome = removeIncomplete();
+    std::cerr << "ERROR: Could not read " << input << " file needed for output to heprep: "
+              << std::strerror(error) << "! Output file " << outputFile << outcome << std::endl;
+    return false;
+  }
+  // The last buffered bytes reach the file only at close: a full disk may show then.
+  if (std::fclose(output.release()) != 0 && copy == Copy::done) {
+    copy = Copy::writeFailed;
+    error = errno;
+  }
+  if (copy == Copy::writeFailed) {
+    const char* outcome = removeIncomplete();
+    std::cerr << "ERROR: Could not write output heprep file " << outputFile << ": " << std::strerror(error)
+              << "! The file" << outcome << std::endl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace EventViewer

@@ -7,6 +7,8 @@
 #include "EVEvent.hh"
 #include "Geometry/DrovModule.hh"
 
+class HepRepXMLWriter;
+
 namespace EventViewer {
 
 // Writes one event record as a HepRep file: the event's data into the
@@ -22,10 +24,39 @@ class EVHepRepExporter {
   void Export(int display);
 
   // Geometry file without its closing root tag, then the data file without its
-  // three header lines. False when a file fails to open or a read or write fails.
+  // three header lines. False when a file fails to open, a read or write fails,
+  // or the output is one of the inputs.
   bool Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile);
 
+  // destDir is the value of EV_DEST_DIR, null when unset (then "./").
+  static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
+                                       int eventNumber);
+
  private:
+  // Placement of one tracker's helix: rotation (nine elements, row by row),
+  // translation (mm) and whether the module tree supplied both.
+  struct Placement {
+    bool found = false;
+    std::vector<double> rotation;
+    double tx = 0, ty = 0, tz = 0;
+  };
+
+  void WriteTOFPoints(HepRepXMLWriter& writer) const;
+  void WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
+                        const std::vector<VANT::ThreeVector>& positions,
+                        const std::vector<VANT::ThreeVector>& momenta) const;
+  void WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
+                        const std::vector<VANT::ThreeVector>& points,
+                        const std::vector<std::vector<std::vector<double>>>& clusters) const;
+  void WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
+                          const std::vector<VANT::ThreeVector>& track) const;
+  void BuildGeometryTree();
+  // Looks the tracker up in the tree (filling modules); warns when it cannot be placed.
+  Placement PlaceTracker(const char* moduleName, std::vector<const DrovModule*>& modules) const;
+  void WriteHelix(HepRepXMLWriter& writer, const char* type, const std::vector<double>& p,
+                  const Placement& placement, double length, double step) const;
+  void StartViewer(int display, const std::string& outputPath) const;
+
   EVEvent event;
   std::unique_ptr<DrovModule> geometryRoot;
   std::vector<const DrovModule*> tkuModules;  // not owned: point into geometryRoot
