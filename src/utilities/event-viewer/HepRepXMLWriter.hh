@@ -19,6 +19,9 @@ class HepRepXMLWriter {
   void init();
   void open(const char* fileName);
   void close();
+  // False once a write, an open or a close has failed, until an open succeeds:
+  // after close, true means the file is complete on disk.
+  bool good() const { return output.good(); }
 
   void addType(const char* name, int depth);
   void endType();
