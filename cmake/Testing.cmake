@@ -3,14 +3,15 @@
 set(EV_TEST_ENV "PYTHONPATH=${EV_PYTHON_DIR}" "EV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "EV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 set(EV_PYTHON_TEST_ENV ${EV_TEST_ENV})
 if(EV_SANITIZE)
+  # With the interpreter's own allocator off (in python and in the C++ tests that
+  # embed it), every Python object lies in memory LeakSanitizer scans, so leaks
+  # of the extensions show and the interpreter's reachable memory does not.
   set(sanitizer_options "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizers/lsan.supp"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "PYTHONMALLOC=malloc")
   list(APPEND EV_TEST_ENV ${sanitizer_options})
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
-  # The interpreter frees little of its own at exit: leaks are checked in the C++ tests.
-  list(APPEND EV_PYTHON_TEST_ENV ${sanitizer_options} "LD_PRELOAD=${asan_lib} ${ubsan_lib}"
-       "ASAN_OPTIONS=detect_leaks=0")
+  list(APPEND EV_PYTHON_TEST_ENV ${sanitizer_options} "LD_PRELOAD=${asan_lib} ${ubsan_lib}")
 endif()
 
 # ev_gtest(NAME SOURCES... LINK targets...)

@@ -12,8 +12,9 @@
 namespace fuzz {
 
 std::string EnterScratchFolder() {
-  char pattern[] = "/tmp/ev-fuzz-XXXXXX";
-  const char* folder = mkdtemp(pattern);
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/ev-fuzz-XXXXXX";
+  const char* folder = mkdtemp(&pattern[0]);
   if (folder == nullptr || chdir(folder) != 0) {
     std::perror("fuzz: cannot make a scratch folder");
     std::abort();

@@ -5,8 +5,8 @@
 // Shared set-up of the fuzz targets.
 namespace fuzz {
 
-// A fresh private folder for the run, made the working folder (the exporter
-// writes "data.heprep" there). Returns its path.
+// A fresh private folder for the run under $TMPDIR (else /tmp), made the
+// working folder (the exporter writes "data.heprep" there). Returns its path.
 std::string EnterScratchFolder();
 
 // Removes every file in folder (not recursive); keeps the folder.

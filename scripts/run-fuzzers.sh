@@ -5,8 +5,17 @@ set -uo pipefail
 build_dir=${1:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# Absolute: the targets change their working folder before reading the corpora.
+build_dir=$(cd "$build_dir" && pwd)
 work="$build_dir/fuzz-runs"
 mkdir -p "$work"
+
+# The targets rewrite their files for every input: a memory file system, where
+# there is one, keeps the disk out of the measure. Removed when the run ends.
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] && [ -w "$scratch_base" ] || scratch_base="$work"
+scratch=$(mktemp -d "$scratch_base/ev-fuzz-scratch-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 
 pids=()
 names=()
@@ -15,7 +24,7 @@ for target in "$build_dir"/fuzz/fuzz_*; do
   name=$(basename "$target")
   corpus="$work/$name/corpus"
   mkdir -p "$corpus" "$work/$name/artifacts"
-  "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  TMPDIR="$scratch" "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$name/artifacts/" "$corpus" "$source_dir/fuzz/corpus/$name" \
     >"$work/$name/log" 2>&1 &
   pids+=($!)

@@ -20,6 +20,9 @@ def allocated_blocks():
     return sys.getallocatedblocks()
 
 
+@unittest.skipIf(sys.getallocatedblocks() == 0,
+                 "the interpreter's own allocator is off (PYTHONMALLOC=malloc in the sanitizer run, "
+                 "where LeakSanitizer checks for kept memory instead)")
 class ReferenceTest(unittest.TestCase):
     def test_every_form_leaves_counts_and_blocks_unchanged(self):
         reducer = new_reducer()
