@@ -51,7 +51,7 @@ class ReferenceTest(unittest.TestCase):
         data = INPUT_FORMS[0][1]()
         result = reducer.process(data)
         self.assertEqual(sys.getrefcount(result), 2)  # the name and the argument
-        for _ in range(2):  # the first round lets the interpreter's caches settle
+        for _ in range(3):  # the first two rounds let the interpreter's caches settle
             blocks = allocated_blocks()
             kept = [reducer.process(data) for _ in range(1000)]
             kept_blocks = allocated_blocks() - blocks
