@@ -32,6 +32,13 @@ demo: build
 	@echo "  EV_JAVA_DIR=<Java home> EV_HEPRAPP_DIR=<folder of HepRApp.jar> \\"
 	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
 
+# Release build in build-release/, then every benchmark; prints each figure and ratio.
+.PHONY: bench
+bench: deps
+	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework
+	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
+
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30

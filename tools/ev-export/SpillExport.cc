@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "ReduceCppEVExport.hh"
 #include "SpillDocument.hh"
 #include "SpillLines.hh"
+#include "WrittenFiles.hh"
 
 namespace EvExport {
 namespace {
@@ -57,7 +57,7 @@ int SpillExport::Run(RunSummary& summary) {
     return 1;
   }
   setenv("EV_DEST_DIR", staging->path().c_str(), 1);
-  std::set<std::string> written;  // every output file of this run
+  WrittenFiles written;  // every output file of this run
 
   for (const auto& input : _options.inputs) {
     SpillLines lines(input);
@@ -92,7 +92,7 @@ int SpillExport::Run(RunSummary& summary) {
       for (const auto& failure : moveFailures) lines.Report(number, failure);
       failed = failed || !moveFailures.empty();
       for (const auto& name : names) {
-        if (!written.insert(name).second) lines.Report(number, name + " replaces a file written earlier in this run");
+        if (!written.Add(name)) lines.Report(number, name + " replaces a file written earlier in this run");
       }
       summary.eventsWritten += static_cast<long>(names.size());
 

@@ -155,14 +155,14 @@ enum class Copy { done, readFailed, writeFailed };
 
 // Feeds the whole of in through filter; error holds errno of a failure.
 template <typename Filter>
-Copy Pump(std::FILE* in, Filter& filter, std::vector<char>& buffer, int& error) {
+Copy Pump(std::FILE* in, Filter& filter, char* buffer, size_t size, int& error) {
   for (;;) {
-    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-    if (got > 0 && !filter.Feed(buffer.data(), got)) {
+    const size_t got = std::fread(buffer, 1, size, in);
+    if (got > 0 && !filter.Feed(buffer, got)) {
       error = errno;
       return Copy::writeFailed;
     }
-    if (got < buffer.size()) {
+    if (got < size) {
       if (std::ferror(in)) {
         error = errno;
         return Copy::readFailed;
@@ -476,6 +476,11 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
     std::cerr << "ERROR: Output heprep file " << outputFile << " is one of its input files!" << std::endl;
     return false;
   }
+  // The read buffer, then the output's buffer: without one of its own the
+  // stream would write the file in pieces of a few kilobytes. Declared before
+  // the output, which writes through it until it is closed; never zeroed, as
+  // every byte is written before it is read.
+  std::unique_ptr<char[]> buffers(new char[2 * kChunkSize]);
   File output(std::fopen(outputFile.c_str(), "wb"));
   if (!output) {
     std::cerr << "ERROR: Could not open temporary file needed for output to heprep!" << std::endl;
@@ -491,17 +496,16 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
                       now.st_ino == created.st_ino;
     return same && unlink(outputFile.c_str()) == 0 ? " is incomplete and was removed." : " is incomplete.";
   };
-  std::setvbuf(output.get(), nullptr, _IOFBF, kChunkSize);
+  std::setvbuf(output.get(), buffers.get() + kChunkSize, _IOFBF, kChunkSize);
 
-  std::vector<char> buffer(kChunkSize);
   int error = 0;
   GeometryLineFilter geometryLines(output.get());
   const char* input = "geometry";
-  Copy copy = Pump(geometry.get(), geometryLines, buffer, error);
+  Copy copy = Pump(geometry.get(), geometryLines, buffers.get(), kChunkSize, error);
   if (copy == Copy::done) {
     DataLineFilter dataLines(output.get());
     input = "data";
-    copy = Pump(data.get(), dataLines, buffer, error);
+    copy = Pump(data.get(), dataLines, buffers.get(), kChunkSize, error);
   }
   if (copy == Copy::readFailed) {
     output.reset();

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The whole export against its I/O floor.
+
+ev-export writes 10,000 events (100 spills of 100) with the bundled geometry.
+Beside it, in the same invocation, bench_write_floor writes the bytes of the
+files that export produced, into as many fresh files: (a) with one write call
+per file, (b) with one write call per line of the event's data, as the
+per-line flush of the writer does. Prints events per second of each and the
+ratios export/(a) and export/(b), medians of the runs.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+import benchlib
+
+SPILLS = 100
+TARGET_RATIO_B = 1.3
+
+
+def floor_seconds(ctx, mode, geometry, source):
+    dest = ctx.fresh_folder("floor-" + mode)
+    command = [ctx.program("benchmarks", "bin", "bench_write_floor"), mode, geometry, source, dest,
+               str(ctx.runs)]
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    seconds = [float(s) for s in re.findall(r"seconds=([0-9.]+)", output)]
+    calls = int(re.search(r"write_calls=(\d+)", output).group(1))
+    bytes_written = int(re.search(r"bytes=(\d+)", output).group(1))
+    return seconds, calls, bytes_written
+
+
+def run(ctx):
+    events = SPILLS * benchlib.EVENTS_PER_SPILL
+    spills = ctx.spills(SPILLS)
+    geometry = benchlib.BUNDLED_GEOMETRY
+    print("== Whole export: %d events (%d spills), bundled geometry, %d runs" % (events, SPILLS, ctx.runs))
+
+    export, peaks = [], []
+    kept = None
+    for i in range(ctx.runs):
+        seconds, peak, out = benchlib.run_export(ctx, spills, geometry, events, keep=(i == ctx.runs - 1))
+        export.append(seconds)
+        peaks.append(peak)
+        kept = out or kept
+    whole, _, total_bytes = floor_seconds(ctx, "whole", geometry, kept)
+    lines, line_calls, _ = floor_seconds(ctx, "lines", geometry, kept)
+
+    print("  output: %d files, %.1f MB; floor (b) makes %d write calls" % (events, total_bytes / 1e6, line_calls))
+    for label, seconds in (("ev-export", export), ("floor (a), one write a file", whole),
+                           ("floor (b), one write a data line", lines)):
+        rates = [events / s for s in seconds]
+        print("  %-34s %s events/s" % (label, benchlib.spread(rates, "%.0f")))
+    export_median = benchlib.summary(export)[0]
+    ratio_a = export_median / benchlib.summary(whole)[0]
+    ratio_b = export_median / benchlib.summary(lines)[0]
+    print("  export/(a) = %.2f" % ratio_a)
+    print("  export/(b) = %.2f   (target at most %.1f: %s)"
+          % (ratio_b, TARGET_RATIO_B, "met" if ratio_b <= TARGET_RATIO_B else "missed"))
+    return {"spills": SPILLS, "export_s": export, "peak_mib": peaks, "floor_a_s": whole, "floor_b_s": lines,
+            "ratio_a": ratio_a, "ratio_b": ratio_b}
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
+    parser.add_argument("--runs", type=int, default=3, help="runs per figure (default 3)")
+    args = parser.parse_args(argv)
+    ctx = benchlib.Context(args.build, args.runs)
+    try:
+        run(ctx)
+    finally:
+        ctx.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
