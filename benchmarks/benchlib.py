@@ -1,5 +1,6 @@
 """Shared pieces of the benchmarks: the build's programs, sample spills, timed child processes."""
 
+import argparse
 import os
 import re
 import shutil
@@ -127,3 +128,24 @@ def summary(values):
 def spread(values, fmt="%.3g"):
     median, low, high = summary(values)
     return (fmt + " (min " + fmt + ", max " + fmt + ")") % (median, low, high)
+
+
+def script_main(doc, run, argv=None, default_runs=3, base_spills=False):
+    """The command line of one benchmark script: parse --build, --runs (and
+    --base-spills where the benchmark takes it), run it, clean up."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
+    parser.add_argument("--runs", type=int, default=default_runs,
+                        help="runs per figure (default %d)" % default_runs)
+    if base_spills:
+        parser.add_argument("--base-spills", type=int, default=10, help="spills of 100 events to export (default 10)")
+    args = parser.parse_args(argv)
+    ctx = Context(args.build, args.runs)
+    try:
+        if base_spills:
+            run(ctx, args.base_spills)
+        else:
+            run(ctx)
+    finally:
+        ctx.close()
+    return 0

@@ -9,7 +9,6 @@ per-line flush of the writer does. Prints events per second of each and the
 ratios export/(a) and export/(b), medians of the runs.
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -64,16 +63,7 @@ def run(ctx):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
-    parser.add_argument("--runs", type=int, default=3, help="runs per figure (default 3)")
-    args = parser.parse_args(argv)
-    ctx = benchlib.Context(args.build, args.runs)
-    try:
-        run(ctx)
-    finally:
-        ctx.close()
-    return 0
+    return benchlib.script_main(__doc__, run, argv)
 
 
 if __name__ == "__main__":

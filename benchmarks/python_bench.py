@@ -7,7 +7,6 @@ already built from the text: its JSON parse happens when it is made, before
 process, and is shown on its own line.
 """
 
-import argparse
 import json
 import os
 import shutil
@@ -65,17 +64,7 @@ def run(ctx, base_spills):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
-    parser.add_argument("--runs", type=int, default=3, help="runs per figure (default 3)")
-    parser.add_argument("--base-spills", type=int, default=10, help="spills to export (default 10)")
-    args = parser.parse_args(argv)
-    ctx = benchlib.Context(args.build, args.runs)
-    try:
-        run(ctx, args.base_spills)
-    finally:
-        ctx.close()
-    return 0
+    return benchlib.script_main(__doc__, run, argv, base_spills=True)
 
 
 if __name__ == "__main__":

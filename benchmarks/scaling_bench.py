@@ -7,7 +7,6 @@ not grow. Geometry: the bundled file 1x, 10x and 20x its size, over the base
 run: the cost per event must grow linearly with the geometry's size.
 """
 
-import argparse
 import os
 import sys
 
@@ -71,17 +70,7 @@ def run(ctx, base_spills, export=None):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
-    parser.add_argument("--runs", type=int, default=3, help="runs per figure (default 3)")
-    parser.add_argument("--base-spills", type=int, default=10, help="spills of the 1x run (default 10)")
-    args = parser.parse_args(argv)
-    ctx = benchlib.Context(args.build, args.runs)
-    try:
-        run(ctx, args.base_spills)
-    finally:
-        ctx.close()
-    return 0
+    return benchlib.script_main(__doc__, run, argv, base_spills=True)
 
 
 if __name__ == "__main__":

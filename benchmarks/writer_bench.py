@@ -5,7 +5,6 @@ Runs the Google Benchmark program bench_writer with repetitions and reports
 the median, min and max of its lines per second.
 """
 
-import argparse
 import json
 import subprocess
 import sys
@@ -27,16 +26,7 @@ def run(ctx):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
-    parser.add_argument("--runs", type=int, default=5, help="repetitions (default 5)")
-    args = parser.parse_args(argv)
-    ctx = benchlib.Context(args.build, args.runs)
-    try:
-        run(ctx)
-    finally:
-        ctx.close()
-    return 0
+    return benchlib.script_main(__doc__, run, argv, default_runs=5)
 
 
 if __name__ == "__main__":
