@@ -8,9 +8,10 @@
 
 #include "DataStructure/Data.hh"
 #include "EVExporter.hh"
+#include "EVHepRepExporter.hh"
 #include "Interruption.hh"
 #include "SpillDocument.hh"
-#include "SpillLines.hh"
+#include "SpillInputs.hh"
 
 namespace EvExport {
 namespace {
@@ -48,35 +49,20 @@ int SingleEventExport::Run(RunSummary& summary) {
   const int eventIndex = *_options.event;
 
   std::unique_ptr<VANT::Data> found;
-  for (const auto& input : _options.inputs) {
-    SpillLines lines(input);
-    if (!lines.isOpen()) {
-      std::cerr << "ev-export: cannot open " << lines.name() << ": " << lines.openError() << std::endl;
-      summary.inputFailed = true;
-      continue;
-    }
-    std::string text;
-    long number = 0;
-    while (!found && !Interruption::Requested() && lines.Next(text, number)) {
-      ++summary.spillsRead;
-      try {
-        auto data = ReadSpillDocument(text);
-        const VANT::Spill* spill = data->GetSpill();
-        // Run markers may share the number but carry no events to read.
-        if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr) {
-          found = std::move(data);
-        }
-      } catch (const std::exception& e) {
-        lines.Report(number, e.what());
-        ++summary.spillsFailed;
+  ReadSpillInputs(_options.inputs, summary, [&](const SpillLines& lines, const std::string& text, long number) {
+    try {
+      auto data = ReadSpillDocument(text);
+      const VANT::Spill* spill = data->GetSpill();
+      // Run markers may share the number but carry no events to read.
+      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr) {
+        found = std::move(data);
       }
+    } catch (const std::exception& e) {
+      lines.Report(number, e.what());
+      ++summary.spillsFailed;
     }
-    if (lines.readFailed()) {
-      std::cerr << "ev-export: reading " << lines.name() << " failed after line " << number << std::endl;
-      summary.inputFailed = true;
-    }
-    if (found || Interruption::Requested()) break;
-  }
+    return !found;
+  });
   if (!found) {
     if (!Interruption::Requested()) {
       std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events in the input"
@@ -86,8 +72,8 @@ int SingleEventExport::Run(RunSummary& summary) {
   }
 
   VANT::Spill* spill = found->GetSpill();
-  const std::string path = _environment.dest() + "/DROVEvent_" + std::to_string(spill->GetRunNumber()) + "_" +
-                           std::to_string(spillNumber) + "_" + std::to_string(eventIndex) + ".heprep";
+  const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
+      _environment.dest().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
   const FileState before = Look(path);
   const long attemptedBefore = _progress.count();
   int result = 0;

@@ -11,7 +11,7 @@
 #include "OutputStaging.hh"
 #include "ReduceCppEVExport.hh"
 #include "SpillDocument.hh"
-#include "SpillLines.hh"
+#include "SpillInputs.hh"
 #include "WrittenFiles.hh"
 
 namespace EvExport {
@@ -59,61 +59,46 @@ int SpillExport::Run(RunSummary& summary) {
   setenv("EV_DEST_DIR", staging->path().c_str(), 1);
   WrittenFiles written;  // every output file of this run
 
-  for (const auto& input : _options.inputs) {
-    SpillLines lines(input);
-    if (!lines.isOpen()) {
-      std::cerr << "ev-export: cannot open " << lines.name() << ": " << lines.openError() << std::endl;
-      summary.inputFailed = true;
-      continue;
+  ReadSpillInputs(_options.inputs, summary, [&](const SpillLines& lines, const std::string& text, long number) {
+    const long announcedBefore = _announcements.count();
+    const long attemptedBefore = _progress.count();
+    bool failed = false;
+    int spillNumber = 0;
+    try {
+      const auto data = ReadSpillDocument(text);
+      if (data->GetSpill() != nullptr) spillNumber = data->GetSpill()->GetSpillNumber();
+      reducer.process(data.get());
+    } catch (const std::exception& e) {
+      lines.Report(number, e.what());
+      RunEnvironment::RemoveTemporary();
+      failed = true;
     }
-    std::string text;
-    long number = 0;
-    while (!Interruption::Requested() && lines.Next(text, number)) {
-      ++summary.spillsRead;
-      const long announcedBefore = _announcements.count();
-      const long attemptedBefore = _progress.count();
-      bool failed = false;
-      int spillNumber = 0;
-      try {
-        const auto data = ReadSpillDocument(text);
-        if (data->GetSpill() != nullptr) spillNumber = data->GetSpill()->GetSpillNumber();
-        reducer.process(data.get());
-      } catch (const std::exception& e) {
-        lines.Report(number, e.what());
-        RunEnvironment::RemoveTemporary();
-        failed = true;
-      }
-      // Code under the reducer may swap the streams' buffers and not restore them when it throws.
-      _progress.Reattach();
-      _announcements.Reattach();
+    // Code under the reducer may swap the streams' buffers and not restore them when it throws.
+    _progress.Reattach();
+    _announcements.Reattach();
 
-      std::vector<std::string> moveFailures;
-      const auto names = staging->Publish(moveFailures);
-      for (const auto& failure : moveFailures) lines.Report(number, failure);
-      failed = failed || !moveFailures.empty();
-      for (const auto& name : names) {
-        if (!written.Add(name)) lines.Report(number, name + " replaces a file written earlier in this run");
-      }
-      summary.eventsWritten += static_cast<long>(names.size());
+    std::vector<std::string> moveFailures;
+    const auto names = staging->Publish(moveFailures);
+    for (const auto& failure : moveFailures) lines.Report(number, failure);
+    failed = failed || !moveFailures.empty();
+    for (const auto& name : names) {
+      if (!written.Add(name)) lines.Report(number, name + " replaces a file written earlier in this run");
+    }
+    summary.eventsWritten += static_cast<long>(names.size());
 
-      const long attempted = _progress.count() - attemptedBefore;
-      if (!failed && static_cast<long>(names.size()) < attempted) {
-        lines.Report(number, "spill " + std::to_string(spillNumber) + ": only " + std::to_string(names.size()) +
-                                 " of " + std::to_string(attempted) + " events were written");
-        failed = true;
-      }
-      if (failed) {
-        ++summary.spillsFailed;
-      } else if (_announcements.count() > announcedBefore) {
-        ++summary.spillsExported;
-      }
+    const long attempted = _progress.count() - attemptedBefore;
+    if (!failed && static_cast<long>(names.size()) < attempted) {
+      lines.Report(number, "spill " + std::to_string(spillNumber) + ": only " + std::to_string(names.size()) +
+                               " of " + std::to_string(attempted) + " events were written");
+      failed = true;
     }
-    if (lines.readFailed()) {
-      std::cerr << "ev-export: reading " << lines.name() << " failed after line " << number << std::endl;
-      summary.inputFailed = true;
+    if (failed) {
+      ++summary.spillsFailed;
+    } else if (_announcements.count() > announcedBefore) {
+      ++summary.spillsExported;
     }
-    if (Interruption::Requested()) break;
-  }
+    return true;
+  });
 
   reducer.death();
   return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;

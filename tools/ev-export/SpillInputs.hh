@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RunSummary.hh"
+#include "SpillLines.hh"
+
+namespace EvExport {
+
+// Called with the input, one spill line and its line number; returns false to stop reading.
+using SpillLineHandler = std::function<bool(const SpillLines& input, const std::string& line, long number)>;
+
+// Hands every spill line of every input to handle, in order, counting each in
+// summary.spillsRead. An input that cannot be opened or read to its end is
+// reported on standard error and marked in summary; reading stops early when
+// handle returns false or the run is interrupted.
+void ReadSpillInputs(const std::vector<std::string>& inputs, RunSummary& summary, const SpillLineHandler& handle);
+
+}  // namespace EvExport
