@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
+# Keep the sub-makes that CMake runs from announcing every folder.
+MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 120
 # The Debian interpreter matches the python3-dev headers installed by the deps step.
 PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || command -v python3)
