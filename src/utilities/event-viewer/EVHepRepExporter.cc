@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "HepRepXMLWriter.hh"
+#include "MergeFilters.hh"
 #include "Utils/Exception.hh"
 #include "VectorTransform.hh"
 
@@ -27,8 +28,6 @@ namespace {
 const char kDataFile[] = "data.heprep";
 const char kUpstreamModule[] = "ParentGeometryFile.dat/Tracker0.dat";
 const char kDownstreamModule[] = "ParentGeometryFile.dat/Tracker1.dat";
-const char kRootEnd[] = "</heprep:heprep>";
-constexpr size_t kRootEndLength = sizeof(kRootEnd) - 1;
 constexpr size_t kChunkSize = 1 << 18;  // bytes per read and per output buffer
 
 bool IsPresent(const VANT::ThreeVector& point) { return point.z() != kNoData; }
@@ -60,119 +59,6 @@ class StreamBufferGuard {
   std::streambuf* out;  // not owned
   std::streambuf* err;  // not owned
 };
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool Put(std::FILE* out, const char* data, size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, out) == size;
-}
-
-// Copies geometry lines, dropping every line whose first 16 bytes are the
-// closing root tag. Streams: only the head of the current line is held back.
-class GeometryLineFilter {
- public:
-  explicit GeometryLineFilter(std::FILE* out) : out(out) {}
-
-  bool Feed(const char* data, size_t size) {
-    const char* end = data + size;
-    while (data < end) {
-      if (!decided) {
-        const char* stop = data + std::min(static_cast<size_t>(end - data), kRootEndLength - headLength);
-        const char* newline = static_cast<const char*>(std::memchr(data, '\n', stop - data));
-        const char* copyEnd = newline ? newline : stop;
-        std::memcpy(head + headLength, data, copyEnd - data);
-        headLength += copyEnd - data;
-        if (newline) {  // shorter than the tag: kept
-          if (!Put(out, head, headLength) || !Put(out, "\n", 1)) return false;
-          headLength = 0;
-          data = newline + 1;
-          continue;
-        }
-        data = stop;
-        if (headLength == kRootEndLength) {
-          decided = true;
-          dropping = std::memcmp(head, kRootEnd, kRootEndLength) == 0;
-          if (!dropping && !Put(out, head, headLength)) return false;
-        }
-      } else {
-        const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
-        const char* stop = newline ? newline + 1 : end;
-        if (!dropping && !Put(out, data, stop - data)) return false;
-        data = stop;
-        if (newline) {
-          decided = false;
-          headLength = 0;
-        }
-      }
-    }
-    return true;
-  }
-
-  // Text after the last newline is a line of its own and gets its newline.
-  bool Finish() {
-    if (!decided) return headLength == 0 || (Put(out, head, headLength) && Put(out, "\n", 1));
-    return dropping || Put(out, "\n", 1);
-  }
-
- private:
-  std::FILE* out;  // not owned
-  char head[kRootEndLength];
-  size_t headLength = 0;
-  bool decided = false;  // the current line's head is complete and judged
-  bool dropping = false;
-};
-
-// Copies everything after the first three lines, ending the last line.
-class DataLineFilter {
- public:
-  explicit DataLineFilter(std::FILE* out) : out(out) {}
-
-  bool Feed(const char* data, size_t size) {
-    const char* end = data + size;
-    while (linesToSkip > 0 && data < end) {
-      const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
-      if (!newline) return true;
-      data = newline + 1;
-      --linesToSkip;
-    }
-    if (data == end) return true;
-    last = end[-1];
-    return Put(out, data, end - data);
-  }
-
-  bool Finish() { return last == '\n' || Put(out, "\n", 1); }
-
- private:
-  std::FILE* out;  // not owned
-  int linesToSkip = 3;
-  char last = '\n';
-};
-
-enum class Copy { done, readFailed, writeFailed };
-
-// Feeds the whole of in through filter; error holds errno of a failure.
-template <typename Filter>
-Copy Pump(std::FILE* in, Filter& filter, char* buffer, size_t size, int& error) {
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, size, in);
-    if (got > 0 && !filter.Feed(buffer, got)) {
-      error = errno;
-      return Copy::writeFailed;
-    }
-    if (got < size) {
-      if (std::ferror(in)) {
-        error = errno;
-        return Copy::readFailed;
-      }
-      if (filter.Finish()) return Copy::done;
-      error = errno;
-      return Copy::writeFailed;
-    }
-  }
-}
 
 bool SameFile(std::FILE* file, const struct stat& other) {
   struct stat info;
@@ -459,6 +345,8 @@ void EVHepRepExporter::StartViewer(int display, const std::string& outputPath) c
 }
 
 bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile) {
+  using merge::Copy;
+  using merge::File;
   File geometry(std::fopen(geometryFile.c_str(), "rb"));
   if (!geometry) {
     std::cerr << "ERROR: Could not open geometry file needed for output to heprep!" << std::endl;
@@ -499,13 +387,13 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
   std::setvbuf(output.get(), buffers.get() + kChunkSize, _IOFBF, kChunkSize);
 
   int error = 0;
-  GeometryLineFilter geometryLines(output.get());
+  merge::GeometryLineFilter geometryLines(output.get());
   const char* input = "geometry";
-  Copy copy = Pump(geometry.get(), geometryLines, buffers.get(), kChunkSize, error);
+  Copy copy = merge::Pump(geometry.get(), geometryLines, buffers.get(), kChunkSize, error);
   if (copy == Copy::done) {
-    DataLineFilter dataLines(output.get());
+    merge::DataLineFilter dataLines(output.get());
     input = "data";
-    copy = Pump(data.get(), dataLines, buffers.get(), kChunkSize, error);
+    copy = merge::Pump(data.get(), dataLines, buffers.get(), kChunkSize, error);
   }
   if (copy == Copy::readFailed) {
     output.reset();
