@@ -4,16 +4,10 @@ namespace EventViewer {
 
 namespace {
 
-constexpr int kTofStations = 3;
-constexpr int kTrackerStations = 5;
-constexpr int kStraightTrackPoints = 2;
-constexpr int kPlanes = 3;
-constexpr int kHelicalParameters = 8;
-
 using ClusterInfo = std::vector<std::vector<std::vector<double>>>;
 
 // 3 planes, each an empty alpha list and an empty z list.
-ClusterInfo EmptyClusterInfo() { return ClusterInfo(kPlanes, std::vector<std::vector<double>>(2)); }
+ClusterInfo EmptyClusterInfo() { return ClusterInfo(EVEvent::kPlanes, std::vector<std::vector<double>>(2)); }
 
 void Fill(std::vector<VANT::ThreeVector>& slots, double value) {
   for (VANT::ThreeVector& slot : slots) slot.SetXYZ(value, value, value);

@@ -15,6 +15,13 @@ constexpr double kNoData = 5673390.0;
 // tracker 1 (downstream) with tkd; station s goes to slot s-1, plane p to element p.
 class EVEvent {
  public:
+  // The record's fixed shapes.
+  static constexpr int kTofStations = 3;
+  static constexpr int kTrackerStations = 5;  // stations 1 to 5
+  static constexpr int kStraightTrackPoints = 2;
+  static constexpr int kPlanes = 3;           // planes 0 to 2
+  static constexpr int kHelicalParameters = 8;
+
   EVEvent();
   virtual ~EVEvent() = default;
   EVEvent(const EVEvent&) = default;

@@ -19,8 +19,6 @@ constexpr int kTof2Flag = 32;
 // z (mm, global) at which a straight track of each tracker is evaluated.
 constexpr double kStraightTrackZ[2][2] = {{13908.0, 15109.0}, {18804.0, 20005.0}};
 
-constexpr int kStations = 5;
-constexpr int kPlanes = 3;
 
 bool IsTracker(int tracker) { return tracker == 0 || tracker == 1; }
 
@@ -117,7 +115,7 @@ void EVExporter::ProcessScifiEvent() {
   for (const VANT::SciFiCluster* cluster : scifiEvent->GetClusters()) {
     if (cluster == nullptr || !IsTracker(cluster->GetTracker())) continue;
     const int plane = cluster->GetPlane();
-    if (plane < 0 || plane >= kPlanes) continue;
+    if (plane < 0 || plane >= EVEvent::kPlanes) continue;
     // The display takes tracker 0 clusters sign-inverted.
     const double sign = cluster->GetTracker() == 0 ? -1.0 : 1.0;
     auto& info = cluster->GetTracker() == 0 ? event.tkuClusterInfo : event.tkdClusterInfo;
@@ -131,7 +129,7 @@ void EVExporter::ProcessScifiEvent() {
     for (const VANT::SciFiTrackPoint* point : track->GetTrackPoints()) {
       if (point == nullptr || !IsTracker(point->GetTracker())) continue;
       const int station = point->GetStation();
-      if (station < 1 || station > kStations) continue;
+      if (station < 1 || station > EVEvent::kTrackerStations) continue;
       if (IsVectorNaN(point->GetPosition()) == 1 || IsVectorNaN(point->GetMomentum()) == 1) continue;
       const int tracker = point->GetTracker();
       (tracker == 0 ? event.tkuTrackPointPositions : event.tkdTrackPointPositions)[station - 1] =
