@@ -277,7 +277,8 @@ void EVHepRepExporter::WriteHelix(HepRepXMLWriter& writer, const char* type, con
   }
   // A corrupt reference z far below the tracker would sample for ever (or
   // until the disk is full): ten times the tracker's own samples is the most.
-  const double maxSamples = std::floor(10.0 * length / step);
+  // Divided first: ten times a huge L would overflow to infinity, and no bound.
+  const double maxSamples = std::floor(10.0 * (length / step));
   const std::string regular = "reg";
   const double inverseRadius = 1.0 / p[2];
   double z = p[7];

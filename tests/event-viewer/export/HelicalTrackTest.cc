@@ -66,6 +66,9 @@ TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
        "3000 samples"},
       {"reference z where the step is lost", Tree(900, 900), Helix(-1e20), kAbsent, 3000, 0, -1e20, -1e20,
        "3000 samples"},
+      // Ten times an L this large is no number: the bound must not be lost with it.
+      {"reference z -INF below a huge L", Tree(1e308, 900), Helix(-inf, inf), Helix(1e308), 3000, 0, 0, 0,
+       "3000 samples"},
       {"radius 0", Tree(900, 900), Helix(0, 0), kAbsent, 300, 0, 3, 900, nullptr},
       {"radius NaN", Tree(900, 900), Helix(0, std::nan("")), kAbsent, 300, 0, 3, 900, nullptr},
       {"radius infinite", Tree(900, 900), Helix(0, inf), kAbsent, 300, 0, 3, 900, nullptr},
