@@ -2,7 +2,9 @@
 
 #include "converters/ConverterFactory.hh"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace VANT {
 
@@ -131,13 +133,24 @@ Data* PyObjectWrapper::unwrap_pyobject<Data>(PyObject* py_cpp) {
 }
 
 PyObject* PyObjectWrapper::root_module() {
-  // Initialised once per process, also when two threads arrive together, and
+  // Imported once per process, also when two threads arrive together, and
   // never retried: a failed import stays failed.
-  static PyObject* const root = [] {
-    PyObject* module = PyImport_ImportModule("ROOT");  // kept for the life of the process
-    if (module == nullptr) PyErr_Clear();           // reported by each wrap instead
-    return module;
-  }();
+  static std::once_flag once;
+  static std::atomic<bool> done{false};
+  static PyObject* root = nullptr;  // kept for the life of the process
+  if (!done.load(std::memory_order_acquire)) {
+    // The import may let another thread run, which may come here too: it
+    // waits for the import without the interpreter lock, which the import needs.
+    PyThreadState* const thread = PyEval_SaveThread();
+    std::call_once(once, [thread] {
+      PyEval_RestoreThread(thread);
+      root = PyImport_ImportModule("ROOT");
+      if (root == nullptr) PyErr_Clear();  // reported by each wrap instead
+      PyEval_SaveThread();
+      done.store(true, std::memory_order_release);
+    });
+    PyEval_RestoreThread(thread);
+  }
   return root;
 }
 
