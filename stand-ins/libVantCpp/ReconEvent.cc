@@ -1,13 +1,15 @@
 #include "DataStructure/ReconEvent.hh"
 
+#include "OwnedPointer.hh"
+
 #include <memory>
 
 namespace VANT {
 
 ReconEvent::ReconEvent(const ReconEvent& other) {
   // Built through unique_ptr so that a failed second copy does not leak the first.
-  std::unique_ptr<TOFEvent> tof(other._tof_event == nullptr ? nullptr : new TOFEvent(*other._tof_event));
-  std::unique_ptr<SciFiEvent> scifi(other._scifi_event == nullptr ? nullptr : new SciFiEvent(*other._scifi_event));
+  std::unique_ptr<TOFEvent> tof(OwnedPointer::CloneOrNull(other._tof_event));
+  std::unique_ptr<SciFiEvent> scifi(OwnedPointer::CloneOrNull(other._scifi_event));
   _tof_event = tof.release();
   _scifi_event = scifi.release();
 }
@@ -27,16 +29,8 @@ ReconEvent::~ReconEvent() {
   delete _scifi_event;
 }
 
-void ReconEvent::SetTOFEvent(TOFEvent* event) {
-  if (event == _tof_event) return;
-  delete _tof_event;
-  _tof_event = event;
-}
+void ReconEvent::SetTOFEvent(TOFEvent* event) { OwnedPointer::Replace(_tof_event, event); }
 
-void ReconEvent::SetSciFiEvent(SciFiEvent* event) {
-  if (event == _scifi_event) return;
-  delete _scifi_event;
-  _scifi_event = event;
-}
+void ReconEvent::SetSciFiEvent(SciFiEvent* event) { OwnedPointer::Replace(_scifi_event, event); }
 
 }  // namespace VANT
