@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -54,6 +57,57 @@ TEST(RotationMatrixTest, UsesPiRoundedToEightDecimals) {
   EXPECT_GT(m.element(0, 0), 1.79e-9);
   EXPECT_LT(m.element(0, 0), 1.80e-9);
   EXPECT_GT((m * std::vector<double>{1, 0, 0})[0], 1.79e-9);
+}
+
+std::uint64_t bitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The elementary matrix as the detector frames define it, from the angle in radians.
+void elementaryMatrix(double radians, RotationMatrix::eAxis axis, double (&m)[3][3]) {
+  const double c = std::cos(radians);
+  const double s = std::sin(radians);
+  const double x[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+  const double y[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+  const double z[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+  const double(&chosen)[3][3] = axis == RotationMatrix::xAxis ? x : axis == RotationMatrix::yAxis ? y : z;
+  std::memcpy(m, chosen, sizeof m);
+}
+
+bool sameBits(const double (&a)[3][3], const double (&b)[3][3]) {
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      if (bitsOf(a[row][column]) != bitsOf(b[row][column])) return false;
+  return true;
+}
+
+// Stored frames depend on every bit: the angle becomes radians as pi times the
+// angle, then divided by 180. Dividing first differs in the last bit for about
+// a third of these angles, so the range shows the order.
+TEST(RotationMatrixTest, MatricesAreBitExactForPiTimesAngleOver180) {
+  const double pi = 3.14159265;
+  for (auto axis : {RotationMatrix::xAxis, RotationMatrix::yAxis, RotationMatrix::zAxis}) {
+    SCOPED_TRACE(axis);
+    int builtDiffers = 0, dividedFirstDiffers = 0;
+    double firstDiffering = 0;
+    for (int tenths = -3600; tenths <= 3600; ++tenths) {
+      const double angle = tenths / 10.0;
+      double expected[3][3];
+      elementaryMatrix(pi * angle / 180.0, axis, expected);
+      const RotationMatrix built(angle, axis);
+      double actual[3][3];
+      for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) actual[row][column] = built.element(row, column);
+      if (!sameBits(actual, expected) && builtDiffers++ == 0) firstDiffering = angle;
+      double dividedFirst[3][3];
+      elementaryMatrix(pi * (angle / 180.0), axis, dividedFirst);
+      if (!sameBits(dividedFirst, expected)) ++dividedFirstDiffers;
+    }
+    EXPECT_EQ(builtDiffers, 0) << "of 7201 angles, the first at " << firstDiffering << " degrees";
+    EXPECT_GT(dividedFirstDiffers, 7201 / 5) << "these angles no longer tell the two orders apart";
+  }
 }
 
 TEST(RotationMatrixTest, ZeroAngleIsTheIdentity) {
