@@ -159,6 +159,31 @@ TEST_F(HepRepXMLWriterTest, TheSameNameAtTheSameDepthContinuesTheType) {
                 pointEnd + tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") + kRootEnd);
 }
 
+// The caller's buffer may change or go after addType: what counts as the same
+// name later is the name as it was given.
+TEST_F(HepRepXMLWriterTest, ComparesLaterNamesWithItsOwnCopyOfTheTypeName) {
+  struct Case {
+    const char* name;
+    const char* bufferBecomes;
+    const char* nextName;
+    std::string written;
+  } const cases[] = {
+      {"buffer changed to the next name", "B", "B",
+       typeLine(2, "A") + tagLine(2, "</heprep:type>") + typeLine(2, "B") + tagLine(2, "</heprep:type>")},
+      {"buffer changed away from the name", "B", "A", typeLine(2, "A") + tagLine(2, "</heprep:type>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char caller[8] = "A";
+    const std::string file = written([&](HepRepXMLWriter& w) {
+      w.addType(caller, 0);
+      std::snprintf(caller, sizeof caller, "%s", c.bufferBecomes);
+      w.addType(c.nextName, 0);
+    });
+    EXPECT_EQ(file, kHeader + c.written + kRootEnd);
+  }
+}
+
 TEST_F(HepRepXMLWriterTest, ADifferentNameAtTheSameDepthStartsASibling) {
   const std::string file = written([](HepRepXMLWriter& w) {
     w.addType("A", 0);
