@@ -174,15 +174,12 @@ void HepRepXMLWriter::addType(const char* name, int depth) {
   if (depth > kMaxDepth - 1) depth = kMaxDepth - 1;
   if (depth < 0) depth = 0;
 
-  // Each filler deepens the nesting by one, but only while writes succeed: a
-  // failed stream changes no depth, so the loop would never end.
+  // On a failed stream a filler's addType returns before it deepens the
+  // nesting, so only the stream's state can end the loop.
   while (currentDepth < depth - 1 && output.good()) {
     addType(kFillerTypeName, currentDepth + 1);
-    if (output.good()) addInstance();
+    addInstance();
   }
-  // Nothing more reaches the file; stopping here keeps the nesting consistent.
-  if (!output.good()) return;
-
   while (currentDepth > depth) endType();
   endPrimitive();
   if (typeNameAt[depth] == name) return;

@@ -371,14 +371,59 @@ TEST_F(HepRepXMLWriterTest, AFileThatCannotBeOpenedRefusesEveryOperation) {
 }
 
 TEST_F(HepRepXMLWriterTest, AWriterNeverOpenedFailsSilentlyOnceThenRefuses) {
-  for (int depth : {0, 2, 49}) {
-    SCOPED_TRACE(depth);
-    HepRepXMLWriter writer;
-    // The first write fails without a word and must not loop over filler layers.
-    EXPECT_EQ(stdoutOf([&] { writer.addType("A", depth); }), "");
-    expectEveryOperationRefused(writer);
-  }
+  HepRepXMLWriter writer;
+  EXPECT_EQ(stdoutOf([&] { writer.addType("A", 0); }), "");
+  expectEveryOperationRefused(writer);
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A stream that fails among the filler layers ends the loop through its
+// condition; the filler still gets its addInstance (refused, with its message)
+// and the rest of addType runs, its writes lost. Run in a child with an alarm,
+// so that a loop that does not end fails the test instead of hanging it.
+TEST_F(HepRepXMLWriterTest, AFailedStreamEndsTheFillerLoop) {
+  const std::string file = path("limited.heprep");
+  const std::string instanceRefused = "HepRepXMLWriter:addInstance No file is currently open\n";
+  const std::string closeRefused = "HepRepXMLWriter:close No file is currently open\n";
+  struct Case {
+    const char* name;
+    int depth;
+    bool opened;
+    rlim_t limit;  // bytes the opened file may grow to
+    std::string printed;
+    std::string written;
+  } const cases[] = {
+      // The first filler's type line fails unseen, its instance is refused.
+      {"never opened, depth 1", 1, false, 0, instanceRefused + instanceRefused + closeRefused, ""},
+      {"never opened, depth 3", 3, false, 0, instanceRefused + instanceRefused + closeRefused, ""},
+      {"never opened, depth 49", 49, false, 0, instanceRefused + instanceRefused + closeRefused, ""},
+      // The first filler's instance passes the stream test, then its line fails.
+      {"file full after the first filler's type line", 3, true, kHeader.size() + typeLine(2, kFiller).size(),
+       instanceRefused + closeRefused, kHeader + typeLine(2, kFiller)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          alarm(10);
+          signal(SIGXFSZ, SIG_IGN);
+          HepRepXMLWriter writer;
+          if (c.opened) {
+            rlimit size{};
+            getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = c.limit;
+            setrlimit(RLIMIT_FSIZE, &size);
+            writer.open(file.c_str());
+          }
+          writer.addType("A", c.depth);
+          writer.addInstance();
+          writer.close();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^" + c.printed + "$");
+    EXPECT_EQ(fs::exists(file) ? readFile(file) : "", c.written);
+  }
 }
 
 TEST_F(HepRepXMLWriterTest, ACloseWithoutAFileFailsSilentlyUntilTheNextOpen) {
