@@ -34,6 +34,16 @@ size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
+// What the module tree raises for the file at path; "" when it reads it.
+std::string TreeError(const std::string& path) {
+  try {
+    DrovModule tree(path);
+  } catch (VANT::Exceptions::Exception& exception) {
+    return exception.what();
+  }
+  return "";
+}
+
 class ExportDriverTest : public ExportFixture {};
 
 TEST(ComposeOutputPath, FollowsDestinationAndNumbers) {
@@ -138,12 +148,7 @@ TEST_F(ExportDriverTest, ModuleTreeSource) {
   std::filesystem::copy_file(TestDataFolder() + "/tree/ParentGeometryFile.dat",
                              defaultRoot + "/files/geometry/download/ParentGeometryFile.dat");
   std::filesystem::create_directory(Path("empty"));
-  std::string missingTreeError;
-  try {
-    DrovModule tree(Path("empty") + "/ParentGeometryFile.dat");
-  } catch (VANT::Exceptions::Exception& exception) {
-    missingTreeError = exception.what();
-  }
+  const std::string missingTreeError = TreeError(Path("empty") + "/ParentGeometryFile.dat");
   ASSERT_FALSE(missingTreeError.empty()) << "the module tree reads a missing file without complaint";
 
   struct Case {
@@ -180,22 +185,47 @@ TEST_F(ExportDriverTest, ModuleTreeSource) {
   }
 }
 
+// Without a tree at either path, the fallback's error leaves Export and the
+// data file stays. Unset, VANT_ROOT_DIR makes each path empty, suffix and all.
 TEST_F(ExportDriverTest, NoModuleTreeAnywhereLeavesExportWithTheDataFile) {
-  SetEnv("EV_GEOM_HOME", Path("nowhere"));
-  SetEnv("VANT_ROOT_DIR", Path("nowhere"));
+  const std::string nowhere = Path("nowhere");
+  struct Case {
+    const char* name;
+    std::optional<std::string> geometryHome, vantRoot;  // nullopt: unset
+    std::string firstPath, fallbackPath;
+  } const cases[] = {
+      {"both set, no file", nowhere, nowhere, nowhere + "/ParentGeometryFile.dat",
+       nowhere + "/src/utilities/event-viewer/ParentGeometryFile.dat"},
+      {"both unset: empty paths", std::nullopt, std::nullopt, "", ""},
+  };
+  // The errors name their path, so they show which path was read.
+  ASSERT_NE(TreeError(""), TreeError("/files/geometry/download/ParentGeometryFile.dat"));
   SetEnv("EV_DETGEOM_FILE", TestDataFolder() + "/geometry.heprep");
-  EVHepRepExporter exporter(EmptyEvent(5, 10, 0));
-  bool thrown = false;
-  Capture([&] {
-    try {
-      exporter.Export(0);
-    } catch (VANT::Exceptions::Exception&) {
-      thrown = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [variable, value] :
+         {std::pair("EV_GEOM_HOME", c.geometryHome), std::pair("VANT_ROOT_DIR", c.vantRoot)}) {
+      if (value) {
+        SetEnv(variable, *value);
+      } else {
+        unsetenv(variable);
+      }
     }
-  });
-  EXPECT_TRUE(thrown);
-  EXPECT_TRUE(FileExists(Path("data.heprep")));
-  EXPECT_FALSE(FileExists(Path("DROVEvent_5_10_0.heprep")));
+    EVHepRepExporter exporter(EmptyEvent(5, 10, 0));
+    std::string thrown;
+    const Captured captured = Capture([&] {
+      try {
+        exporter.Export(0);
+      } catch (VANT::Exceptions::Exception& exception) {
+        thrown = exception.what();
+      }
+    });
+    EXPECT_EQ(captured.err, "Caught exception while building DrovModules\n" + TreeError(c.firstPath) + "\n");
+    EXPECT_EQ(thrown, TreeError(c.fallbackPath));
+    EXPECT_TRUE(FileExists(Path("data.heprep")));
+    EXPECT_FALSE(FileExists(Path("DROVEvent_5_10_0.heprep")));
+    std::filesystem::remove(Path("data.heprep"));
+  }
 }
 
 // A point is drawn when its z is anything but kNoData: NaN included, and

@@ -1,5 +1,6 @@
 // Sampling of the helical tracks: counts, end points, the placement's faults
 // and corrupt tracks that must neither hang nor flood the disk.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -115,6 +116,93 @@ TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
       EXPECT_FALSE(std::isfinite(upstream.front().x));
     }
     ExpectValidHepRep(Path("DROVEvent_5_10_0.heprep"));
+  }
+}
+
+// Where a tracker's helix lands: its samples turned by rotation (row by row),
+// then shifted by translation (mm).
+struct Placement {
+  double rotation[3][3];
+  double translation[3];
+};
+
+Point Placed(const Placement& placement, const std::vector<double>& p, double z) {
+  const double phi = (p[3] * z + p[4]) / p[2];
+  const double local[3] = {p[0] + p[2] * std::cos(phi), p[1] + p[2] * std::sin(phi), z};
+  double global[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* row = placement.rotation[i];
+    global[i] = row[0] * local[0] + row[1] * local[1] + row[2] * local[2] + placement.translation[i];
+  }
+  return {global[0], global[1], global[2]};
+}
+
+void ExpectNear(const Point& written, const Point& worked) {
+  // Six significant digits are written; near zero the rounding of the turn counts.
+  const auto bound = [](double v) { return 1e-5 * std::max(1.0, std::fabs(v)); };
+  EXPECT_NEAR(written.x, worked.x, bound(worked.x));
+  EXPECT_NEAR(written.y, worked.y, bound(worked.y));
+  EXPECT_NEAR(written.z, worked.z, bound(worked.z));
+}
+
+// The helix is placed by the first module of the tracker's name: turned by that
+// module's own rotation, shifted to its first daughter, over its y dimension.
+TEST_F(HelicalTrackTest, PlacementComesFromTheFirstModuleOfTheName) {
+  const Placement unturned{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
+  const std::string plainDownstream =
+      "Module Tracker1.dat { Dimensions 350 900 350 mm Module Station1 { Position 0 0 0 mm } }\n";
+  struct Case {
+    const char* name;
+    std::string tree;
+    Placement upstream, downstream;
+    size_t samples;  // of each helix, from z = 3 in steps of 3
+  } const cases[] = {
+      // The daughter's own turn (about x) must not turn the helix.
+      {"daughter turned on its own",
+       "Module Tracker0.dat { Rotation 0 0 90 degree Dimensions 350 900 350 mm\n"
+       "  Module Station1 { Position 0 0 10 mm Rotation 90 0 0 degree } }\n" +
+           plainDownstream,
+       {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 0, 10}}, unturned, 300},
+      // The later namesakes are turned, elsewhere, and of another length.
+      {"two modules of each name",
+       "Module Tracker0.dat { Dimensions 350 900 350 mm Module Station1 { Position 1 2 3 mm } }\n"
+       "Module Tracker0.dat { Position 500 0 0 mm Rotation 0 0 90 degree Dimensions 350 600 350 mm\n"
+       "  Module Station1 { Position 0 0 0 mm } }\n"
+       "Module Tracker1.dat { Position 0 0 2000 mm Dimensions 350 900 350 mm\n"
+       "  Module Station1 { Position 0 0 5 mm } }\n"
+       "Module Tracker1.dat { Position -700 0 0 mm Rotation 0 180 0 degree Dimensions 350 900 350 mm\n"
+       "  Module Station1 { Position 0 0 0 mm } }\n",
+       {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 2005}}, 300},
+  };
+  const std::vector<double> upstreamHelix = Helix(0);
+  const std::vector<double> downstreamHelix = {20, 15, 50, -0.1, 1.0, 0, 0, 0};
+  SetEnv("EV_GEOM_HOME", folder);
+  SetEnv("EV_DETGEOM_FILE", TestDataFolder() + "/geometry.heprep");
+  SetEnv("EV_DEST_DIR", folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("ParentGeometryFile.dat", c.tree);
+    EVEvent event = EmptyEvent(5, 10, 0);
+    event.tkuHelicalTrack = upstreamHelix;
+    event.tkdHelicalTrack = downstreamHelix;
+    EVHepRepExporter exporter(event);
+    const Captured captured = Capture([&] { exporter.Export(0); });
+    EXPECT_EQ(captured.err, "");
+
+    const std::string output = ReadFile(Path("DROVEvent_5_10_0.heprep"));
+    const struct {
+      const char* type;
+      const std::vector<double>& helix;
+      const Placement& placement;
+    } helices[] = {{"TKUHelicalTrackTest", upstreamHelix, c.upstream},
+                   {"TKDHelicalTrackTest", downstreamHelix, c.downstream}};
+    for (const auto& h : helices) {
+      SCOPED_TRACE(h.type);
+      const std::vector<Point> points = PointsOfType(output, h.type);
+      ASSERT_EQ(points.size(), c.samples);
+      ExpectNear(points.front(), Placed(h.placement, h.helix, 3));
+      ExpectNear(points.back(), Placed(h.placement, h.helix, 3.0 * c.samples));
+    }
   }
 }
 
