@@ -1,16 +1,15 @@
 #include "ReduceCppEVExport.hh"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ExportSandbox.hh"
+#include "MergedOutput.hh"
 #include "RecordBuilders.hh"
 #include "Utils/Exception.hh"
 #include "errors/NullInputException.hh"
@@ -39,24 +38,6 @@ std::unique_ptr<VANT::Data> MakeData(const std::string& type, int spillNumber, V
 std::unique_ptr<VANT::Data> OneEventSpill(int spillNumber) {
   return MakeData("physics_event", spillNumber, new VANT::ReconEventPArray{MakeReconEvent(nullptr, nullptr)});
 }
-
-// Standard output and standard error captured together, in the order written.
-class MergedOutput {
- public:
-  MergedOutput() : _saved_stderr(dup(STDERR_FILENO)) {
-    testing::internal::CaptureStdout();
-    dup2(STDOUT_FILENO, STDERR_FILENO);
-  }
-  std::string Take() {
-    std::fflush(stderr);
-    dup2(_saved_stderr, STDERR_FILENO);
-    close(_saved_stderr);
-    return testing::internal::GetCapturedStdout();
-  }
-
- private:
-  int _saved_stderr;
-};
 
 void ExpectFrameworkError(const std::function<void()>& call, int level, const std::string& what) {
   try {

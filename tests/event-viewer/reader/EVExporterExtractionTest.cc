@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "EVExporter.hh"
@@ -216,6 +218,60 @@ TEST(TrackerExtraction, LastHelicalTrackOfEachTrackerWins) {
   EXPECT_EQ(x.event.tkdHelicalTrack, (std::vector<double>{11, 12, 13, 14, 15, 16, 17, 18}));
   EXPECT_EQ(x.event.tkuHelicalTrack, (std::vector<double>{10, -5, 80, 0.2, 0.5, 0, 0, 0}));
   EXPECT_EQ(x.mask, 0);
+}
+
+std::vector<double> Flat(const std::vector<ThreeVector>& points) {
+  std::vector<double> values;
+  for (const ThreeVector& p : points) values.insert(values.end(), {p.x(), p.y(), p.z()});
+  return values;
+}
+
+// Pattern-recognition tracks are taken as they come: a NaN parameter is kept,
+// and the track still replaces the one before it.
+TEST(TrackerExtraction, PatternRecognitionTracksAreTakenWithNaN) {
+  using Field = std::function<std::vector<double>(const EVEvent&)>;
+  const Field tkuStraight = [](const EVEvent& e) { return Flat(e.tkuStraightTrack); };
+  const Field tkdStraight = [](const EVEvent& e) { return Flat(e.tkdStraightTrack); };
+  const Field tkuHelical = [](const EVEvent& e) { return e.tkuHelicalTrack; };
+  const Field tkdHelical = [](const EVEvent& e) { return e.tkdHelicalTrack; };
+  struct Case {
+    const char* name;
+    std::function<void(VANT::SciFiEvent&)> add;  // after a track of the same tracker with no NaN
+    Field field;
+    std::vector<double> expected;
+  } const cases[] = {
+      {"straight, tracker 0, NaN x0",
+       [](VANT::SciFiEvent& s) { s.AddStraightPRTrack(MakeStraightTrack(0, kNaN, 0.001, -2.0, 0.0)); },
+       tkuStraight, {kNaN, -2.0, 13908.0, kNaN, -2.0, 15109.0}},
+      {"straight, tracker 1, NaN mx",
+       [](VANT::SciFiEvent& s) { s.AddStraightPRTrack(MakeStraightTrack(1, 1.0, kNaN, 3.0, 0.002)); },
+       tkdStraight, {kNaN, 40.608, 18804.0, kNaN, 43.01, 20005.0}},
+      {"helical, tracker 0, NaN radius",
+       [](VANT::SciFiEvent& s) { s.AddHelicalPRTrack(MakeHelicalTrack(0, {10, -5, kNaN, 0.2, 0.5, 0, 0, 0})); },
+       tkuHelical, {10, -5, kNaN, 0.2, 0.5, 0, 0, 0}},
+      {"helical, tracker 1, NaN reference z",
+       [](VANT::SciFiEvent& s) { s.AddHelicalPRTrack(MakeHelicalTrack(1, {20, 15, 50, -0.1, 1, 1, 2, kNaN})); },
+       tkdHelical, {20, 15, 50, -0.1, 1, 1, 2, kNaN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* scifi = new VANT::SciFiEvent();
+    for (int tracker : {0, 1}) {
+      scifi->AddStraightPRTrack(MakeStraightTrack(tracker, 5, 0, 6, 0));
+      scifi->AddHelicalPRTrack(MakeHelicalTrack(tracker, {1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+    c.add(*scifi);
+    const std::vector<double> taken = c.field(Extract(nullptr, scifi).event);
+    ASSERT_EQ(taken.size(), c.expected.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+      SCOPED_TRACE("value " + std::to_string(i));
+      if (std::isnan(c.expected[i])) {
+        EXPECT_TRUE(std::isnan(taken[i])) << taken[i];
+      } else {
+        EXPECT_NEAR(taken[i], c.expected[i], 1e-9);
+      }
+    }
+  }
 }
 
 TEST(TrackerExtraction, MaskSumsTofAndTrackerFlags) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ExportSandbox.hh"
+#include "MergedOutput.hh"
 #include "RecordBuilders.hh"
 
 namespace {
@@ -98,6 +100,37 @@ TEST(EVExporterReadAll, VerboseWritesOneProgressLinePerExportedEvent) {
   const std::string closing = "</heprep:heprep>\n";
   ASSERT_GE(file.size(), closing.size());
   EXPECT_EQ(file.substr(file.size() - closing.size()), closing);
+}
+
+// The export's own warning (no detector geometry file) shows where each
+// event's export runs: after that event's progress line.
+TEST(EVExporterProgress, EachLineComesBeforeItsEventsExport) {
+  const std::string noGeometry =
+      "WARNING: Detector geometry file not defined! Modify and source configure.sh or choose geometry file "
+      "using selection button (if using GUI). Not writting output heprep file!\n";
+  const auto progress = [](int event) {
+    return "EVExporter: processing spill 120   event: " + std::to_string(event) + "\n";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(EVExporter&)> read;
+    std::string printed;
+  } const cases[] = {
+      {"every event", [](EVExporter& r) { r.ReadAllEvents(0, true); },
+       progress(0) + noGeometry + progress(1) + noGeometry},
+      {"one event", [](EVExporter& r) { r.ReadOneEvent(1, "exp", 0, 0); }, progress(1) + noGeometry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportSandbox sandbox;
+    sandbox.UnsetVariable("EV_DETGEOM_FILE");
+    VANT::Spill spill = MakeSpill("physics_event", 7, 120,
+                                  new VANT::ReconEventPArray{MakeFullEvent(), MakeReconEvent(nullptr, nullptr)});
+    EVExporter reader(&spill);
+    MergedOutput output;
+    c.read(reader);
+    EXPECT_EQ(output.Take(), c.printed);
+  }
 }
 
 TEST(EVExporterReadAll, EmptySpillExportsAndPrintsNothing) {
