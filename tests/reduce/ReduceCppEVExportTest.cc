@@ -260,9 +260,11 @@ TEST(ReduceCppEVExport, BirthGivesTheOutputAnImageOnce) {
   EXPECT_EQ(output->GetImage(), image);
 }
 
+const char* const kBadDatacards[] = {"not json", "{\"EVOnlineSpillStep\": \"five\"}",
+                                     "{\"EVOnlineSpillStep\": [5]}", ""};
+
 TEST(ReduceCppEVExport, BadDatacardsKeepThePreviousStep) {
-  const char* bad[] = {"not json", "{\"EVOnlineSpillStep\": \"five\"}", "{\"EVOnlineSpillStep\": [5]}", ""};
-  for (const char* cards : bad) {
+  for (const char* cards : kBadDatacards) {
     SCOPED_TRACE(cards);
     ExportSandbox sandbox;
     TestableReducer reducer;
@@ -272,6 +274,16 @@ TEST(ReduceCppEVExport, BadDatacardsKeepThePreviousStep) {
     testing::internal::CaptureStderr();
     reducer._process(data.get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exporting spill no: 10\n");
+  }
+}
+
+// The image comes before the datacards are read, so bad datacards do not cost it.
+TEST(ReduceCppEVExport, AFirstBirthWithBadDatacardsStillGivesTheImage) {
+  for (const char* cards : kBadDatacards) {
+    SCOPED_TRACE(cards);
+    TestableReducer reducer;
+    EXPECT_ANY_THROW(reducer.birth(cards));
+    EXPECT_NE(reducer._output_data->GetImage(), nullptr);
   }
 }
 
