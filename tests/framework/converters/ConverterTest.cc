@@ -3,6 +3,7 @@
 
 #include "DataStructure/Data.hh"
 #include "Utils/Exception.hh"
+#include "converters/ConverterBase.hh"
 #include "converters/ConverterFactory.hh"
 #include "converters/DataDataConverter.hh"
 #include "converters/DisallowedConverter.hh"
@@ -68,6 +69,44 @@ TEST(ConverterTest, NullInputNamesTheConverterThroughEveryEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ThrownText<VANT::NullInputException>(c.call), NullText(c.converter));
+  }
+}
+
+// A converter that overrides convert; what it returns names the operation that ran.
+class OverridingConverter : public VANT::ConverterBase<std::string, std::string> {
+ public:
+  OverridingConverter() : ConverterBase("OverridingConverter") {}
+  std::string* convert(const std::string* input) const override {
+    return new std::string("convert(" + (input ? *input : std::string("null")) + ")");
+  }
+
+ protected:
+  std::string* _convert(const std::string* input) const override { return new std::string("_convert(" + *input + ")"); }
+};
+
+TEST(ConverterTest, CallOperatorObeysAnOverriddenConvert) {
+  const OverridingConverter converter;
+  const VANT::IConverter<std::string, std::string>& interface = converter;
+  const std::string text = "text";
+  struct Case {
+    const char* name;
+    std::function<std::string*()> call;
+    const char* result;
+  } const cases[] = {
+      {"operator()", [&] { return converter(&text); }, "convert(text)"},
+      {"operator() of a null input", [&] { return converter(nullptr); }, "convert(null)"},
+      {"operator() through the interface", [&] { return interface(&text); }, "convert(text)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string outcome;
+    try {
+      const std::unique_ptr<std::string> result(c.call());
+      outcome = result ? *result : "no result";
+    } catch (const std::exception& error) {
+      outcome = std::string("threw: ") + error.what();
+    }
+    EXPECT_EQ(outcome, c.result);
   }
 }
 
