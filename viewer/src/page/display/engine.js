@@ -1,0 +1,134 @@
+// The Phoenix event display, used as the engine: it owns the renderer, the
+// scene, the cameras with their orbit controls (rotate, zoom, pan) and the
+// render loop, and loads Phoenix event data with its own loader. HepRep
+// content is drawn as our own three.js layer in its scene (Phoenix has no
+// HepRep loader, no per-type tree and no per-point attributes).
+
+import { EventDisplay, PhoenixLoader } from 'phoenix-event-display';
+import { Box3, Color, Vector3 } from 'three';
+import { viewPose } from './views.js';
+
+const BACKGROUND = 0x15181d;
+// Used until a first event gives the real extent: the exporter's detector.
+const DEFAULT_BOUNDS = new Box3(new Vector3(-300, -300, 4975), new Vector3(300, 300, 21025));
+
+export class Engine {
+  constructor(elementId) {
+    this.element = document.getElementById(elementId);
+    this.display = new EventDisplay();
+    this.display.init({
+      elementId,
+      eventDataLoader: new PhoenixLoader(),
+      allowUrlOptions: false,
+      enableDatGUIMenu: false,
+      forceColourTheme: 'dark',
+      defaultView: [8000, 6000, 0, 0, 0, 13000],
+    });
+    this.three = this.display.getThreeManager();
+    this.scene = this.three.getSceneManager().getScene();
+    this.scene.background = new Color(BACKGROUND);
+    this.canvas = document.getElementById('three-canvas');
+    this.layers = { detector: null, event: null };
+    this.bounds = DEFAULT_BOUNDS.clone();
+    this.frames = 0;
+    this.scene.onAfterRender = () => this.frames++;
+    new ResizeObserver(() => this.resize()).observe(this.element);
+    this.resize();
+  }
+
+  // Phoenix 3.0.5 keeps the controls behind its three manager; they are read
+  // here and nowhere else.
+  get camera() {
+    return this.three.controlsManager.getActiveCamera();
+  }
+
+  get controls() {
+    return this.three.controlsManager.getActiveControls();
+  }
+
+  size() {
+    return { width: this.canvas.clientWidth, height: this.canvas.clientHeight };
+  }
+
+  resize() {
+    const { width, height } = this.size();
+    if (!width || !height) return;
+    this.three.rendererManager.getMainRenderer().setSize(width, height, false);
+    for (const camera of this.three.controlsManager.getAllCameras()) {
+      if (camera.isPerspectiveCamera) {
+        camera.aspect = width / height;
+        camera.updateProjectionMatrix();
+      }
+    }
+    for (const layer of Object.values(this.layers)) layer?.setResolution(width, height);
+  }
+
+  setLayer(slot, layer) {
+    const old = this.layers[slot];
+    if (old) {
+      this.scene.remove(old.object);
+      old.dispose();
+    }
+    this.layers[slot] = layer;
+    if (layer) {
+      this.scene.add(layer.object);
+      const { width, height } = this.size();
+      layer.setResolution(width, height);
+    }
+  }
+
+  // A HepRep event: its file carries its own detector.
+  showHepRep(layer) {
+    this.three.clearEventData();
+    this.setLayer('detector', null);
+    this.setLayer('event', layer);
+    if (!layer.bounds.isEmpty()) this.bounds = layer.bounds.clone();
+  }
+
+  // A Phoenix event, drawn by Phoenix's loader, inside the given detector layer.
+  showPhoenix(eventData, detectorLayer) {
+    this.setLayer('event', null);
+    if (this.layers.detector !== detectorLayer) this.setLayer('detector', detectorLayer);
+    if (!detectorLayer.bounds.isEmpty()) this.bounds = detectorLayer.bounds.clone();
+    this.display.buildEventDataFromJSON(eventData);
+  }
+
+  // Phoenix's event objects: EventData → object type → collection → objects.
+  phoenixEventData() {
+    return this.three.getSceneManager().getEventData();
+  }
+
+  clear() {
+    this.three.clearEventData();
+    this.setLayer('event', null);
+    this.setLayer('detector', null);
+  }
+
+  setView(view, milliseconds = 0) {
+    const camera = this.camera;
+    const { position, target } = viewPose(view, this.bounds, camera.fov ?? 75, camera.aspect ?? 1.5);
+    if (milliseconds > 0) {
+      this.three.animateCameraTransform(position, target, milliseconds);
+    } else {
+      camera.position.fromArray(position);
+      this.controls.target.fromArray(target);
+      this.controls.update();
+    }
+  }
+
+  // Moves the camera toward (factor < 1) or away from its target.
+  zoom(factor) {
+    const target = this.controls.target;
+    this.camera.position.sub(target).multiplyScalar(factor).add(target);
+    this.controls.update();
+  }
+
+  // Resolves once a frame drawn after the call is on screen.
+  nextFrame() {
+    const start = this.frames;
+    return new Promise((resolve) => {
+      const check = () => (this.frames > start + 1 ? resolve() : requestAnimationFrame(check));
+      requestAnimationFrame(check);
+    });
+  }
+}
