@@ -33,6 +33,8 @@ demo: build
 	@echo "or let ev-export export one event and start HepRApp on it:"
 	@echo "  EV_JAVA_DIR=<Java home> EV_HEPRAPP_DIR=<folder of HepRApp.jar> \\"
 	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
+	@echo "Or look at all of them in your browser (it prints the address to open):"
+	@echo "  $(BUILD_DIR)/bin/ev-view demo-output"
 
 # Release build in build-release/, then every benchmark; prints each figure and ratio.
 .PHONY: bench
@@ -49,12 +51,12 @@ unit-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 sanitize-test: deps
-	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=address,undefined -DEV_VIEWER=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
 
 fuzz-build: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_FUZZ=ON -DEV_VIEWER=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 
 # Each target runs FUZZ_SECONDS from its seed corpus; a crash fails the run.

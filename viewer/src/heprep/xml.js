@@ -52,6 +52,7 @@ export function scanXml(text, handler) {
     pos = end + marker.length;
   };
   const readName = () => {
+    if (pos >= text.length) fail('the file ends inside a tag (truncated?)');
     NAME.lastIndex = pos;
     const m = NAME.exec(text);
     if (!m) fail('a name was expected');
@@ -95,6 +96,7 @@ export function scanXml(text, handler) {
       pos += 2;
       const name = readName();
       skipSpace();
+      if (pos >= text.length) fail(`end tag </${name}> is not closed (the file ends inside it)`, at);
       if (text[pos] !== '>') fail(`end tag </${name}> is not closed`, at);
       pos++;
       const expected = open.pop();
@@ -116,9 +118,11 @@ export function scanXml(text, handler) {
         if (!spaced) fail(`blank expected before an attribute of <${name}>`);
         const attrName = readName();
         skipSpace();
+        if (pos >= text.length) fail(`start tag <${name}> is not closed (the file ends inside it)`, at);
         if (text[pos] !== '=') fail(`attribute ${attrName} of <${name}> has no value`);
         pos++;
         skipSpace();
+        if (pos >= text.length) fail(`start tag <${name}> is not closed (the file ends inside it)`, at);
         const quote = text[pos];
         if (quote !== '"' && quote !== "'") fail(`value of attribute ${attrName} is not quoted`);
         const close = text.indexOf(quote, pos + 1);

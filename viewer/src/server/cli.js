@@ -84,8 +84,8 @@ const pageDir = () => join(dirname(process.argv[1]), '..', 'viewer');
 
 async function writePage(o) {
   const realFolder = await folderOf(o.folder);
-  const watch = new FolderWatch(realFolder, { settleMs: 0 });
-  await watch.scan();
+  const watch = new FolderWatch(realFolder);
+  await watch.scan({ settle: false });
   const files = watch.list();
   try {
     const bytes = await writeStaticPage({ realFolder, files, pageDir: pageDir(), output: o.output, maxBytes: o.maxMb * 1e6 });

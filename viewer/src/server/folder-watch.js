@@ -13,11 +13,9 @@ const SETTLED_MS = 2000;
 const RECENT_MS = 30000;
 
 export class FolderWatch {
-  // settleMs: how old a file must be to be announced at its first sighting.
-  constructor(realFolder, { intervalMs = 1000, settleMs = SETTLED_MS, now = Date.now } = {}) {
+  constructor(realFolder, { intervalMs = 1000, now = Date.now } = {}) {
     this.folder = realFolder;
     this.intervalMs = intervalMs;
-    this.settleMs = settleMs;
     this.now = now;
     this.files = new Map(); // announced: name → { name, size, mtime }
     this.waiting = new Map(); // seen once, not yet settled: name → { size, mtime }
@@ -44,13 +42,14 @@ export class FolderWatch {
   }
 
   // One pass over the folder; returns { added, removed, updated } and tells
-  // the listeners when anything changed.
-  scan() {
-    this.scanning ??= this.scanOnce().finally(() => (this.scanning = null));
+  // the listeners when anything changed. With settle false every file found
+  // is announced at once (the first look at a folder).
+  scan({ settle = true } = {}) {
+    this.scanning ??= this.scanOnce(settle).finally(() => (this.scanning = null));
     return this.scanning;
   }
 
-  async scanOnce() {
+  async scanOnce(settle) {
     const dirents = await readdir(this.folder, { withFileTypes: true });
     const now = this.now();
     const present = new Set();
@@ -77,7 +76,7 @@ export class FolderWatch {
           return;
         }
         const before = this.waiting.get(e.name);
-        const settled = now - e.mtime >= this.settleMs || (before && before.size === e.size && before.mtime === e.mtime);
+        const settled = !settle || now - e.mtime >= SETTLED_MS || (before && before.size === e.size && before.mtime === e.mtime);
         if (settled) {
           this.waiting.delete(e.name);
           this.files.set(e.name, e);
@@ -90,7 +89,8 @@ export class FolderWatch {
     const removed = [...this.files.keys()].filter((n) => !present.has(n));
     for (const n of removed) this.files.delete(n);
     for (const n of this.waiting.keys()) if (!present.has(n)) this.waiting.delete(n);
-    const change = { added, removed, updated };
+    const byName = (a, b) => (a.name < b.name ? -1 : 1);
+    const change = { added: added.sort(byName), removed: removed.sort(), updated: updated.sort(byName) };
     if (added.length || removed.length || updated.length) for (const l of this.listeners) l(change);
     return change;
   }

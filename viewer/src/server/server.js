@@ -44,7 +44,7 @@ function send(res, status, body, type = 'text/plain; charset=utf-8', head = fals
 export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
   const realFolder = await realpath(folder);
   const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
-  await watch.scan();
+  await watch.scan({ settle: false });
   const pages = {};
   for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
 
