@@ -56,6 +56,8 @@ function wire(viewer, engine) {
     e.preventDefault();
     const found = viewer.jump($('jump-input').value);
     $('jump-input').classList.toggle('not-found', !found);
+    // Back to the keys for previous and next.
+    if (found) $('jump-input').blur();
   });
   for (const button of document.querySelectorAll('[data-view]')) {
     button.addEventListener('click', () => engine.setView(button.dataset.view, 400));
