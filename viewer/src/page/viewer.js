@@ -11,6 +11,9 @@ import { parse } from '../heprep/reader.js';
 import { buildLayer } from './display/heprep-layer.js';
 import { pickDrawable, pickObject } from './display/picking.js';
 
+// How near a Phoenix line or point a click must be, in pixels.
+const PICK_PIXELS = 5;
+
 const describe = (row) =>
   row.run !== undefined
     ? `Run ${row.run}${row.spill !== undefined ? ` · Spill ${row.spill}` : ''}${row.event !== undefined ? ` · Event ${row.event}` : ''}`
@@ -103,7 +106,7 @@ export class Viewer {
       const file = this.catalog.files.get(name);
       this.list.broken.delete(name);
       if (isArchive(file.format)) {
-        file.expanding = false;
+        file.opening = null;
         this.expand(name);
       }
     }
@@ -123,26 +126,34 @@ export class Viewer {
     return events;
   }
 
-  // Opens a pending archive or Phoenix file and lists its events.
-  async expand(name) {
+  // Opens a pending archive or Phoenix file and lists its events; resolves
+  // to whether it could. One opening at a time per file.
+  expand(name) {
     const file = this.catalog.files.get(name);
-    if (!file || file.expanding) return;
-    file.expanding = true;
+    if (!file) return Promise.resolve(false);
+    file.opening ??= this.open(name, file);
+    return file.opening;
+  }
+
+  async open(name, file) {
     try {
       const events = await this.archive(name);
       const rows = events.map(({ entry, phoenix }) => ({
         entry,
         ...(phoenix ? numbersOfPhoenixEvent(entry, phoenix) : numbersOfName(entry)),
       }));
-      const wasCurrent = this.catalog.at(this.index)?.file === name && this.catalog.at(this.index)?.pending;
+      const current = this.catalog.at(this.index);
+      const wasCurrent = current?.file === name && current.pending;
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
       this.page.setCount(this.catalog.length);
       if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
       else this.list.setCurrent(this.index);
+      return true;
     } catch (e) {
       this.list.markBroken(name, e.message);
-      if (this.catalog.at(this.index)?.id === name) this.showBroken(name, e.message);
+      file.problem = e.message;
+      return false;
     }
   }
 
@@ -168,13 +179,14 @@ export class Viewer {
       count: this.catalog.length,
     });
     this.panel.clear();
-    if (row.pending) {
-      this.page.setMessage(`Opening ${row.file}…`);
-      this.expand(row.file);
-      return;
-    }
     let state = 'ok';
     try {
+      if (row.pending) {
+        this.page.setMessage(`Opening ${row.file}…`);
+        // Once open, the archive's first event is shown in this one's place.
+        if (await this.expand(row.file)) return;
+        throw new Error(this.catalog.files.get(row.file)?.problem ?? 'could not be opened');
+      }
       const content = await this.content(row);
       if (token !== this.token) return;
       if (content.phoenix) this.drawPhoenix(content.phoenix);
@@ -253,9 +265,11 @@ export class Viewer {
         rows: attributesAt(point === null ? drawable.scope : pointScope(drawable, point)),
       });
     }
-    const object = pickObject(this.engine.phoenixEventData(), camera, width, height, x, y);
+    const eventData = this.engine.phoenixEventData();
+    const object = pickObject(eventData, camera, width, height, x, y, PICK_PIXELS * this.engine.worldPerPixel());
     if (!object) return this.panel.clear();
-    const collection = object.parent?.name ?? '';
-    this.panel.show({ title: [object.parent?.parent?.name, collection].filter(Boolean).join(' › '), point: null, rows: userDataRows(object) });
+    const path = [];
+    for (let o = object; o && o !== eventData; o = o.parent) if (o.name && o.name !== path[0]) path.unshift(o.name);
+    this.panel.show({ title: path.join(' › '), point: null, rows: userDataRows(object) });
   }
 }

@@ -17,9 +17,15 @@ export function remove(folder) {
 }
 
 // Exports the bundled sample spills (50 events) into folder; returns the
-// file names, sorted.
+// file names, sorted. The exporter keeps a temporary file in its working
+// folder, so each run gets a folder of its own.
 export function exportSample(folder) {
-  execFileSync(evExport, ['--quiet', '--dest', folder, sampleSpills], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const work = scratch('export-work');
+  try {
+    execFileSync(evExport, ['--quiet', '--dest', folder, sampleSpills], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+  } finally {
+    remove(work);
+  }
   return readdirSync(folder).filter((n) => n.endsWith('.heprep')).sort();
 }
 

@@ -116,6 +116,13 @@ export class Engine {
     }
   }
 
+  // The length one pixel covers at the distance of the camera's target.
+  worldPerPixel() {
+    const camera = this.camera;
+    const distance = camera.position.distanceTo(this.controls.target);
+    return (2 * distance * Math.tan(((camera.fov ?? 75) * Math.PI) / 360)) / Math.max(1, this.size().height);
+  }
+
   // Moves the camera toward (factor < 1) or away from its target.
   zoom(factor) {
     const target = this.controls.target;
