@@ -40,8 +40,9 @@ demo: build
 .PHONY: bench
 bench: deps
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework
+	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
 
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test

@@ -234,6 +234,7 @@ export class Viewer {
   setTypeVisible(typeId, visible) {
     const object = this.shownObjects?.[typeId];
     if (object) object.visible = visible;
+    this.engine.requestRender();
   }
 
   step(delta) {

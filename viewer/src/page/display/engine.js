@@ -32,8 +32,48 @@ export class Engine {
     this.bounds = DEFAULT_BOUNDS.clone();
     this.frames = 0;
     this.scene.onAfterRender = () => this.frames++;
+    this.renderOnDemand();
     new ResizeObserver(() => this.resize()).observe(this.element);
     this.resize();
+  }
+
+  // Phoenix draws a frame at every display refresh. With software WebGL that
+  // keeps the browser so busy that each file takes a long time to arrive, so
+  // frames are drawn only while something moves: after input, while the
+  // camera glides or turns, and once after each change of the scene.
+  renderOnDemand() {
+    this.three.rendererManager.getMainRenderer().setAnimationLoop(null);
+    this.pending = false;
+    this.moved = false;
+    this.busyUntil = 0;
+    const moved = () => {
+      this.moved = true;
+      this.requestRender();
+    };
+    // On the main controls only: three's orbit controls share one change
+    // event, and a listener on the second ones would clear its target while
+    // Phoenix's own listeners still read it.
+    this.three.controlsManager.getMainControls().addEventListener('change', moved);
+    // Orbit controls glide on after the pointer stops (damping); a key may
+    // have turned Phoenix's turntable on.
+    for (const type of ['pointerdown', 'pointermove', 'wheel']) {
+      this.canvas.addEventListener(type, () => this.requestRender(500), { passive: true });
+    }
+    document.addEventListener('keydown', () => this.requestRender());
+    this.frame = () => {
+      this.pending = false;
+      this.moved = false;
+      this.three.animationLoop();
+      if (this.moved || performance.now() < this.busyUntil || this.controls.autoRotate) this.requestRender();
+    };
+  }
+
+  // Draws a frame soon, and keeps drawing for the next `milliseconds`.
+  requestRender(milliseconds = 0) {
+    this.busyUntil = Math.max(this.busyUntil, performance.now() + milliseconds);
+    if (this.pending) return;
+    this.pending = true;
+    requestAnimationFrame(this.frame);
   }
 
   // Phoenix 3.0.5 keeps the controls behind its three manager; they are read
@@ -60,7 +100,7 @@ export class Engine {
         camera.updateProjectionMatrix();
       }
     }
-    for (const layer of Object.values(this.layers)) layer?.setResolution(width, height);
+    this.requestRender();
   }
 
   setLayer(slot, layer) {
@@ -70,11 +110,8 @@ export class Engine {
       old.dispose();
     }
     this.layers[slot] = layer;
-    if (layer) {
-      this.scene.add(layer.object);
-      const { width, height } = this.size();
-      layer.setResolution(width, height);
-    }
+    if (layer) this.scene.add(layer.object);
+    this.requestRender();
   }
 
   // A HepRep event: its file carries its own detector.
@@ -91,6 +128,7 @@ export class Engine {
     if (this.layers.detector !== detectorLayer) this.setLayer('detector', detectorLayer);
     if (!detectorLayer.bounds.isEmpty()) this.bounds = detectorLayer.bounds.clone();
     this.display.buildEventDataFromJSON(eventData);
+    this.requestRender();
   }
 
   // Phoenix's event objects: EventData → object type → collection → objects.
@@ -102,6 +140,7 @@ export class Engine {
     this.three.clearEventData();
     this.setLayer('event', null);
     this.setLayer('detector', null);
+    this.requestRender();
   }
 
   setView(view, milliseconds = 0) {
@@ -109,6 +148,7 @@ export class Engine {
     const { position, target } = viewPose(view, this.bounds, camera.fov ?? 75, camera.aspect ?? 1.5);
     if (milliseconds > 0) {
       this.three.animateCameraTransform(position, target, milliseconds);
+      this.requestRender(milliseconds + 100);
     } else {
       camera.position.fromArray(position);
       this.controls.target.fromArray(target);
@@ -128,13 +168,15 @@ export class Engine {
     const target = this.controls.target;
     this.camera.position.sub(target).multiplyScalar(factor).add(target);
     this.controls.update();
+    this.requestRender();
   }
 
   // Resolves once a frame drawn after the call is on screen.
   nextFrame() {
     const start = this.frames;
+    this.requestRender();
     return new Promise((resolve) => {
-      const check = () => (this.frames > start + 1 ? resolve() : requestAnimationFrame(check));
+      const check = () => (this.frames > start ? requestAnimationFrame(resolve) : requestAnimationFrame(check));
       requestAnimationFrame(check);
     });
   }

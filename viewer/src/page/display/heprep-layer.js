@@ -18,13 +18,25 @@ import {
   ShapeUtils,
   Vector2,
 } from 'three';
-import { LineMaterial } from 'three/examples/jsm/lines/LineMaterial.js';
-import { LineSegments2 } from 'three/examples/jsm/lines/LineSegments2.js';
-import { LineSegmentsGeometry } from 'three/examples/jsm/lines/LineSegmentsGeometry.js';
 import { markerMaterial, markPixels } from './markers.js';
 
 const FACE_OPACITY = 0.22;
-const TRACK_PIXELS = 2.5;
+
+// One material of each kind for every layer, so that showing the next event
+// compiles no shader again. Lines are one pixel wide: three's wide lines
+// (LineSegments2) cost software WebGL a frame rate of 4 per second with 20
+// helices, against 60 for these.
+const materials = {
+  faces: new MeshLambertMaterial({ vertexColors: true, transparent: true, opacity: FACE_OPACITY, side: DoubleSide, depthWrite: false }),
+  lines: new LineBasicMaterial({ vertexColors: true }),
+  markers: new Map(),
+};
+
+function markers(markName, pixels) {
+  const key = `${markName.toLowerCase()}|${pixels}`;
+  if (!materials.markers.has(key)) materials.markers.set(key, markerMaterial(markName, pixels));
+  return materials.markers.get(key);
+}
 
 const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
 
@@ -142,7 +154,7 @@ function geometryOf(batch) {
   return g;
 }
 
-// Returns { object, groups (per type id), pickables, bounds, setResolution, dispose }.
+// Returns { object, groups (per type id), pickables, bounds, dispose }.
 // pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }].
 export function buildLayer({ types, drawables }) {
   const object = new Group();
@@ -159,7 +171,6 @@ export function buildLayer({ types, drawables }) {
   }
 
   const pickables = [];
-  const trackMaterials = [];
   const solidBounds = new Box3();
   const allBounds = new Box3();
   const grow = (box, positions) => {
@@ -177,34 +188,27 @@ export function buildLayer({ types, drawables }) {
       const g = geometryOf(batches.faces);
       g.setAttribute('color', new Float32BufferAttribute(batches.faces.colors, 3));
       g.computeVertexNormals();
-      const material = new MeshLambertMaterial({
-        vertexColors: true,
-        transparent: true,
-        opacity: FACE_OPACITY,
-        side: DoubleSide,
-        depthWrite: false,
-      });
-      add('faces', new Mesh(g, material), batches.faces);
+      add('faces', new Mesh(g, materials.faces), batches.faces);
       grow(solidBounds, batches.faces.positions);
     }
     if (batches.edges.refs.length) {
       const g = geometryOf(batches.edges);
       g.setAttribute('color', new Float32BufferAttribute(batches.edges.colors, 3));
-      add('segments', new LineSegments(g, new LineBasicMaterial({ vertexColors: true })), batches.edges);
+      add('segments', new LineSegments(g, materials.lines), batches.edges);
     }
     if (batches.tracks.refs.length) {
-      const g = new LineSegmentsGeometry();
-      g.setPositions(batches.tracks.positions);
-      g.setColors(batches.tracks.colors);
-      const material = new LineMaterial({ vertexColors: true, linewidth: TRACK_PIXELS });
-      trackMaterials.push(material);
-      add('segments', new LineSegments2(g, material), batches.tracks);
+      const g = geometryOf(batches.tracks);
+      g.setAttribute('color', new Float32BufferAttribute(batches.tracks.colors, 3));
+      const lines = new LineSegments(g, materials.lines);
+      // Tracks over the detector's edges.
+      lines.renderOrder = 1;
+      add('segments', lines, batches.tracks);
     }
     for (const batch of batches.markers.values()) {
       if (!batch.refs.length) continue;
       const g = geometryOf(batch);
       g.setAttribute('markColor', new Float32BufferAttribute(batch.colors, 3));
-      const points = new Points(g, markerMaterial(batch.markName, batch.pixels));
+      const points = new Points(g, markers(batch.markName, batch.pixels));
       points.renderOrder = 2;
       add('markers', points, batch, { pixels: batch.pixels });
     }
@@ -216,14 +220,9 @@ export function buildLayer({ types, drawables }) {
     pickables,
     // The detector when the file has one (faces), else everything drawn.
     bounds: solidBounds.isEmpty() ? allBounds : solidBounds,
-    setResolution(width, height) {
-      for (const m of trackMaterials) m.resolution.set(width, height);
-    },
+    // The materials are shared and stay.
     dispose() {
-      object.traverse((o) => {
-        o.geometry?.dispose();
-        o.material?.dispose();
-      });
+      object.traverse((o) => o.geometry?.dispose());
     },
   };
 }
