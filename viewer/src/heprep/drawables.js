@@ -7,7 +7,7 @@
 import { lookup, scope } from './attributes.js';
 import { parseColor } from './colors.js';
 
-export const WHITE = Object.freeze({ r: 1, g: 1, b: 1, a: 1 });
+const WHITE = Object.freeze({ r: 1, g: 1, b: 1, a: 1 });
 
 const DRAW_AS = { point: 'point', line: 'line', polygon: 'polygon', prism: 'prism' };
 

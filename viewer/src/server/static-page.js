@@ -22,7 +22,7 @@ export async function writeStaticPage({ realFolder, files, pageDir, output, maxB
     ['index.html', 'viewer.js', 'viewer.css'].map((n) => readFile(join(pageDir, n), 'utf8')),
   );
   let total = html.length + script.length + style.length;
-  const over = () => new TooLarge(`the page would pass ${(maxBytes / 1e6).toFixed(0)} MB`);
+  const over = () => new TooLarge(`the page would pass the limit of ${+(maxBytes / 1e6).toFixed(2)} MB`);
   if (total > maxBytes) throw over();
   const embedded = [];
   for (const f of files) {
@@ -33,7 +33,7 @@ export async function writeStaticPage({ realFolder, files, pageDir, output, maxB
     if (total > maxBytes) throw over();
     embedded.push({ name: f.name, size: f.size, mtime: f.mtime, gzip, data });
   }
-  const data = JSON.stringify({ folder: basename(realFolder), files: embedded }).replace(/</g, '\\u003c');
+  const data = JSON.stringify({ files: embedded }).replace(/</g, '\\u003c');
   const page = html
     .replace('<title>ev-view</title>', () => `<title>ev-view: ${basename(realFolder).replace(/[<&]/g, '')}</title>`)
     .replace('<link rel="stylesheet" href="viewer.css">', () => `<style>${inlineSafe(style)}</style>`)

@@ -59,11 +59,10 @@ describe('--static', () => {
   });
 
   test('refuses a page past its size limit, writes nothing and says how to raise it', async () => {
-    const page = join(root, 'too-large.html');
+    const page = join(root, 'too-large-page.html');
     const { status, stderr } = await run(['--static', folder, '-o', page, '--max-mb', '0.5']);
     assert.equal(status, 1);
-    assert.match(stderr, /would pass 1 MB|would pass 0\.5 MB|would pass/);
-    assert.match(stderr, /--max-mb/);
+    assert.match(stderr, /page\.html not written: the page would pass the limit of 0\.5 MB \(--max-mb 0\.5\); give --max-mb a larger limit/);
     assert.ok(!existsSync(page));
   });
 });

@@ -12,8 +12,6 @@ const DIRECTIONS = {
   '3d': new Vector3(-1, 0.55, -0.5).normalize(),
 };
 
-export const VIEWS = Object.keys(DIRECTIONS);
-
 const MARGIN = 1.08;
 
 // { position: [x, y, z], target: [x, y, z] } for a perspective camera with

@@ -11,10 +11,9 @@ function base64Bytes(text) {
 }
 
 export class EmbeddedSource {
-  // data: { folder, files: [{ name, size, mtime, gzip, data (base64) }] }
+  // data: { files: [{ name, size, mtime, gzip, data (base64) }] }
   constructor(data) {
     this.live = false;
-    this.folder = data.folder;
     this.files = new Map(data.files.map((f) => [f.name, f]));
   }
 
