@@ -33,13 +33,16 @@ demo: build
 	@echo "or let ev-export export one event and start HepRApp on it:"
 	@echo "  EV_JAVA_DIR=<Java home> EV_HEPRAPP_DIR=<folder of HepRApp.jar> \\"
 	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
+	@echo "Or look at all of them in your browser (it prints the address to open):"
+	@echo "  $(BUILD_DIR)/bin/ev-view demo-output"
 
 # Release build in build-release/, then every benchmark; prints each figure and ratio.
 .PHONY: bench
 bench: deps
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework
+	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
 
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test
@@ -49,12 +52,12 @@ unit-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 sanitize-test: deps
-	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=address,undefined -DEV_VIEWER=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
 
 fuzz-build: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_FUZZ=ON -DEV_VIEWER=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 
 # Each target runs FUZZ_SECONDS from its seed corpus; a crash fails the run.

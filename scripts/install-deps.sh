@@ -16,6 +16,13 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# ev-view builds with Node.js and npm; a Node.js from elsewhere may bundle its
+# own npm, so the commands are checked, not Debian's package names.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+# Its browser tests drive Debian's Chromium.
+[ -x /usr/bin/chromium ] || command -v chromium >/dev/null 2>&1 || missing+=(chromium)
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -1,0 +1,55 @@
+// What a file or an archive entry is, from its name alone: the format it holds
+// and, for the exporter's names, the run, spill and event numbers.
+
+const FORMATS = [
+  ['.heprep.zip', 'heprep.zip'],
+  ['.heprep.gz', 'heprep.gz'],
+  ['.heprep', 'heprep'],
+  ['.json', 'phoenix'],
+];
+
+// The format of a file name, or null for a file the display does not open.
+export function formatOf(name) {
+  const lower = name.toLowerCase();
+  for (const [suffix, format] of FORMATS) if (lower.endsWith(suffix) && lower.length > suffix.length) return format;
+  return null;
+}
+
+const EXPORTED = /^DROVEvents?_(-?\d+)(?:_(-?\d+)_(-?\d+))?\./;
+const PHOENIX_KEY = /run\s+(-?\d+)\D+?spill\s+(-?\d+)\D+?event\s+(-?\d+)/i;
+
+const numbers = (m) => (m ? { run: Number(m[1]), spill: Number(m[2]), event: Number(m[3]) } : {});
+
+// { run, spill, event } of an exporter's event file name
+// ("DROVEvent_1862_1_0.heprep"), or {} for other names.
+export function numbersOfName(name) {
+  const base = name.slice(name.lastIndexOf('/') + 1);
+  const m = EXPORTED.exec(base);
+  return m && m[2] !== undefined ? numbers(m) : {};
+}
+
+// { run, spill, event } of a Phoenix event: from its key ("run 1862 spill 1
+// event 0") or, failing that, from its own "run number" and "event number".
+export function numbersOfPhoenixEvent(key, event) {
+  const fromKey = numbers(PHOENIX_KEY.exec(key));
+  if (fromKey.run !== undefined) return fromKey;
+  const run = event?.['run number'] ?? event?.runNumber;
+  const number = event?.['event number'] ?? event?.eventNumber;
+  const out = {};
+  if (Number.isFinite(run)) out.run = run;
+  if (Number.isFinite(number)) out.event = number;
+  return out;
+}
+
+const byNumber = (a, b) => (a ?? Infinity) - (b ?? Infinity);
+
+// Order of the event list: by run, spill and event (numbers, so spill 2 comes
+// before spill 10), then by name.
+export function compareEvents(a, b) {
+  return (
+    byNumber(a.run, b.run) ||
+    byNumber(a.spill, b.spill) ||
+    byNumber(a.event, b.event) ||
+    (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)
+  );
+}

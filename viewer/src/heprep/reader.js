@@ -1,0 +1,134 @@
+// HepRep 1 reader: the text of one HepRep XML document → a plain tree of
+// types, instances, primitives and points, each with its attribute
+// definitions and values in file order. It touches no DOM, network or global
+// state. Elements are matched by local name, so any namespace prefix (or none)
+// is read; elements HepRep does not define are skipped with their content.
+
+import { lineAt, scanXml, XmlError } from './xml.js';
+
+export class HepRepError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'HepRepError';
+  }
+}
+
+// Which children each element may hold; anything else is skipped.
+const CHILDREN = {
+  heprep: ['type', 'attdef', 'attvalue'],
+  type: ['type', 'instance', 'primitive', 'point', 'attdef', 'attvalue'],
+  instance: ['type', 'primitive', 'point', 'attdef', 'attvalue'],
+  primitive: ['point', 'attdef', 'attvalue'],
+  point: ['attdef', 'attvalue'],
+  attdef: [],
+  attvalue: [],
+};
+
+const localName = (name) => name.slice(name.indexOf(':') + 1);
+
+// HepRep numbers are xsd:double (NaN, INF, -INF); C++ writers print nan and inf.
+export function parseNumber(text) {
+  const t = text.trim();
+  if (/^[+-]?inf(inity)?$/i.test(t)) return t[0] === '-' ? -Infinity : Infinity;
+  return t === '' ? NaN : Number(t);
+}
+
+function node(kind) {
+  const n = { kind, attDefs: [], attValues: [] };
+  if (kind === 'heprep' || kind === 'type' || kind === 'instance') n.types = [];
+  if (kind === 'type') n.instances = [];
+  if (kind === 'type' || kind === 'instance') n.primitives = [];
+  if (kind !== 'point' && kind !== 'heprep') n.points = [];
+  return n;
+}
+
+function required(attributes, name, element) {
+  const value = attributes[name];
+  if (value === undefined) throw new HepRepError(`<${element}> without its "${name}" attribute`);
+  return value;
+}
+
+function build(kind, attributes) {
+  const n = node(kind);
+  if (kind === 'type') {
+    n.name = required(attributes, 'name', 'type');
+    if (attributes.version !== undefined) n.version = attributes.version;
+  } else if (kind === 'point') {
+    for (const axis of ['x', 'y', 'z']) n[axis] = parseNumber(required(attributes, axis, 'point'));
+  }
+  return n;
+}
+
+function attach(parent, child, attributes) {
+  switch (child) {
+    case 'attdef':
+      parent.attDefs.push({
+        name: required(attributes, 'name', 'attdef'),
+        desc: attributes.desc ?? '',
+        type: attributes.type ?? '',
+        extra: attributes.extra ?? '',
+      });
+      return null;
+    case 'attvalue': {
+      const value = { name: required(attributes, 'name', 'attvalue'), value: attributes.value ?? '' };
+      if (attributes.showLabel !== undefined) value.showLabel = attributes.showLabel;
+      parent.attValues.push(value);
+      return null;
+    }
+    default: {
+      const n = build(child, attributes);
+      const list = { type: 'types', instance: 'instances', primitive: 'primitives', point: 'points' }[child];
+      parent[list].push(n);
+      return n;
+    }
+  }
+}
+
+// Returns { attDefs, attValues, types } of the document's root element.
+// Throws HepRepError for a file that is not well-formed XML (a truncated one
+// included) or whose root is not a HepRep element.
+export function parse(text) {
+  if (typeof text !== 'string') throw new HepRepError('the HepRep text is not a string');
+  const stack = [];
+  let root = null;
+  let skipping = 0;
+  try {
+    scanXml(text, {
+      start(name, attributes, offset) {
+        const local = localName(name);
+        if (skipping) {
+          skipping++;
+          return;
+        }
+        if (!root) {
+          if (local !== 'heprep') throw new HepRepError(`the root element is <${name}>, not a HepRep <heprep>`);
+          root = node('heprep');
+          stack.push(root);
+          return;
+        }
+        const parent = stack[stack.length - 1];
+        if (!CHILDREN[parent.kind].includes(local)) {
+          skipping = 1;
+          return;
+        }
+        let child;
+        try {
+          child = attach(parent, local, attributes);
+        } catch (e) {
+          if (e instanceof HepRepError) e.message = `line ${lineAt(text, offset)}: ${e.message}`;
+          throw e;
+        }
+        // Leaf elements (attdef, attvalue) push a marker so their end tag pops it.
+        stack.push(child ?? parent);
+      },
+      end() {
+        if (skipping) skipping--;
+        else stack.pop();
+      },
+    });
+  } catch (e) {
+    if (e instanceof XmlError) throw new HepRepError(`not a well-formed HepRep file: ${e.message}`);
+    throw e;
+  }
+  return { attDefs: root.attDefs, attValues: root.attValues, types: root.types };
+}

@@ -1,0 +1,228 @@
+// Drawables (from heprep/drawables.js) → three.js objects: one group per
+// HepRep type, nested as the type tree is, so hiding a type hides everything
+// under it. Inside a type, objects of one kind are merged into one batch (one
+// draw call), and each batch remembers which drawable (and which point of it)
+// every marker, segment and triangle came from, for picking.
+
+import {
+  Box3,
+  BufferGeometry,
+  DoubleSide,
+  Float32BufferAttribute,
+  Group,
+  LineBasicMaterial,
+  LineSegments,
+  Mesh,
+  MeshLambertMaterial,
+  Points,
+  ShapeUtils,
+  Vector2,
+} from 'three';
+import { markerMaterial, markPixels } from './markers.js';
+
+const FACE_OPACITY = 0.22;
+
+// One material of each kind for every layer, so that showing the next event
+// compiles no shader again. Lines are one pixel wide: three's wide lines
+// (LineSegments2) cost software WebGL a frame rate of 4 per second with 20
+// helices, against 60 for these.
+const materials = {
+  faces: new MeshLambertMaterial({ vertexColors: true, transparent: true, opacity: FACE_OPACITY, side: DoubleSide, depthWrite: false }),
+  lines: new LineBasicMaterial({ vertexColors: true }),
+  markers: new Map(),
+};
+
+function markers(markName, pixels) {
+  const key = `${markName.toLowerCase()}|${pixels}`;
+  if (!materials.markers.has(key)) materials.markers.set(key, markerMaterial(markName, pixels));
+  return materials.markers.get(key);
+}
+
+const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
+
+// Triangles of a planar polygon, as index triples; none when it is degenerate.
+export function triangulate(points) {
+  const n = points.length;
+  if (n < 3) return [];
+  if (n === 3) return [[0, 1, 2]];
+  let nx = 0;
+  let ny = 0;
+  let nz = 0;
+  for (let i = 0; i < n; i++) {
+    const a = points[i];
+    const b = points[(i + 1) % n];
+    nx += (a.y - b.y) * (a.z + b.z);
+    ny += (a.z - b.z) * (a.x + b.x);
+    nz += (a.x - b.x) * (a.y + b.y);
+  }
+  const [ax, ay, az] = [Math.abs(nx), Math.abs(ny), Math.abs(nz)];
+  if (ax + ay + az === 0) return [];
+  // Project onto the coordinate plane the polygon faces most.
+  const flat =
+    az >= ax && az >= ay
+      ? points.map((p) => new Vector2(p.x, p.y))
+      : ax >= ay
+        ? points.map((p) => new Vector2(p.y, p.z))
+        : points.map((p) => new Vector2(p.z, p.x));
+  return ShapeUtils.triangulateShape(flat, []);
+}
+
+class Batch {
+  constructor() {
+    this.positions = [];
+    this.colors = [];
+    this.refs = [];
+  }
+
+  vertex(p, c) {
+    this.positions.push(p.x, p.y, p.z);
+    this.colors.push(c.r, c.g, c.b);
+  }
+}
+
+function typeBatches() {
+  return { markers: new Map(), tracks: new Batch(), faces: new Batch(), edges: new Batch() };
+}
+
+function addMarkers(batches, d) {
+  const pixels = markPixels(d.markSize);
+  const key = `${d.markName.toLowerCase()}|${pixels}`;
+  let batch = batches.markers.get(key);
+  if (!batch) {
+    batch = Object.assign(new Batch(), { markName: d.markName, pixels });
+    batches.markers.set(key, batch);
+  }
+  d.points.forEach((p, i) => {
+    if (!finite(p)) return;
+    batch.vertex(p, d.markColor);
+    batch.refs.push({ drawable: d, point: i });
+  });
+}
+
+// Segments a→b into a batch; each remembers the drawable and the index of its
+// first point (the panel shows the nearer end).
+function addSegment(batch, d, i, j, color) {
+  const a = d.points[i];
+  const b = d.points[j];
+  if (!finite(a) || !finite(b)) return;
+  batch.vertex(a, color);
+  batch.vertex(b, color);
+  batch.refs.push({ drawable: d, point: i, other: j });
+}
+
+function addPolyline(batch, d) {
+  for (let i = 0; i + 1 < d.points.length; i++) addSegment(batch, d, i, i + 1, d.lineColor);
+}
+
+function addFace(batches, d, indices) {
+  const loop = indices.map((i) => d.points[i]);
+  for (const [a, b, c] of triangulate(loop)) {
+    for (const k of [a, b, c]) batches.faces.vertex(loop[k], d.fillColor);
+    batches.faces.refs.push({ drawable: d, point: indices[a] });
+  }
+  indices.forEach((i, k) => addSegment(batches.edges, d, i, indices[(k + 1) % indices.length], d.lineColor));
+}
+
+function addSolid(batches, d) {
+  if (!d.points.every(finite)) return;
+  const all = d.points.map((_, i) => i);
+  if (d.kind === 'polygon') {
+    addFace(batches, d, all);
+    return;
+  }
+  // A prism: the first half of the points is one end face, the second half
+  // the other, point i of one joined to point i of the other.
+  const n = d.points.length / 2;
+  const a = all.slice(0, n);
+  const b = all.slice(n);
+  addFace(batches, d, a);
+  addFace(batches, d, b);
+  for (let i = 0; i < n; i++) {
+    const j = (i + 1) % n;
+    const side = [a[i], a[j], b[j], b[i]];
+    for (const [p, q, r] of [[0, 1, 2], [0, 2, 3]]) {
+      for (const k of [p, q, r]) batches.faces.vertex(d.points[side[k]], d.fillColor);
+      batches.faces.refs.push({ drawable: d, point: side[p] });
+    }
+    addSegment(batches.edges, d, a[i], b[i], d.lineColor);
+  }
+}
+
+function geometryOf(batch) {
+  const g = new BufferGeometry();
+  g.setAttribute('position', new Float32BufferAttribute(batch.positions, 3));
+  return g;
+}
+
+// Returns { object, groups (per type id), pickables, bounds, dispose }.
+// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }].
+export function buildLayer({ types, drawables }) {
+  const object = new Group();
+  object.name = 'HepRep';
+  const groups = types.map((t) => Object.assign(new Group(), { name: t.path }));
+  types.forEach((t) => (t.parent === -1 ? object : groups[t.parent]).add(groups[t.id]));
+
+  const perType = types.map(typeBatches);
+  for (const d of drawables) {
+    const batches = perType[d.typeId];
+    if (d.kind === 'point') addMarkers(batches, d);
+    else if (d.kind === 'line') addPolyline(batches.tracks, d);
+    else addSolid(batches, d);
+  }
+
+  const pickables = [];
+  const solidBounds = new Box3();
+  const allBounds = new Box3();
+  const grow = (box, positions) => {
+    for (let i = 0; i < positions.length; i += 3) box.expandByPoint({ x: positions[i], y: positions[i + 1], z: positions[i + 2] });
+  };
+
+  perType.forEach((batches, typeId) => {
+    const group = groups[typeId];
+    const add = (kind, obj, batch, extra = {}) => {
+      group.add(obj);
+      pickables.push({ kind, object: obj, positions: batch.positions, refs: batch.refs, ...extra });
+      grow(allBounds, batch.positions);
+    };
+    if (batches.faces.refs.length) {
+      const g = geometryOf(batches.faces);
+      g.setAttribute('color', new Float32BufferAttribute(batches.faces.colors, 3));
+      g.computeVertexNormals();
+      add('faces', new Mesh(g, materials.faces), batches.faces);
+      grow(solidBounds, batches.faces.positions);
+    }
+    if (batches.edges.refs.length) {
+      const g = geometryOf(batches.edges);
+      g.setAttribute('color', new Float32BufferAttribute(batches.edges.colors, 3));
+      add('segments', new LineSegments(g, materials.lines), batches.edges);
+    }
+    if (batches.tracks.refs.length) {
+      const g = geometryOf(batches.tracks);
+      g.setAttribute('color', new Float32BufferAttribute(batches.tracks.colors, 3));
+      const lines = new LineSegments(g, materials.lines);
+      // Tracks over the detector's edges.
+      lines.renderOrder = 1;
+      add('segments', lines, batches.tracks);
+    }
+    for (const batch of batches.markers.values()) {
+      if (!batch.refs.length) continue;
+      const g = geometryOf(batch);
+      g.setAttribute('markColor', new Float32BufferAttribute(batch.colors, 3));
+      const points = new Points(g, markers(batch.markName, batch.pixels));
+      points.renderOrder = 2;
+      add('markers', points, batch, { pixels: batch.pixels });
+    }
+  });
+
+  return {
+    object,
+    groups,
+    pickables,
+    // The detector when the file has one (faces), else everything drawn.
+    bounds: solidBounds.isEmpty() ? allBounds : solidBounds,
+    // The materials are shared and stay.
+    dispose() {
+      object.traverse((o) => o.geometry?.dispose());
+    },
+  };
+}

@@ -1,0 +1,46 @@
+// Which file of the folder a request names, if any. Only plain names of event
+// files at the folder's top level are served: a name is refused (403) when it
+// could reach anything else once decoded (separators, dot segments, NUL,
+// escapes left after decoding, hidden names) and when its real path, symbolic
+// links followed, lies outside the folder.
+
+import { realpath, stat } from 'node:fs/promises';
+import { join, sep } from 'node:path';
+import { formatOf } from '../events/names.js';
+
+export class Refusal extends Error {
+  constructor(status, message) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// The decoded file name of the request path that follows "/files/".
+export function fileName(encoded) {
+  let name;
+  try {
+    name = decodeURIComponent(encoded);
+  } catch {
+    throw new Refusal(403, 'bad escape in the path');
+  }
+  if (name === '' || /[/\\\0]/.test(name) || name.startsWith('.') || /%[0-9a-f]{2}/i.test(name)) {
+    throw new Refusal(403, 'not a plain file name');
+  }
+  if (!formatOf(name)) throw new Refusal(404, 'not an event file');
+  return name;
+}
+
+// The real path of the named event file inside realFolder (itself a real
+// path), or a Refusal.
+export async function resolveEventFile(realFolder, name) {
+  let real;
+  try {
+    real = await realpath(join(realFolder, name));
+  } catch {
+    throw new Refusal(404, 'no such file');
+  }
+  if (!real.startsWith(realFolder + sep)) throw new Refusal(403, 'outside the folder');
+  const info = await stat(real);
+  if (!info.isFile()) throw new Refusal(404, 'not a file');
+  return { path: real, info };
+}

@@ -1,0 +1,105 @@
+// The ev-view HTTP server: the built page, the folder's listing (a JSON
+// snapshot, and a server-sent event stream for the live list) and the
+// folder's event files, read-only.
+
+import { createReadStream } from 'node:fs';
+import { readFile, realpath } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { isIP } from 'node:net';
+import { join } from 'node:path';
+import { eventFileType, pageType } from './content-types.js';
+import { FolderWatch } from './folder-watch.js';
+import { fileName, Refusal, resolveEventFile } from './safe-path.js';
+
+const PAGE_FILES = { '/': 'index.html', '/index.html': 'index.html', '/viewer.js': 'viewer.js', '/viewer.css': 'viewer.css' };
+const HEARTBEAT_MS = 15000;
+
+const COMMON_HEADERS = {
+  'X-Content-Type-Options': 'nosniff',
+  'Referrer-Policy': 'no-referrer',
+  'Cache-Control': 'no-cache',
+};
+
+export const isLoopback = (host) => host === 'localhost' || /^127\./.test(host) || host === '::1';
+
+// The host names a request may carry when the server listens on loopback:
+// another name means a page elsewhere reached us through a name it controls
+// (DNS rebinding), and is refused.
+function hostAllowed(header, loopbackOnly) {
+  if (!loopbackOnly) return true;
+  if (!header) return false;
+  const host = header.startsWith('[') ? header.slice(1, header.indexOf(']')) : header.replace(/:\d+$/, '');
+  return host === 'localhost' || (isIP(host) !== 0 && isLoopback(host));
+}
+
+function send(res, status, body, type = 'text/plain; charset=utf-8', head = false) {
+  const bytes = Buffer.from(body);
+  res.writeHead(status, { ...COMMON_HEADERS, 'Content-Type': type, 'Content-Length': bytes.length });
+  res.end(head ? undefined : bytes);
+}
+
+// Returns a Node http.Server (not yet listening) and its watch.
+// folder: the event folder; pageDir: the built page; loopbackOnly: whether
+// the server is reachable from this machine alone.
+export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
+  const realFolder = await realpath(folder);
+  const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
+  await watch.scan({ settle: false });
+  const pages = {};
+  for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
+
+  const stream = (req, res) => {
+    res.writeHead(200, { ...COMMON_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
+    const write = (event, data) => res.write(`event: ${event}\ndata: ${JSON.stringify(data)}\n\n`);
+    const unsubscribe = watch.subscribe((change) => write('change', change));
+    write('list', watch.list());
+    const heartbeat = setInterval(() => res.write(': still here\n\n'), HEARTBEAT_MS);
+    req.on('close', () => {
+      clearInterval(heartbeat);
+      unsubscribe();
+    });
+  };
+
+  const serveFile = async (req, res, encoded, head) => {
+    const name = fileName(encoded);
+    const { path, info } = await resolveEventFile(realFolder, name);
+    const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
+    const since = Date.parse(req.headers['if-modified-since'] ?? '');
+    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString() };
+    if (!Number.isNaN(since) && since >= modified.getTime()) {
+      res.writeHead(304, headers);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Type': eventFileType(name), 'Content-Length': info.size });
+    if (head) {
+      res.end();
+      return;
+    }
+    createReadStream(path).on('error', () => res.destroy()).pipe(res);
+  };
+
+  const server = createServer(async (req, res) => {
+    const head = req.method === 'HEAD';
+    try {
+      if (req.method !== 'GET' && !head) {
+        res.setHeader('Allow', 'GET, HEAD');
+        return send(res, 405, 'read-only: GET and HEAD only\n');
+      }
+      if (!hostAllowed(req.headers.host, loopbackOnly)) return send(res, 403, 'unexpected Host\n', undefined, head);
+      // Only origin-form targets ("/path?query") are ours to answer.
+      if (!req.url.startsWith('/')) throw new Refusal(403, 'not a path');
+      const path = req.url.split('?')[0];
+      if (PAGE_FILES[path]) return send(res, 200, pages[PAGE_FILES[path]], pageType(PAGE_FILES[path]), head);
+      if (path === '/api/files') return send(res, 200, JSON.stringify(watch.list()), 'application/json', head);
+      if (path === '/api/files/stream' && !head) return stream(req, res);
+      if (path.startsWith('/files/')) return await serveFile(req, res, path.slice('/files/'.length), head);
+      throw new Refusal(404, 'not found');
+    } catch (e) {
+      if (e instanceof Refusal) return send(res, e.status, `${e.message}\n`, undefined, head);
+      if (!res.headersSent) return send(res, 500, 'internal error\n', undefined, head);
+      res.destroy();
+    }
+  });
+  return { server, watch };
+}

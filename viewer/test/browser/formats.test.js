@@ -1,0 +1,120 @@
+// Every form of event file the page opens, side by side in one folder:
+// plain, gzip, zip archive, Phoenix JSON, and broken copies of them.
+
+import assert from 'node:assert/strict';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { displayPixels, openBrowser, settle, shown, text } from '../support/chromium.js';
+import { serve } from '../support/ev-view.js';
+import { exportSample, gzipFile, remove, scratch, zipFiles } from '../support/folders.js';
+import { fixtures } from '../support/paths.js';
+import { clusters, countPixels, differingPixels } from '../support/png.js';
+
+const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
+const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
+
+const sample = scratch('formats-sample');
+const folder = scratch('formats');
+let server;
+let chromium;
+let page;
+
+const jump = async (query) => {
+  await page.$eval('#jump-input', (e) => (e.value = ''));
+  await page.type('#jump-input', query);
+  await page.keyboard.press('Enter');
+};
+const rowNames = () => page.$$eval('#event-list .row .name', (rows) => rows.map((r) => r.textContent));
+
+before(async () => {
+  exportSample(sample);
+  const from = (name) => join(sample, name);
+  copyFileSync(from('DROVEvent_1862_1_0.heprep'), join(folder, 'DROVEvent_1862_1_0.heprep'));
+  gzipFile(from('DROVEvent_1862_1_1.heprep'), join(folder, 'DROVEvent_1862_1_1.heprep.gz'));
+  zipFiles(join(folder, 'DROVEvents_1862.heprep.zip'), ['DROVEvent_1862_2_2.heprep', 'DROVEvent_1862_2_0.heprep', 'DROVEvent_1862_2_1.heprep'].map(from));
+  copyFileSync(join(fixtures, 'DROVEvents_1862.json'), join(folder, 'DROVEvents_1862.json'));
+  gzipFile(from('DROVEvent_1862_9_0.heprep'), join(sample, 'whole.gz'));
+  const gz = readFileSync(join(sample, 'whole.gz'));
+  writeFileSync(join(folder, 'DROVEvent_1862_9_0.heprep.gz'), gz.subarray(0, gz.length / 2));
+  writeFileSync(join(folder, 'DROVEvents_1863.heprep.zip'), 'not a zip archive');
+  server = await serve([folder]);
+  chromium = await openBrowser();
+  page = chromium.page;
+  await page.goto(server.url);
+  await shown(page);
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.stop();
+  remove(folder);
+  remove(sample);
+});
+
+test('each event of every file is listed: archives and Phoenix files by their events', async () => {
+  await page.waitForFunction(() => document.getElementById('event-count').textContent === '9 events', { timeout: 10000 });
+  assert.deepEqual(await rowNames(), [
+    'DROVEvent_1862_1_0.heprep',
+    'DROVEvent_1862_1_1.heprep.gz',
+    'DROVEvents_1862.heprep.zip › DROVEvent_1862_2_0.heprep',
+    'DROVEvents_1862.heprep.zip › DROVEvent_1862_2_1.heprep',
+    'DROVEvents_1862.heprep.zip › DROVEvent_1862_2_2.heprep',
+    'DROVEvents_1862.json › run 1862 spill 3 event 0',
+    'DROVEvents_1862.json › run 1862 spill 3 event 1',
+    'DROVEvent_1862_9_0.heprep.gz',
+    'DROVEvents_1863.heprep.zip',
+  ]);
+});
+
+test('a gzip file and a zip archive entry are drawn like plain files', async () => {
+  await jump('1862 1 1');
+  assert.equal((await shown(page, 'DROVEvent_1862_1_1.heprep.gz')).state, 'ok');
+  assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
+  await jump('1862 2 2');
+  assert.equal((await shown(page, 'DROVEvents_1862.heprep.zip#DROVEvent_1862_2_2.heprep')).state, 'ok');
+  assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 2 · Event 2');
+  assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
+  assert.match(await text(page, '#type-tree'), /TKUTrackPoint/);
+});
+
+test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its collections', async () => {
+  await jump('1862 3 0');
+  assert.equal((await shown(page, 'DROVEvents_1862.json#run 1862 spill 3 event 0')).state, 'ok');
+  const tree = await text(page, '#type-tree');
+  for (const part of ['Tracks', 'HelicalTracks', 'Hits', 'SpacePoints']) assert.ok(tree.includes(part), `${part} in ${tree}`);
+  await page.click('[data-view="side"]');
+  await settle(700);
+  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  await settle(400);
+  const first = await displayPixels(page);
+  assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
+  const [track] = clusters(first, RED);
+  assert.ok(track, 'no track on screen');
+  const box = await (await page.$('#three-canvas')).boundingBox();
+  await page.mouse.click(box.x + track.x, box.y + track.y);
+  await settle(100);
+  const panel = await text(page, '#attributes');
+  assert.match(panel, /Tracks › HelicalTracks/);
+  assert.match(panel, /pz211\.8/);
+  await page.keyboard.press('ArrowRight');
+  await shown(page, 'DROVEvents_1862.json#run 1862 spill 3 event 1');
+  await settle(200);
+  assert.ok(differingPixels(first, await displayPixels(page)) > 20);
+});
+
+test('broken files show what is wrong with them', async () => {
+  const cases = [
+    ['1862 9 0', 'DROVEvent_1862_9_0.heprep.gz', /DROVEvent_1862_9_0\.heprep\.gz: not a complete gzip file/],
+    ['DROVEvents_1863', 'DROVEvents_1863.heprep.zip', /DROVEvents_1863\.heprep\.zip: not a complete zip archive/],
+  ];
+  for (const [query, id, message] of cases) {
+    await jump(query);
+    assert.equal((await shown(page, id)).state, 'broken');
+    assert.match(await text(page, '#message'), message);
+  }
+});
+
+test('no errors in the console', () => {
+  assert.deepEqual(chromium.errors, []);
+});

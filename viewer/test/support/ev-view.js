@@ -1,0 +1,54 @@
+// Runs the built ev-view command: to completion, or as a server whose
+// address it prints.
+
+import { spawn } from 'node:child_process';
+import { evView } from './paths.js';
+
+// { status, stdout, stderr } of a run that ends by itself.
+export function run(args, env = process.env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(evView, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (c) => (stdout += c));
+    child.stderr.on('data', (c) => (stderr += c));
+    child.on('error', reject);
+    child.on('close', (status) => resolve({ status, stdout, stderr }));
+  });
+}
+
+// Starts `ev-view ARGS` and resolves once it prints its address:
+// { url, output (text so far), stop() }.
+export function serve(args, env = process.env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(evView, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    const timer = setTimeout(() => {
+      child.kill();
+      reject(new Error(`ev-view printed no address: ${output}`));
+    }, 15000);
+    const take = (chunk) => {
+      output += chunk;
+      const m = /(http:\/\/\S+\/)/.exec(output);
+      if (m) {
+        clearTimeout(timer);
+        resolve({
+          url: m[1],
+          output: () => output,
+          stop: () =>
+            new Promise((done) => {
+              child.once('close', done);
+              child.kill('SIGTERM');
+            }),
+        });
+      }
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    child.on('error', reject);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      reject(new Error(`ev-view ended (${status}): ${output}`));
+    });
+  });
+}
