@@ -33,14 +33,6 @@ class EVHepRepExporter {
                                        int eventNumber);
 
  private:
-  // Placement of one tracker's helix: rotation (nine elements, row by row),
-  // translation (mm) and whether the module tree supplied both.
-  struct Placement {
-    bool found = false;
-    std::vector<double> rotation;
-    double tx = 0, ty = 0, tz = 0;
-  };
-
   void WriteTOFPoints(HepRepXMLWriter& writer) const;
   void WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
                         const std::vector<VANT::ThreeVector>& positions,
@@ -51,10 +43,6 @@ class EVHepRepExporter {
   void WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
                           const std::vector<VANT::ThreeVector>& track) const;
   void BuildGeometryTree();
-  // Looks the tracker up in the tree (filling modules); warns when it cannot be placed.
-  Placement PlaceTracker(const char* moduleName, std::vector<const DrovModule*>& modules) const;
-  void WriteHelix(HepRepXMLWriter& writer, const char* type, const std::vector<double>& p,
-                  const Placement& placement, double length, double step) const;
   void StartViewer(int display, const std::string& outputPath) const;
 
   EVEvent event;
