@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -72,10 +73,6 @@ std::vector<ExportedEvent> ExportEvents(const std::vector<std::string>& document
     }
   }
   return events;
-}
-
-std::unique_ptr<DrovModule> BundledTree() {
-  return std::make_unique<DrovModule>(evtest::SourceDir() + "/src/utilities/event-viewer/ParentGeometryFile.dat");
 }
 
 std::string ReadFile(const std::string& path) {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "EVEvent.hh"
 #include "ExportSandbox.hh"
-#include "Geometry/DrovModule.hh"
 
 namespace formstest {
 
@@ -27,8 +25,6 @@ std::string HelixRichSpill();
 // bundled geometry into the sandbox's output folder.
 std::vector<ExportedEvent> ExportEvents(const std::vector<std::string>& documents,
                                         const evtest::ExportSandbox& sandbox);
-// The module tree the export reads in the sandbox.
-std::unique_ptr<DrovModule> BundledTree();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "EVHepRepExporter.hh"
 #include "ExportedEvents.hh"
 #include "HelixSampler.hh"
 #include "HepRepReading.hh"
@@ -172,7 +173,8 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   std::vector<std::string> documents = formstest::BundledSample();
   documents.push_back(formstest::HelixRichSpill());
   const std::vector<ExportedEvent> events = formstest::ExportEvents(documents, sandbox);
-  const std::unique_ptr<DrovModule> tree = formstest::BundledTree();
+  // The tree the export read, so both forms are placed alike.
+  const std::unique_ptr<DrovModule> tree = EventViewer::EVHepRepExporter::ReadModuleTree();
   const HelixSampler helices(*tree);
 
   const TemporaryFolder folder;

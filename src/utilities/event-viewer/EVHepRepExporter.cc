@@ -256,7 +256,9 @@ void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* t
   }
 }
 
-void EVHepRepExporter::BuildGeometryTree() {
+void EVHepRepExporter::BuildGeometryTree() { geometryRoot = ReadModuleTree(); }
+
+std::unique_ptr<DrovModule> EVHepRepExporter::ReadModuleTree() {
   const char* geometryHome = std::getenv("EV_GEOM_HOME");
   const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
                                         : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
@@ -264,11 +266,11 @@ void EVHepRepExporter::BuildGeometryTree() {
   // however it ends.
   StreamBufferGuard streams;
   try {
-    geometryRoot.reset(new DrovModule(path));
+    return std::make_unique<DrovModule>(path);
   } catch (VANT::Exceptions::Exception& exception) {
     std::cerr << "Caught exception while building DrovModules" << std::endl;
     exception.Print();
-    geometryRoot.reset(new DrovModule(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat")));
+    return std::make_unique<DrovModule>(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat"));
   }
 }
 

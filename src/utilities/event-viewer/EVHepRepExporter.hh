@@ -28,6 +28,12 @@ class EVHepRepExporter {
   // or the output is one of the inputs.
   bool Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile);
 
+  // The geometry module tree an export reads: ParentGeometryFile.dat in
+  // EV_GEOM_HOME, else the framework's default under VANT_ROOT_DIR, and the
+  // event viewer's own file there when that one cannot be read (with a
+  // message). Other output forms place their helices by the same tree.
+  static std::unique_ptr<DrovModule> ReadModuleTree();
+
   // destDir is the value of EV_DEST_DIR, null when unset (then "./").
   static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
                                        int eventNumber);
