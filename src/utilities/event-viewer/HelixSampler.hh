@@ -63,8 +63,8 @@ class HelixSampler {
   const TrackerPlacement& Of(Tracker tracker) const { return trackers[static_cast<int>(tracker)]; }
 
   TrackerPlacement trackers[2];
-  double length;
-  double step;
+  double length = 0;  // mm
+  double step = 0;    // mm
 };
 
 }  // namespace EventViewer
