@@ -7,17 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <utility>
 
+#include "ClusterValues.hh"
+#include "DisplayStyle.hh"
+#include "HelixSampler.hh"
 #include "HepRepXMLWriter.hh"
 #include "MergeFilters.hh"
 #include "Utils/Exception.hh"
-#include "VectorTransform.hh"
 
 extern char** environ;
 
@@ -26,8 +27,6 @@ namespace EventViewer {
 namespace {
 
 const char kDataFile[] = "data.heprep";
-const char kUpstreamModule[] = "ParentGeometryFile.dat/Tracker0.dat";
-const char kDownstreamModule[] = "ParentGeometryFile.dat/Tracker1.dat";
 constexpr size_t kChunkSize = 1 << 18;  // bytes per read and per output buffer
 
 bool IsPresent(const VANT::ThreeVector& point) { return point.z() != kNoData; }
@@ -36,6 +35,47 @@ void WritePoint(HepRepXMLWriter& writer, const VANT::ThreeVector& point) {
   if (!IsPresent(point)) return;
   writer.addPrimitive();
   writer.addPoint(point.x(), point.y(), point.z());
+}
+
+void WriteColour(HepRepXMLWriter& writer, const char* name, const Colour& colour) {
+  writer.addAttValue(name, colour.red, colour.green, colour.blue);
+}
+
+void WriteAttDef(HepRepXMLWriter& writer, const AttributeDefinition& definition) {
+  writer.addAttDef(definition.name, definition.description, definition.type, definition.unit);
+}
+
+// Warns when the tracker's helix cannot be placed.
+void ReportPlacement(const HelixSampler& helices, Tracker tracker) {
+  const char* moduleName = HelixSampler::ModuleName(tracker);
+  switch (helices.PlacementOf(tracker)) {
+    case HelixSampler::Placement::placed:
+      break;
+    case HelixSampler::Placement::noModule:
+      std::cerr << "WARNING: No module " << moduleName
+                << " in the geometry module tree! Its helical track is not drawn." << std::endl;
+      break;
+    case HelixSampler::Placement::noDaughter:
+      std::cerr << "WARNING: Module " << moduleName
+                << " has no daughter to place its helical track! The track is not drawn." << std::endl;
+      break;
+  }
+}
+
+void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tracker, const char* type,
+                const std::vector<double>& p) {
+  writer.addType(type, 1);
+  writer.addInstance();
+  writer.addPrimitive();
+  const HelixSampler::Outcome outcome =
+      helices.Sample(tracker, p, [&writer](double x, double y, double z) { writer.addPoint(x, y, z); });
+  if (outcome == HelixSampler::Outcome::tooFewParameters) {
+    std::cerr << "WARNING: " << type << " has " << p.size()
+              << " parameters instead of 8! The track is not drawn." << std::endl;
+  } else if (outcome == HelixSampler::Outcome::capped) {
+    std::cerr << "WARNING: " << type << " reached " << helices.MaxSamples() << " samples from reference z = "
+              << p[7] << " mm! The rest of the track is not drawn." << std::endl;
+  }
 }
 
 // VANT_ROOT_DIR followed by suffix; empty altogether when the variable is unset.
@@ -88,41 +128,44 @@ void EVHepRepExporter::Export(int display) {
       ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
   writer.open(kDataFile);
 
+  using display::kDownstream;
+  using display::kUpstream;
   WriteTOFPoints(writer);
-  writer.addType("TrackPoints", 0);
+  writer.addType(display::kTrackPoints, 0);
   writer.addInstance();
-  writer.addAttValue("DrawAs", "Point");
-  WriteTrackPoints(writer, "TKUTrackPoints", "TKUTrackPoint", event.tkuTrackPointPositions,
+  writer.addAttValue(display::kDrawAs, display::kPoint);
+  WriteTrackPoints(writer, kUpstream.trackPoints, kUpstream.trackPoint, event.tkuTrackPointPositions,
                    event.tkuTrackPointMomenta);
-  WriteTrackPoints(writer, "TKDTrackPoints", "TKDTrackPoint", event.tkdTrackPointPositions,
+  WriteTrackPoints(writer, kDownstream.trackPoints, kDownstream.trackPoint, event.tkdTrackPointPositions,
                    event.tkdTrackPointMomenta);
-  writer.addType("SpacePoints", 0);
+  writer.addType(display::kSpacePoints, 0);
   writer.addInstance();
-  writer.addAttValue("DrawAs", "Point");
-  WriteSpacePoints(writer, "TKUSpacePoints", "TKUSpacePoint", event.tkuSpacePoints, event.tkuClusterInfo);
-  WriteSpacePoints(writer, "TKDSpacePoints", "TKDSpacePoint", event.tkdSpacePoints, event.tkdClusterInfo);
-  writer.addType("StraightTrack", 0);
+  writer.addAttValue(display::kDrawAs, display::kPoint);
+  WriteSpacePoints(writer, kUpstream.spacePoints, kUpstream.spacePoint, event.tkuSpacePoints,
+                   event.tkuClusterInfo);
+  WriteSpacePoints(writer, kDownstream.spacePoints, kDownstream.spacePoint, event.tkdSpacePoints,
+                   event.tkdClusterInfo);
+  writer.addType(display::kStraightTracks, 0);
   writer.addInstance();
-  writer.addAttValue("DrawAs", "Line");
-  writer.addAttValue("LineColor", 1.0, 0.0, 0.0);
-  WriteStraightTrack(writer, "TKUStraightTrack", event.tkuStraightTrack);
+  writer.addAttValue(display::kDrawAs, display::kLine);
+  WriteColour(writer, display::kLineColour, display::kTrackColour);
+  WriteStraightTrack(writer, kUpstream.straightTrack, event.tkuStraightTrack);
 
   BuildGeometryTree();
 
-  // The upstream tracker's length sets the sampling of both helices.
-  Placement upstream = PlaceTracker(kUpstreamModule, tkuModules);
-  const double length = tkuModules.empty() ? std::nan("") : tkuModules.front()->dimensions().y();
-  const double step = std::trunc(length / 300.0);
-  const bool canSample = std::isfinite(length) && step >= 1.0;
-  if (!canSample) {
-    std::cerr << "WARNING: Sampling length " << length << " mm of " << kUpstreamModule
+  const HelixSampler helices(*geometryRoot);
+  tkuModules = helices.Modules(Tracker::upstream);
+  ReportPlacement(helices, Tracker::upstream);
+  if (!helices.CanSample()) {
+    std::cerr << "WARNING: Sampling length " << helices.Length() << " mm of "
+              << HelixSampler::ModuleName(Tracker::upstream)
               << " gives no sampling step of at least 1 mm! Helical tracks not drawn." << std::endl;
   }
-  WriteHelix(writer, "TKUHelicalTrackTest", event.tkuHelicalTrack, upstream, length, canSample ? step : 0.0);
-  WriteStraightTrack(writer, "TKDStraightTrack", event.tkdStraightTrack);
-  Placement downstream = PlaceTracker(kDownstreamModule, tkdModules);
-  WriteHelix(writer, "TKDHelicalTrackTest", event.tkdHelicalTrack, downstream, length,
-             canSample ? step : 0.0);
+  WriteHelix(writer, helices, Tracker::upstream, kUpstream.helicalTrack, event.tkuHelicalTrack);
+  WriteStraightTrack(writer, kDownstream.straightTrack, event.tkdStraightTrack);
+  tkdModules = helices.Modules(Tracker::downstream);
+  ReportPlacement(helices, Tracker::downstream);
+  WriteHelix(writer, helices, Tracker::downstream, kDownstream.helicalTrack, event.tkdHelicalTrack);
 
   writer.close();
   // A data file the writer could not complete (a full disk, an unwritable
@@ -154,11 +197,11 @@ void EVHepRepExporter::Export(int display) {
 }
 
 void EVHepRepExporter::WriteTOFPoints(HepRepXMLWriter& writer) const {
-  writer.addType("TOFPoints", 0);
+  writer.addType(display::kTofPoints, 0);
   writer.addInstance();
-  writer.addAttValue("DrawAs", "Point");
-  writer.addAttValue("MarkName", "Box");
-  writer.addAttValue("MarkColor", 0.0, 1.0, 1.0);
+  writer.addAttValue(display::kDrawAs, display::kPoint);
+  writer.addAttValue(display::kMarkName, display::kBox);
+  WriteColour(writer, display::kMarkColour, display::kTofColour);
   for (const VANT::ThreeVector& point : event.tofPoints) WritePoint(writer, point);
 }
 
@@ -167,18 +210,16 @@ void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* gro
                                         const std::vector<VANT::ThreeVector>& momenta) const {
   writer.addType(groupType, 1);
   writer.addInstance();
-  writer.addAttValue("MarkName", "Cross");
-  writer.addAttValue("MarkColor", 1.0, 1.0, 0.0);
+  writer.addAttValue(display::kMarkName, display::kCross);
+  WriteColour(writer, display::kMarkColour, display::kTrackPointColour);
   const size_t stations = std::min(positions.size(), momenta.size());
   for (size_t s = 0; s < stations; ++s) {
     writer.addType(itemType, 2);
     writer.addInstance();
-    writer.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
-    writer.addAttDef("Py", "Track momentum y component", "Physics", "GeV");
-    writer.addAttDef("Pz", "Track momentum z component", "Physics", "GeV");
-    writer.addAttValue("Px", momenta[s].x());
-    writer.addAttValue("Py", momenta[s].y());
-    writer.addAttValue("Pz", momenta[s].z());
+    for (const AttributeDefinition& component : display::kMomentum) WriteAttDef(writer, component);
+    writer.addAttValue(display::kMomentum[0].name, momenta[s].x());
+    writer.addAttValue(display::kMomentum[1].name, momenta[s].y());
+    writer.addAttValue(display::kMomentum[2].name, momenta[s].z());
     WritePoint(writer, positions[s]);
   }
 }
@@ -186,28 +227,19 @@ void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* gro
 void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
                                         const std::vector<VANT::ThreeVector>& points,
                                         const std::vector<std::vector<std::vector<double>>>& clusters) const {
-  static const char* const kAlphaNames[3] = {"alpha P0", "alpha P1", "alpha P2"};
-  static const char* const kZNames[3] = {"z P0", "z P1", "z P2"};
   writer.addType(groupType, 1);
   writer.addInstance();
-  writer.addAttValue("MarkName", "Cross");
-  writer.addAttValue("MarkColor", 1.0, 0.3, 0.0);
-  const size_t planes = std::min<size_t>(clusters.size(), 3);
+  writer.addAttValue(display::kMarkName, display::kCross);
+  WriteColour(writer, display::kMarkColour, display::kSpacePointColour);
   for (size_t i = 0; i < points.size(); ++i) {
     writer.addType(itemType, 2);
     writer.addInstance();
-    writer.addAttDef("alpha P0", "Cluster info for plane 0 - alpha", "Physics", "channel");
-    writer.addAttDef("z P0", "Cluster info for plane 0 - z", "Physics", "mm");
-    writer.addAttDef("alpha P1", "Cluster info for plane 1", "Physics", "channel");
-    writer.addAttDef("z P1", "Cluster info for plane 1 - z", "Physics", "mm");
-    writer.addAttDef("alpha P2", "Cluster info for plane 2", "Physics", "channel");
-    writer.addAttDef("z P2", "Cluster info for plane 2 - z", "Physics", "mm");
-    // Space point i takes the i-th cluster of each plane, where the plane has one.
-    for (size_t p = 0; p < planes; ++p) {
-      const std::vector<std::vector<double>>& plane = clusters[p];
-      if (plane.empty() || i >= plane[0].size()) continue;
-      writer.addAttValue(kAlphaNames[p], plane[0][i]);
-      if (plane.size() > 1 && i < plane[1].size()) writer.addAttValue(kZNames[p], plane[1][i]);
+    for (size_t p = 0; p < 3; ++p) {
+      WriteAttDef(writer, display::kClusterAlpha[p]);
+      WriteAttDef(writer, display::kClusterZ[p]);
+    }
+    for (const ClusterValue& cluster : ClusterValues(clusters, i)) {
+      writer.addAttValue(cluster.attribute->name, cluster.value);
     }
     WritePoint(writer, points[i]);
   }
@@ -224,7 +256,9 @@ void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* t
   }
 }
 
-void EVHepRepExporter::BuildGeometryTree() {
+void EVHepRepExporter::BuildGeometryTree() { geometryRoot = ReadModuleTree(); }
+
+std::unique_ptr<DrovModule> EVHepRepExporter::ReadModuleTree() {
   const char* geometryHome = std::getenv("EV_GEOM_HOME");
   const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
                                         : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
@@ -232,71 +266,11 @@ void EVHepRepExporter::BuildGeometryTree() {
   // however it ends.
   StreamBufferGuard streams;
   try {
-    geometryRoot.reset(new DrovModule(path));
+    return std::make_unique<DrovModule>(path);
   } catch (VANT::Exceptions::Exception& exception) {
     std::cerr << "Caught exception while building DrovModules" << std::endl;
     exception.Print();
-    geometryRoot.reset(new DrovModule(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat")));
-  }
-}
-
-EVHepRepExporter::Placement EVHepRepExporter::PlaceTracker(const char* moduleName,
-                                                           std::vector<const DrovModule*>& modules) const {
-  Placement placement;
-  modules = geometryRoot->findModulesByName(moduleName);
-  if (modules.empty()) {
-    std::cerr << "WARNING: No module " << moduleName
-              << " in the geometry module tree! Its helical track is not drawn." << std::endl;
-    return placement;
-  }
-  const DrovModule* origin = modules.front()->daughter(0);
-  if (!origin) {
-    std::cerr << "WARNING: Module " << moduleName
-              << " has no daughter to place its helical track! The track is not drawn." << std::endl;
-    return placement;
-  }
-  const VANT::ThreeVector translation = origin->globalPosition();
-  placement.found = true;
-  placement.rotation = modules.front()->globalRotation();
-  placement.tx = translation.x();
-  placement.ty = translation.y();
-  placement.tz = translation.z();
-  return placement;
-}
-
-void EVHepRepExporter::WriteHelix(HepRepXMLWriter& writer, const char* type, const std::vector<double>& p,
-                                  const Placement& placement, double length, double step) const {
-  writer.addType(type, 1);
-  writer.addInstance();
-  writer.addPrimitive();
-  if (!placement.found || step < 1.0) return;
-  if (p.size() < 8) {
-    std::cerr << "WARNING: " << type << " has " << p.size()
-              << " parameters instead of 8! The track is not drawn." << std::endl;
-    return;
-  }
-  // A corrupt reference z far below the tracker would sample for ever (or
-  // until the disk is full): ten times the tracker's own samples is the most.
-  // Divided first: ten times a huge L would overflow to infinity, and no bound.
-  const double maxSamples = std::floor(10.0 * (length / step));
-  const std::string regular = "reg";
-  const double inverseRadius = 1.0 / p[2];
-  double z = p[7];
-  double samples = 0;
-  while (length > z) {
-    if (samples >= maxSamples) {
-      std::cerr << "WARNING: " << type << " reached " << maxSamples << " samples from reference z = " << p[7]
-                << " mm! The rest of the track is not drawn." << std::endl;
-      return;
-    }
-    z += step;
-    const double phi = (p[3] * z + p[4]) * inverseRadius;
-    VectorTransform sample({p[0] + p[2] * std::cos(phi), p[1] + p[2] * std::sin(phi), z});
-    sample.Rotate(placement.rotation, regular);
-    sample.Translate(placement.tx, placement.ty, placement.tz, regular);
-    const std::vector<double>& global = sample.GetCoordinates();
-    writer.addPoint(global[0], global[1], global[2]);
-    ++samples;
+    return std::make_unique<DrovModule>(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat"));
   }
 }
 

@@ -28,19 +28,17 @@ class EVHepRepExporter {
   // or the output is one of the inputs.
   bool Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile);
 
+  // The geometry module tree an export reads: ParentGeometryFile.dat in
+  // EV_GEOM_HOME, else the framework's default under VANT_ROOT_DIR, and the
+  // event viewer's own file there when that one cannot be read (with a
+  // message). Other output forms place their helices by the same tree.
+  static std::unique_ptr<DrovModule> ReadModuleTree();
+
   // destDir is the value of EV_DEST_DIR, null when unset (then "./").
   static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
                                        int eventNumber);
 
  private:
-  // Placement of one tracker's helix: rotation (nine elements, row by row),
-  // translation (mm) and whether the module tree supplied both.
-  struct Placement {
-    bool found = false;
-    std::vector<double> rotation;
-    double tx = 0, ty = 0, tz = 0;
-  };
-
   void WriteTOFPoints(HepRepXMLWriter& writer) const;
   void WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
                         const std::vector<VANT::ThreeVector>& positions,
@@ -51,10 +49,6 @@ class EVHepRepExporter {
   void WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
                           const std::vector<VANT::ThreeVector>& track) const;
   void BuildGeometryTree();
-  // Looks the tracker up in the tree (filling modules); warns when it cannot be placed.
-  Placement PlaceTracker(const char* moduleName, std::vector<const DrovModule*>& modules) const;
-  void WriteHelix(HepRepXMLWriter& writer, const char* type, const std::vector<double>& p,
-                  const Placement& placement, double length, double step) const;
   void StartViewer(int display, const std::string& outputPath) const;
 
   EVEvent event;

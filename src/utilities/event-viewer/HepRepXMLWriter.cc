@@ -398,9 +398,13 @@ void HepRepXMLWriter::appendDouble(double value) {
   line.append(digits, FormatGeneral6(value, digits));
 }
 
-void HepRepXMLWriter::appendColourComponent(double component) {
+double HepRepXMLWriter::ColourLevel(double component) {
   // Adding 0.0 turns a truncated -0 into 0, as the integer conversion would.
-  const double scaled = std::trunc(component * 255.0) + 0.0;
+  return std::trunc(component * 255.0) + 0.0;
+}
+
+void HepRepXMLWriter::appendColourComponent(double component) {
+  const double scaled = ColourLevel(component);
   if (!std::isfinite(scaled)) {
     line += nonFiniteText(scaled);
     return;

@@ -41,6 +41,9 @@ class HepRepXMLWriter {
   // Colour components in 0..1, written as integers 0..255 (truncated, not clamped).
   void addAttValue(const char* name, double red, double green, double blue);
 
+  // The level written for a colour component: times 255, truncated toward zero.
+  static double ColourLevel(double component);
+
  private:
   static constexpr int kMaxDepth = 50;
   static constexpr int kMaxIndentDepth = 12;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+typedef struct zip zip_t;
+
+namespace EventForms {
+
+// One zip archive of HepRep event files, such as DROVEvents_<run>.heprep.zip:
+// each event under its plain file name, deflated, in the order added. Adding a
+// name the archive already holds replaces that entry in its place and keeps
+// the others, so a re-run into an existing archive replaces its own events.
+//
+// The archive on disk is valid at every moment, whatever stops the process:
+// a commit writes the whole archive to a temporary file beside it and renames
+// that over it (libzip), so the file is the last committed archive until the
+// rename and the new one after. An entry counts as written only once a commit
+// has included it. As a commit copies every entry the archive holds, Add
+// commits only once the waiting entries reach a quarter of the committed ones
+// (and at least kMinimumBatch): the bytes written over a run then stay within
+// about six times the final archive, however many events it holds, and a
+// killed run loses at most the last fifth of its events.
+class HepRepArchive {
+ public:
+  static constexpr std::size_t kMinimumBatch = 64;
+
+  // Opens the archive at path, or starts a new one there. Throws FormError
+  // when path holds something that is not a zip archive (which stays as it is).
+  explicit HepRepArchive(std::string path, int level = 6);
+  HepRepArchive(const HepRepArchive&) = delete;
+  HepRepArchive& operator=(const HepRepArchive&) = delete;
+  // Discards the entries not committed: the archive stays as last committed.
+  ~HepRepArchive();
+
+  // Queues the complete file source as the entry name. source is read at the
+  // commit that includes it, so it must stay as it is until then. Commits when
+  // enough is waiting and returns the names that commit wrote (else none).
+  // Throws FormError: a refused entry is not queued; after a failed commit the
+  // archive on disk is the last committed one and the waiting entries are
+  // dropped (their sources may be added again).
+  std::vector<std::string> Add(const std::string& name, const std::string& source);
+  // Commits every waiting entry; returns their names, in the order added.
+  std::vector<std::string> Commit();
+
+  std::size_t Waiting() const { return _waiting.size(); }
+  std::size_t Committed() const { return _committed; }  // entries of the archive on disk
+
+ private:
+  void Open();
+  // Forgets the archive in memory and what waits in it.
+  void Drop();
+  // libzip's description of the archive's last error.
+  std::string Reason() const;
+
+  std::string _path;
+  int _level;
+  zip_t* _archive = nullptr;  // owned; null between a commit and the next Add
+  std::size_t _committed = 0;
+  std::vector<std::string> _waiting;
+};
+
+}  // namespace EventForms

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+#include "EVEvent.hh"
+#include "HelixSampler.hh"
+
+namespace EventForms {
+
+// The key of an event in a Phoenix event-data file: "run 1862 spill 1 event 0".
+std::string PhoenixEventKey(const EventViewer::EVEvent& event);
+
+// One event in the Phoenix event-data format: "run number", "event number" and
+// "spill number", then collections named after the HepRep types and drawn as
+// the HepRep file draws them, in the global frame (mm):
+//   Hits     TOFPoints            each TOF point present;
+//   Vertices TKU/TKDTrackPoints   each track point present, with its "station"
+//                                 (1 to 5) and "px", "py", "pz" (GeV);
+//            TKU/TKDSpacePoints   each space point present, with the cluster
+//                                 values the HepRep file gives it ("alpha P0",
+//                                 "z P0", ...);
+//   Tracks   TKU/TKDStraightTrack the points present of the straight track;
+//            TKU/TKDHelicalTrackTest exactly the helix samples of the HepRep
+//                                 file, from helices.
+// Points and values not present in the event are left out: a track without a
+// point is no object, its collection then empty. Space points and track points
+// are Vertices, which keep their values for the display to show on click, as
+// Hits do not. Colours are the HepRep file's, "0xRRGGBB" for Hits and Tracks
+// (read as hex numbers) and "#RRGGBB" for Vertices (read as CSS colours).
+Json::Value PhoenixEventValue(const EventViewer::EVEvent& event, const EventViewer::HelixSampler& helices);
+
+}  // namespace EventForms

@@ -1,0 +1,280 @@
+#include "PhoenixRunFile.hh"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "AtomicFile.hh"
+#include "FormError.hh"
+#include "WriteAll.hh"
+
+namespace EventForms {
+
+namespace {
+
+const char kEmptyFile[] = "{\n}\n";
+constexpr std::size_t kChunkSize = 1 << 20;
+
+std::unique_ptr<Json::StreamWriter> NewLineWriter() {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";  // no line break inside an event
+  builder["precision"] = 6;
+  builder["precisionType"] = "significant";
+  // NaN and the infinities as null and 1e+9999: plain JSON, not jsoncpp's extension.
+  builder["useSpecialFloats"] = false;
+  return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+}
+
+// Reads a file line by line, with each line's offset.
+class LineReader {
+ public:
+  explicit LineReader(int descriptor) : descriptor(descriptor), buffer(new char[kChunkSize]) {}
+
+  // The next line without its line end; complete says whether one ended it.
+  // False at the end of the file. Throws the errno of a failed read.
+  bool Next(std::string& line, off_t& offset, bool& complete) {
+    line.clear();
+    offset = position;
+    for (;;) {
+      if (next == filled) {
+        const ssize_t got = pread(descriptor, buffer.get(), kChunkSize, readOffset);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          throw errno;
+        }
+        if (got == 0) {
+          complete = false;
+          return !line.empty();
+        }
+        readOffset += got;
+        next = 0;
+        filled = static_cast<std::size_t>(got);
+      }
+      const char* start = buffer.get() + next;
+      const void* end = std::memchr(start, '\n', filled - next);
+      const std::size_t length = end ? static_cast<const char*>(end) - start : filled - next;
+      line.append(start, length);
+      next += length;
+      position += static_cast<off_t>(length);
+      if (end) {
+        ++next;
+        ++position;
+        complete = true;
+        return true;
+      }
+    }
+  }
+
+ private:
+  int descriptor;  // not owned
+  std::unique_ptr<char[]> buffer;
+  std::size_t next = 0, filled = 0;
+  off_t readOffset = 0;  // of the next read
+  off_t position = 0;    // of the next byte handed out
+};
+
+// The quoted key at the start of an event's text (after its comma), or empty
+// when the text is no event of the layout.
+std::string QuotedKey(const std::string& line, std::size_t from) {
+  if (from >= line.size() || line[from] != '"') return {};
+  std::size_t i = from + 1;
+  while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+  if (i + 1 >= line.size() || line[i + 1] != ':' || line.back() != '}') return {};
+  return line.substr(from, i + 1 - from);
+}
+
+}  // namespace
+
+PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)), _writer(NewLineWriter()) {
+  _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
+  struct stat info;
+  if (_descriptor < 0 && errno == ENOENT) {
+    Create();
+  } else if (_descriptor < 0) {
+    Fail("cannot open");
+  } else if (fstat(_descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    close(_descriptor);
+    Create();
+  }
+  try {
+    Scan();
+  } catch (...) {
+    close(_descriptor);
+    throw;
+  }
+}
+
+PhoenixRunFile::~PhoenixRunFile() {
+  if (_descriptor >= 0) close(_descriptor);
+}
+
+void PhoenixRunFile::Create() {
+  AtomicFile file(_path);
+  file.Write(kEmptyFile);
+  file.Commit();
+  _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
+  if (_descriptor < 0) Fail("cannot open");
+}
+
+void PhoenixRunFile::Scan() {
+  struct stat info;
+  if (fstat(_descriptor, &info) != 0) Fail("cannot read");
+  if (!S_ISREG(info.st_mode)) Refuse("it is not a regular file");
+  LineReader reader(_descriptor);
+  std::string line;
+  off_t offset = 0;
+  bool complete = false;
+  bool closed = false;
+  off_t intact = 0;  // end of the last line that belongs to the layout
+  bool cut = false;  // a line that does not: only the last one may be, cut short by an interruption
+  std::vector<off_t> older;  // earlier copies of a key, left by an interrupted replacement
+  try {
+    if (!reader.Next(line, offset, complete) || line != "{") Refuse("its first line is not \"{\"");
+    intact = offset + static_cast<off_t>(line.size()) + 1;
+    while (reader.Next(line, offset, complete)) {
+      if (closed) Refuse("it goes on after its closing \"}\"");
+      if (cut) Refuse("a line in the middle is not an event of one line");
+      if (line == "}") {
+        closed = true;
+        _closing = offset;
+        continue;
+      }
+      const std::size_t text = line.find_first_not_of(' ');
+      if (text != std::string::npos) {
+        const bool comma = line[text] == ',';
+        const std::string key = complete ? QuotedKey(line, text + (comma ? 1 : 0)) : std::string();
+        if (key.empty()) {
+          // What an Append writes first: a comma, or the quote of the first key.
+          if (line[text] != ',' && line[text] != '"') Refuse("line " + line.substr(0, 40) + " is no event");
+          cut = true;
+          continue;
+        }
+        if (comma == _entries.empty()) Refuse("its commas are not those of one event a line");
+        const off_t start = offset + static_cast<off_t>(text);
+        const off_t end = offset + static_cast<off_t>(line.size()) + 1;
+        const auto known = _offsetOf.find(key);
+        if (known != _offsetOf.end()) older.push_back(known->second);
+        _entries[start] = {end, comma, key};
+        _offsetOf[key] = start;
+        _liveBytes += end - start;
+      }
+      intact = offset + static_cast<off_t>(line.size()) + 1;
+    }
+  } catch (int error) {
+    errno = error;
+    Fail("cannot read");
+  }
+  if (!closed) {
+    // Cut short in an Append: keep the lines before the cut and close the object again.
+    _repaired = true;
+    _closing = intact;
+    WriteAt(_closing, "}\n");
+    if (ftruncate(_descriptor, _closing + 2) != 0) Fail("cannot repair");
+  }
+  for (off_t offset : older) {
+    _repaired = true;
+    Remove(offset);
+  }
+}
+
+void PhoenixRunFile::Append(const std::string& key, const Json::Value& event) {
+  if (_descriptor < 0) throw FormError("cannot append to " + _path + ": it is closed");
+  std::ostringstream text;
+  if (!_entries.empty()) text << ',';
+  const std::string quoted = Json::valueToQuotedString(key.c_str());
+  text << quoted << ':';
+  _writer->write(event, &text);
+  text << '\n';
+  const std::string line = text.str();
+  WriteAt(_closing, line + "}\n");
+
+  const off_t start = _closing;
+  _closing += static_cast<off_t>(line.size());
+  const auto known = _offsetOf.find(quoted);
+  const bool replaces = known != _offsetOf.end();
+  const off_t older = replaces ? known->second : 0;
+  _entries[start] = {_closing, !_entries.empty(), quoted};
+  _offsetOf[quoted] = start;
+  _liveBytes += static_cast<off_t>(line.size());
+  // Blanked only once the new line is in: an interruption between the two
+  // writes leaves both copies, and the next opening keeps the newer.
+  if (replaces) Remove(older);
+}
+
+void PhoenixRunFile::Remove(off_t offset) {
+  const auto entry = _entries.find(offset);
+  const auto next = std::next(entry);
+  off_t end = entry->second.end - 1;  // the line end stays
+  if (!entry->second.comma && next != _entries.end()) {
+    // The first event goes: the next one loses its comma in the same write,
+    // with the blanks between them.
+    end = next->first + 1;
+  }
+  WriteAt(offset, std::string(static_cast<std::size_t>(end - offset), ' '));
+  _liveBytes -= entry->second.end - offset;
+  if (end > entry->second.end) {
+    Entry first = next->second;
+    first.comma = false;
+    _offsetOf[first.key] = end;
+    _liveBytes -= 1;
+    _entries.erase(next);
+    _entries[end] = first;
+  }
+  _entries.erase(entry);
+}
+
+void PhoenixRunFile::Close() {
+  if (_descriptor < 0) return;
+  const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
+  if (blanks > 0 && blanks >= _liveBytes) Compact();
+  const int descriptor = _descriptor;
+  _descriptor = -1;
+  if (close(descriptor) != 0) {
+    const int error = errno;
+    throw FormError("cannot close " + _path + ": " + std::strerror(error));
+  }
+}
+
+void PhoenixRunFile::Compact() {
+  AtomicFile compacted(_path);
+  compacted.Write("{\n", 2);
+  std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+  for (const auto& [start, entry] : _entries) {
+    for (off_t at = start; at < entry.end;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<off_t>(entry.end - at, kChunkSize));
+      const ssize_t got = pread(_descriptor, buffer.get(), want, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0) errno = EIO;
+        Fail("cannot read");
+      }
+      compacted.Write(buffer.get(), static_cast<std::size_t>(got));
+      at += got;
+    }
+  }
+  compacted.Write("}\n", 2);
+  compacted.Commit();
+}
+
+void PhoenixRunFile::WriteAt(off_t offset, const std::string& bytes) {
+  if (!WriteAll(_descriptor, bytes.data(), bytes.size(), offset)) Fail("cannot write");
+}
+
+void PhoenixRunFile::Fail(const std::string& what) const {
+  const int error = errno;
+  throw FormError(what + " " + _path + ": " + std::strerror(error));
+}
+
+void PhoenixRunFile::Refuse(const std::string& why) const {
+  throw FormError(_path + " is not a Phoenix file of one event a line, so it is left as it is: " + why);
+}
+
+}  // namespace EventForms

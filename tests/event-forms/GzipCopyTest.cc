@@ -1,0 +1,131 @@
+// gzip copies: byte-identical after decompression, by zlib and by Python's
+// gzip; written in one step; refused cleanly.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <memory>
+
+#include "ExportedEvents.hh"
+#include "FormError.hh"
+#include "GzipCopy.hh"
+#include "TemporaryFolder.hh"
+
+namespace EventForms {
+namespace {
+
+using formstest::ReadFile;
+using formstest::TemporaryFolder;
+using formstest::WriteFile;
+
+std::string Gunzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return "<cannot open " + path + ">";
+  std::string content;
+  char buffer[1 << 16];
+  int got = 0;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+  const bool complete = got == 0 && gzeof(file);
+  gzclose(file);
+  return complete ? content : "<corrupt " + path + ">";
+}
+
+class GzipCopyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sandbox = new evtest::ExportSandbox();
+    std::vector<std::string> documents = formstest::BundledSample();
+    documents.push_back(formstest::HelixRichSpill());
+    events = new std::vector<formstest::ExportedEvent>(formstest::ExportEvents(documents, *sandbox));
+  }
+  static void TearDownTestSuite() {
+    delete events;
+    delete sandbox;
+  }
+
+  static evtest::ExportSandbox* sandbox;
+  static std::vector<formstest::ExportedEvent>* events;
+};
+
+evtest::ExportSandbox* GzipCopyTest::sandbox = nullptr;
+std::vector<formstest::ExportedEvent>* GzipCopyTest::events = nullptr;
+
+TEST_F(GzipCopyTest, EveryEventDecompressesToItsPlainFile) {
+  const TemporaryFolder folder;
+  ASSERT_EQ(events->size(), 55u) << "50 events of the sample and 5 helix-rich ones";
+  std::vector<std::string> pairs = {"python3", "-c",
+                                    "import gzip, sys\n"
+                                    "args = sys.argv[1:]\n"
+                                    "bad = [g for g, p in zip(args[::2], args[1::2])\n"
+                                    "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
+                                    "print(bad)\n"
+                                    "sys.exit(1 if bad else 0)\n"};
+  for (const formstest::ExportedEvent& event : *events) {
+    SCOPED_TRACE(event.name);
+    const std::string target = folder / (event.name + ".gz");
+    WriteGzipCopy(event.path, target);
+    EXPECT_EQ(Gunzip(target), ReadFile(event.path));
+    pairs.push_back(target);
+    pairs.push_back(event.path);
+  }
+  std::string output;
+  EXPECT_EQ(formstest::Run(pairs, &output), 0) << "Python's gzip disagrees: " << output;
+}
+
+TEST_F(GzipCopyTest, LevelsFromOneToNine) {
+  const TemporaryFolder folder;
+  const formstest::ExportedEvent& event = events->back();
+  for (int level : {1, 9}) {
+    SCOPED_TRACE(level);
+    WriteGzipCopy(event.path, folder / "event.gz", level);
+    EXPECT_EQ(Gunzip(folder / "event.gz"), ReadFile(event.path));
+  }
+  for (int level : {0, 10, -1}) {
+    SCOPED_TRACE(level);
+    EXPECT_THROW(WriteGzipCopy(event.path, folder / "bad.gz", level), FormError);
+  }
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"event.gz"});
+}
+
+TEST_F(GzipCopyTest, EmptySourceGivesAnEmptyStream) {
+  const TemporaryFolder folder;
+  WriteFile(folder / "empty", "");
+  WriteGzipCopy(folder / "empty", folder / "empty.gz");
+  EXPECT_EQ(Gunzip(folder / "empty.gz"), "");
+}
+
+TEST_F(GzipCopyTest, FailuresLeaveTheTargetAsItWas) {
+  const TemporaryFolder folder;
+  const std::string target = folder / "event.heprep.gz";
+  WriteFile(target, "earlier copy");
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* reason;
+  } const cases[] = {
+      {"missing source", folder / "missing.heprep", "No such file or directory"},
+      {"source is a folder", folder.path(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteGzipCopy(c.source, target);
+      ADD_FAILURE() << "no error";
+    } catch (const FormError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(target), "earlier copy");
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"event.heprep.gz"}) << "no temporary file is left";
+  }
+  EXPECT_THROW(WriteGzipCopy(events->front().path, folder / "missing-folder/event.gz"), FormError);
+}
+
+TEST_F(GzipCopyTest, ReplacesAnEarlierCopy) {
+  const TemporaryFolder folder;
+  const std::string target = folder / "event.heprep.gz";
+  WriteFile(target, "earlier copy");
+  WriteGzipCopy(events->front().path, target);
+  EXPECT_EQ(Gunzip(target), ReadFile(events->front().path));
+}
+
+}  // namespace
+}  // namespace EventForms

@@ -1,0 +1,321 @@
+// Zip archives of event files: the entries and their order, replacement on a
+// re-run, the commit rule that keeps the cost linear, and an archive that stays
+// valid when the process is interrupted or killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "ExportedEvents.hh"
+#include "FormError.hh"
+#include "HepRepArchive.hh"
+#include "TemporaryFolder.hh"
+
+namespace EventForms {
+namespace {
+
+using formstest::ExportedEvent;
+using formstest::ReadFile;
+using formstest::TemporaryFolder;
+using formstest::WriteFile;
+
+struct Entry {
+  std::string name;
+  std::string content;
+  zip_int32_t method;
+};
+
+// Every entry of the archive, read with libzip's consistency checks; throws
+// when it cannot be read.
+std::vector<Entry> ReadArchive(const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!archive) throw std::runtime_error("cannot open " + path + ": libzip error " + std::to_string(code));
+  std::vector<Entry> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    std::string content(stat.size, '\0');
+    const zip_int64_t got = file ? zip_fread(file, &content[0], stat.size) : -1;
+    if (file) zip_fclose(file);
+    if (got != static_cast<zip_int64_t>(stat.size)) throw std::runtime_error("cannot read " + std::string(stat.name));
+    entries.push_back({stat.name, content, static_cast<zip_int32_t>(stat.comp_method)});
+  }
+  zip_close(archive);
+  return entries;
+}
+
+std::vector<std::string> Names(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  for (const Entry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+class HepRepArchiveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sandbox = new evtest::ExportSandbox();
+    std::vector<std::string> documents = formstest::BundledSample();
+    documents.push_back(formstest::HelixRichSpill());
+    events = new std::vector<ExportedEvent>(formstest::ExportEvents(documents, *sandbox));
+  }
+  static void TearDownTestSuite() {
+    delete events;
+    delete sandbox;
+  }
+
+  static evtest::ExportSandbox* sandbox;
+  static std::vector<ExportedEvent>* events;
+};
+
+evtest::ExportSandbox* HepRepArchiveTest::sandbox = nullptr;
+std::vector<ExportedEvent>* HepRepArchiveTest::events = nullptr;
+
+TEST_F(HepRepArchiveTest, EntriesArePlainFilesDeflatedInTheOrderAdded) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1862.heprep.zip";
+  std::vector<std::string> names;
+  {
+    HepRepArchive archive(path);
+    for (const ExportedEvent& event : *events) {
+      EXPECT_TRUE(archive.Add(event.name, event.path).empty()) << "fewer than a batch: no commit yet";
+      names.push_back(event.name);
+    }
+    EXPECT_EQ(archive.Waiting(), events->size());
+    EXPECT_EQ(archive.Commit(), names);
+    EXPECT_EQ(archive.Committed(), events->size());
+  }
+  const std::vector<Entry> entries = ReadArchive(path);
+  ASSERT_EQ(Names(entries), names);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_EQ(entries[i].method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(entries[i].content, ReadFile((*events)[i].path));
+  }
+
+  // The standard tools agree: Python's zipfile checks every CRC and compares,
+  // unzip lists and tests.
+  std::vector<std::string> python = {"python3", "-c",
+                                     "import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "assert z.testzip() is None\n"
+                                     "names, plain = sys.argv[2::2], sys.argv[3::2]\n"
+                                     "assert z.namelist() == names, z.namelist()\n"
+                                     "for n, p in zip(names, plain):\n"
+                                     "    assert z.getinfo(n).compress_type == zipfile.ZIP_DEFLATED\n"
+                                     "    assert z.read(n) == open(p, 'rb').read(), n\n",
+                                     path};
+  for (const ExportedEvent& event : *events) {
+    python.push_back(event.name);
+    python.push_back(event.path);
+  }
+  std::string output;
+  EXPECT_EQ(formstest::Run(python, &output), 0) << output;
+  EXPECT_EQ(formstest::Run({"unzip", "-l", path}, &output), 0) << output;
+  EXPECT_NE(output.find(" " + std::to_string(events->size()) + " files"), std::string::npos) << output;
+  EXPECT_NE(output.find(names.front()), std::string::npos) << output;
+  EXPECT_EQ(formstest::Run({"unzip", "-tq", path}, &output), 0) << output;
+}
+
+TEST_F(HepRepArchiveTest, ARerunReplacesItsEntriesInPlaceAndKeepsTheOthers) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1862.heprep.zip";
+  {
+    HepRepArchive archive(path);
+    for (int i = 0; i < 10; ++i) archive.Add((*events)[i].name, (*events)[i].path);
+    archive.Commit();
+  }
+  {
+    // The re-run writes event 3 and the first event of the helix-rich spill.
+    HepRepArchive archive(path);
+    EXPECT_EQ(archive.Committed(), 10u);
+    archive.Add((*events)[3].name, (*events)[40].path);
+    archive.Add(events->back().name, events->back().path);
+    archive.Commit();
+    EXPECT_EQ(archive.Committed(), 11u);
+  }
+  const std::vector<Entry> entries = ReadArchive(path);
+  ASSERT_EQ(entries.size(), 11u);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].name, (*events)[i].name);
+    EXPECT_EQ(entries[i].content, ReadFile((*events)[i == 3 ? 40 : i].path));
+  }
+  EXPECT_EQ(entries[10].name, events->back().name);
+  EXPECT_EQ(entries[10].content, ReadFile(events->back().path));
+}
+
+TEST_F(HepRepArchiveTest, WaitingEntriesAreNotWrittenUntilCommitted) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1862.heprep.zip";
+  {
+    HepRepArchive archive(path);
+    archive.Add((*events)[0].name, (*events)[0].path);
+  }
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{}) << "an archive never committed is not written";
+  {
+    HepRepArchive archive(path);
+    archive.Add((*events)[0].name, (*events)[0].path);
+    archive.Commit();
+    archive.Add((*events)[1].name, (*events)[1].path);
+    EXPECT_EQ(archive.Waiting(), 1u);
+    EXPECT_EQ(archive.Committed(), 1u);
+  }
+  EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{(*events)[0].name});
+}
+
+TEST_F(HepRepArchiveTest, CommitsGrowWithTheArchiveSoTheCostStaysLinear) {
+  const TemporaryFolder folder;
+  WriteFile(folder / "event.heprep", "<heprep/>\n");
+  HepRepArchive archive(folder / "run.heprep.zip");
+  const std::size_t total = 3000;
+  std::size_t written = 0;  // entries written by all commits: what the cost grows with
+  std::vector<std::size_t> batches;
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::size_t before = archive.Committed();
+    const std::vector<std::string> committed = archive.Add("e" + std::to_string(i), folder / "event.heprep");
+    if (committed.empty()) continue;
+    batches.push_back(committed.size());
+    EXPECT_GE(committed.size(), HepRepArchive::kMinimumBatch);
+    EXPECT_GE(4 * committed.size(), before) << "a batch is at least a quarter of the archive";
+    EXPECT_EQ(archive.Committed(), before + committed.size());
+    EXPECT_EQ(committed.back(), "e" + std::to_string(i));
+    written += archive.Committed();
+  }
+  archive.Commit();
+  written += archive.Committed();
+  ASSERT_FALSE(batches.empty());
+  EXPECT_EQ(batches.front(), HepRepArchive::kMinimumBatch);
+  EXPECT_EQ(archive.Committed(), total);
+  // Each commit writes a quarter more than the one before: five times the last
+  // automatic commit, the final commit, and the first batches of the minimum size.
+  EXPECT_LE(written, 6 * total + 10 * HepRepArchive::kMinimumBatch) << batches.size() << " commits";
+  EXPECT_EQ(ReadArchive(folder / "run.heprep.zip").size(), total);
+}
+
+TEST_F(HepRepArchiveTest, RefusalsLeaveTheArchiveAsLastCommitted) {
+  const TemporaryFolder folder;
+  WriteFile(folder / "notes.heprep.zip", "not an archive");
+  EXPECT_THROW(HepRepArchive(folder / "notes.heprep.zip"), FormError);
+  EXPECT_EQ(ReadFile(folder / "notes.heprep.zip"), "not an archive");
+  EXPECT_THROW(HepRepArchive(folder / "run.zip", 0), FormError);
+
+  const std::string path = folder / "run.heprep.zip";
+  HepRepArchive archive(path);
+  archive.Add((*events)[0].name, (*events)[0].path);
+  archive.Commit();
+  EXPECT_THROW(archive.Add("missing", folder / "missing.heprep"), FormError);
+  EXPECT_THROW(archive.Add("folder", folder.path()), FormError);
+  EXPECT_EQ(archive.Waiting(), 0u);
+
+  // A source that goes before the commit fails the commit, and the batch with it.
+  WriteFile(folder / "gone.heprep", "soon gone\n");
+  archive.Add((*events)[1].name, (*events)[1].path);
+  archive.Add("gone.heprep", folder / "gone.heprep");
+  std::remove((folder / "gone.heprep").c_str());
+  EXPECT_THROW(archive.Commit(), FormError);
+  EXPECT_EQ(archive.Waiting(), 0u);
+  EXPECT_EQ(archive.Committed(), 1u);
+  EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{(*events)[0].name});
+  // The archive goes on from its last commit.
+  archive.Add((*events)[2].name, (*events)[2].path);
+  archive.Commit();
+  EXPECT_EQ(Names(ReadArchive(path)), (std::vector<std::string>{(*events)[0].name, (*events)[2].name}));
+}
+
+// Adds events to the archive for ever (up to a bound), as a long run would, in
+// a child process; on SIGINT it commits what it added, writes the count to
+// countFile and exits 0.
+volatile sig_atomic_t interrupted = 0;
+
+[[noreturn]] void AddForEver(const std::string& path, const std::vector<ExportedEvent>& events,
+                             const std::string& countFile) {
+  signal(SIGINT, [](int) { interrupted = 1; });
+  try {
+    HepRepArchive archive(path);
+    std::size_t added = 0;
+    while (!interrupted && added < 200000) {
+      const ExportedEvent& event = events[added % events.size()];
+      archive.Add("DROVEvent_1_1_" + std::to_string(added) + ".heprep", event.path);
+      ++added;
+    }
+    archive.Commit();
+    WriteFile(countFile, std::to_string(added));
+    _exit(0);
+  } catch (...) {
+    _exit(3);
+  }
+}
+
+// Waits until the archive at path holds at least count entries.
+bool WaitForEntries(const std::string& path, std::size_t count) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    int code = 0;
+    if (zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code)) {
+      const zip_int64_t entries = zip_get_num_entries(archive, 0);
+      zip_discard(archive);
+      if (entries >= static_cast<zip_int64_t>(count)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Every entry holds the complete file that was added under its name.
+void ExpectCompleteEntries(const std::vector<Entry>& entries, const std::vector<ExportedEvent>& events) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(entries[i].name, "DROVEvent_1_1_" + std::to_string(i) + ".heprep");
+    ASSERT_EQ(entries[i].content, ReadFile(events[i % events.size()].path)) << entries[i].name;
+  }
+}
+
+TEST_F(HepRepArchiveTest, AKilledRunLeavesTheLastCommittedArchive) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1.heprep.zip";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) AddForEver(path, *events, folder / "count");
+  // Killed once a few commits are in, most likely in the middle of the next one.
+  const bool committed = WaitForEntries(path, 4 * HepRepArchive::kMinimumBatch);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(committed) << "the child committed nothing";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<Entry> entries = ReadArchive(path);
+  EXPECT_GE(entries.size(), 4 * HepRepArchive::kMinimumBatch);
+  ExpectCompleteEntries(entries, *events);
+  std::string output;
+  EXPECT_EQ(formstest::Run({"python3", "-c",
+                            "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
+                            path},
+                           &output),
+            0)
+      << output;
+}
+
+TEST_F(HepRepArchiveTest, AnInterruptedRunCommitsEveryEventItFinished) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1.heprep.zip";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) AddForEver(path, *events, folder / "count");
+  const bool committed = WaitForEntries(path, HepRepArchive::kMinimumBatch);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(committed) << "the child committed nothing";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<Entry> entries = ReadArchive(path);
+  EXPECT_EQ(std::to_string(entries.size()), ReadFile(folder / "count"));
+  ExpectCompleteEntries(entries, *events);
+}
+
+}  // namespace
+}  // namespace EventForms
