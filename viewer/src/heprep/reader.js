@@ -1,10 +1,11 @@
 // HepRep 1 reader: the text of one HepRep XML document → a plain tree of
 // types, instances, primitives and points, each with its attribute
 // definitions and values in file order. It touches no DOM, network or global
-// state. Elements are matched by local name, so any namespace prefix (or none)
-// is read; elements HepRep does not define are skipped with their content.
+// state. The XML itself is checked by saxes, a strict streaming parser.
+// Elements are matched by local name, so any namespace prefix (or none) is
+// read; elements HepRep does not define are skipped with their content.
 
-import { lineAt, scanXml, XmlError } from './xml.js';
+import { SaxesParser } from 'saxes';
 
 export class HepRepError extends Error {
   constructor(message) {
@@ -84,6 +85,15 @@ function attach(parent, child, attributes) {
   }
 }
 
+// A fault saxes reports, reworded for the reader's message: its position
+// prefix ("12:7: ") becomes words, and a fault found at the end of the text
+// while the root element is still open says the file stops too early.
+function xmlFault(parser, error, truncated) {
+  let what = error.message.replace(/^\d+:\d+: /, '').replace(/\.$/, '');
+  if (truncated) what = `the file ends too early (truncated?): ${what}`;
+  return new HepRepError(`not a well-formed HepRep file: line ${parser.line}, column ${parser.column}: ${what}`);
+}
+
 // Returns { attDefs, attValues, types } of the document's root element.
 // Throws HepRepError for a file that is not well-formed XML (a truncated one
 // included) or whose root is not a HepRep element.
@@ -92,43 +102,52 @@ export function parse(text) {
   const stack = [];
   let root = null;
   let skipping = 0;
-  try {
-    scanXml(text, {
-      start(name, attributes, offset) {
-        const local = localName(name);
-        if (skipping) {
-          skipping++;
-          return;
-        }
-        if (!root) {
-          if (local !== 'heprep') throw new HepRepError(`the root element is <${name}>, not a HepRep <heprep>`);
-          root = node('heprep');
-          stack.push(root);
-          return;
-        }
-        const parent = stack[stack.length - 1];
-        if (!CHILDREN[parent.kind].includes(local)) {
-          skipping = 1;
-          return;
-        }
-        let child;
-        try {
-          child = attach(parent, local, attributes);
-        } catch (e) {
-          if (e instanceof HepRepError) e.message = `line ${lineAt(text, offset)}: ${e.message}`;
-          throw e;
-        }
-        // Leaf elements (attdef, attvalue) push a marker so their end tag pops it.
-        stack.push(child ?? parent);
-      },
-      end() {
-        if (skipping) skipping--;
-        else stack.pop();
-      },
-    });
-  } catch (e) {
-    if (e instanceof XmlError) throw new HepRepError(`not a well-formed HepRep file: ${e.message}`);
-    throw e;
-  }
+  let tagLine = 0;
+  let atEnd = false;
+  // Without namespace processing, prefixes need no declaration: files from
+  // other producers that leave it out are read too.
+  const parser = new SaxesParser({ xmlns: false, position: true });
+  parser.on('error', (e) => {
+    throw xmlFault(parser, e, atEnd && stack.length > 0);
+  });
+  // The line where the start tag begins: saxes has read the character after
+  // its name, and a line break there (column back to 0) is on the next line.
+  parser.on('opentagstart', () => {
+    tagLine = parser.column === 0 ? parser.line - 1 : parser.line;
+  });
+  parser.on('opentag', ({ name, attributes }) => {
+    const local = localName(name);
+    if (skipping) {
+      skipping++;
+      return;
+    }
+    if (!root) {
+      if (local !== 'heprep') throw new HepRepError(`the root element is <${name}>, not a HepRep <heprep>`);
+      root = node('heprep');
+      stack.push(root);
+      return;
+    }
+    const parent = stack[stack.length - 1];
+    if (!CHILDREN[parent.kind].includes(local)) {
+      skipping = 1;
+      return;
+    }
+    let child;
+    try {
+      child = attach(parent, local, attributes);
+    } catch (e) {
+      if (e instanceof HepRepError) e.message = `line ${tagLine}: ${e.message}`;
+      throw e;
+    }
+    // Leaf elements (attdef, attvalue) push a marker so their end tag pops it.
+    stack.push(child ?? parent);
+  });
+  parser.on('closetag', () => {
+    if (skipping) skipping--;
+    else stack.pop();
+  });
+  parser.write(text);
+  atEnd = true;
+  parser.close();
   return { attDefs: root.attDefs, attValues: root.attValues, types: root.types };
 }

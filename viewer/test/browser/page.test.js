@@ -153,10 +153,10 @@ test('a broken file shows its message, and the other events stay viewable', asyn
   await jump('1862 98 0');
   assert.equal((await shown(page, 'DROVEvent_1862_98_0.heprep')).state, 'broken');
   const message = await text(page, '#message');
-  assert.match(message, /DROVEvent_1862_98_0\.heprep: not a well-formed HepRep file: line \d+: .*(truncated|not closed)/);
+  assert.match(message, /DROVEvent_1862_98_0\.heprep: not a well-formed HepRep file: line \d+, column \d+: the file ends too early \(truncated\?\)/);
   await jump('1862 97 0');
   assert.equal((await shown(page, 'DROVEvent_1862_97_0.heprep')).state, 'broken');
-  assert.match(await text(page, '#message'), /DROVEvent_1862_97_0\.heprep: not a well-formed HepRep file: line 1: text outside the root element/);
+  assert.match(await text(page, '#message'), /DROVEvent_1862_97_0\.heprep: not a well-formed HepRep file: line 2, column 0: text data outside of root node/);
   await page.keyboard.press('Home');
   assert.equal((await shown(page, 'DROVEvent_1862_1_0.heprep')).state, 'ok');
   assert.equal(await page.$eval('#message', (e) => e.hidden), true);

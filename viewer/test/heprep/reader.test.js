@@ -115,16 +115,20 @@ test('numbers in the forms HepRep producers write', () => {
 describe('files that are not HepRep', () => {
   const golden = readFileSync(goldenEvent, 'utf8');
   const cases = [
-    ['an empty file', '', /no root element/],
-    ['plain text', 'hello, world\n', /text outside the root element/],
-    ['JSON', '{"run": 1}', /text outside the root element/],
-    ['gzip bytes read as text', '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03', /text outside the root element/],
+    ['an empty file', '', /line 1, column 0: document must contain a root element/],
+    ['plain text', 'hello, world\n', /line 2, column 0: text data outside of root node/],
+    ['JSON', '{"run": 1}', /text data outside of root node/],
+    ['gzip bytes read as text', '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03', /line 1, column 1: disallowed character/],
     ['another XML document', '<html><body/></html>', /root element is <html>/],
-    ['two roots', '<heprep/><heprep/>', /second root/],
-    ['a mismatched end tag', '<heprep><type name="a"></instance></type></heprep>', /line 1: end tag <\/instance> where <\/type> was expected/],
-    ['an unquoted attribute', '<heprep><type name=a/></heprep>', /not quoted/],
-    ['an unknown entity', '<heprep><type name="&nbsp;"/></heprep>', /unknown entity/],
+    ['text after the root element', '<heprep/>\nx', /file: line 2, column 1: text data outside of root node/],
+    ['two roots', '<heprep/><heprep/>', /line 1, column 17: documents may contain only one root/],
+    ['a mismatched end tag', '<heprep>\n<type name="a"></instance></type></heprep>', /line 2, column 26: unexpected close tag/],
+    ['an unquoted attribute', '<heprep><type name=a/></heprep>', /unquoted attribute value/],
+    ['an attribute given twice', '<heprep><type name="a" name="b"/></heprep>', /duplicate attribute: name/],
+    ['"<" in an attribute value', '<heprep><type name="a<b"/></heprep>', /disallowed character/],
+    ['an unknown entity', '<heprep><type name="&nbsp;"/></heprep>', /line 1, column 26: undefined entity/],
     ['a point without z', '<heprep>\n<type name="a">\n<point x="1" y="2"/></type></heprep>', /line 3: <point> without its "z" attribute/],
+    ['a point without z, its tag over two lines', '<heprep><type name="a">\n<point\n x="1" y="2"/></type></heprep>', /line 2: <point> without its "z" attribute/],
     ['a type without a name', '<heprep><type/></heprep>', /<type> without its "name"/],
   ];
   for (const [name, text, message] of cases) {
@@ -134,7 +138,8 @@ describe('files that are not HepRep', () => {
   test('a truncated file, cut anywhere', () => {
     const whole = golden.trimEnd();
     for (let cut = 0; cut < whole.length; cut += 89) {
-      assert.throws(() => parse(whole.slice(0, cut)), (e) => e instanceof HepRepError && /not closed|ends inside|no root/.test(e.message), `cut at ${cut}`);
+      assert.throws(() => parse(whole.slice(0, cut)), (e) => e instanceof HepRepError
+        && /line \d+, column \d+: (the file ends too early \(truncated\?\)|document must contain a root element)/.test(e.message), `cut at ${cut}`);
     }
   });
 });
