@@ -1,6 +1,7 @@
 """A host process of _ReduceCppEVExport for the shared-working-folder tests.
 
     shared_folder_host.py export SPILLS...      one thread and one reducer per file, all at once
+    shared_folder_host.py export-shared SPILLS... one thread per file, all driving one reducer
     shared_folder_host.py wait-for-lock SPILLS  exports the file in a thread while this process
                                                 holds the working folder's lock, then lets it go
 
@@ -18,10 +19,15 @@ import time
 from _ReduceCppEVExport import ReduceCppEVExport
 
 
-def export(path, errors):
+def new_reducer():
+    reducer = ReduceCppEVExport()
+    reducer.birth(json.dumps({"EVOnlineSpillStep": 1}))
+    return reducer
+
+
+def export(path, errors, reducer=None):
     try:
-        reducer = ReduceCppEVExport()
-        reducer.birth(json.dumps({"EVOnlineSpillStep": 1}))
+        reducer = reducer or new_reducer()
         with open(path) as spills:
             for line in spills:
                 reducer.process(line)
@@ -30,9 +36,9 @@ def export(path, errors):
         errors.append("%s: %s" % (path, error))
 
 
-def export_all(paths):
+def export_all(paths, reducer=None):
     errors = []
-    threads = [threading.Thread(target=export, args=(path, errors)) for path in paths]
+    threads = [threading.Thread(target=export, args=(path, errors, reducer)) for path in paths]
     for thread in threads:
         thread.start()
     for thread in threads:
@@ -57,4 +63,10 @@ def wait_for_lock(path):
 
 if __name__ == "__main__":
     command, paths = sys.argv[1], sys.argv[2:]
-    print(json.dumps(export_all(paths) if command == "export" else wait_for_lock(paths[0])))
+    if command == "export":
+        outcome = export_all(paths)
+    elif command == "export-shared":
+        outcome = export_all(paths, new_reducer())
+    else:
+        outcome = wait_for_lock(paths[0])
+    print(json.dumps(outcome))

@@ -1,6 +1,7 @@
 """Exports that share a working folder take turns with its data file: two
-host processes, two threads of one process, and a thread that waits for the
-folder without holding the interpreter lock."""
+host processes, two threads of one process (with a reducer each, and sharing
+one), and a thread that waits for the folder without holding the interpreter
+lock."""
 
 import json
 import os
@@ -97,9 +98,12 @@ class SharedWorkingFolderTest(unittest.TestCase):
         runs = [self.spills(1, 5, 40), self.spills(2, 5, 40)]
         reference = self.reference(*runs)
         self.assertEqual(len(reference), 2 * 5 * 40)
-        dest = self.make("dest")
-        self.finish(self.start(dest, "export", *runs))
-        self.assert_same_complete_files(dest, reference)
+        # Each thread with a reducer of its own, then both sharing one (its calls take turns).
+        for command in ("export", "export-shared"):
+            with self.subTest(command):
+                dest = self.make(command)
+                self.finish(self.start(dest, command, *runs))
+                self.assert_same_complete_files(dest, reference)
 
     def test_a_thread_waiting_for_the_folder_lets_the_others_run(self):
         spills = self.spills(7, 1, 5)
