@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libjsoncpp-dev
+  libxml2-dev
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "GeometryCheck.hh"
+
 namespace EvExport {
 namespace {
 
@@ -16,66 +18,69 @@ std::string Variable(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The option, else the user's variable, else the default; exported for the run.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// The option, else the user's variable, else the default; exported for the run, absolute.
 std::string Resolve(const char* name, const std::optional<std::string>& option, const std::string& fallback) {
   std::string value = option ? *option : Variable(name);
   if (value.empty()) value = fallback;
-  setenv(name, value.c_str(), 1);
+  setenv(name, Absolute(value).c_str(), 1);
   return value;
 }
 
 void ResolveOptional(const char* name, const std::optional<std::string>& option) {
-  if (option) {
-    setenv(name, option->c_str(), 1);
-  } else if (std::getenv(name) != nullptr && Variable(name).empty()) {
+  const std::string value = option ? *option : Variable(name);
+  if (!value.empty()) {
+    setenv(name, Absolute(value).c_str(), 1);
+  } else if (std::getenv(name) != nullptr) {
     unsetenv(name);
   }
 }
 
-void CheckReadable(const std::string& path, const std::string& what) {
+void CheckReadable(const std::string& path, const std::string& what, const std::string& hint = "") {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("the " + what + " " + path + " is a folder");
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("the " + what + " " + path + " is a folder" + hint);
   errno = 0;
   std::ifstream file(path);
   if (!file) {
     const std::string reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
-    throw std::runtime_error("cannot read the " + what + " " + path + ": " + reason);
+    throw std::runtime_error("cannot read the " + what + " " + path + ": " + reason + hint);
   }
 }
 
 }  // namespace
 
 RunEnvironment RunEnvironment::Apply(const ExportOptions& options) {
-  const std::string root = Resolve("VANT_ROOT_DIR", std::nullopt, EV_EXPORT_DEFAULT_ROOT);
+  const std::string root = Absolute(Resolve("VANT_ROOT_DIR", std::nullopt, EV_EXPORT_DEFAULT_ROOT));
   const std::string bundled = root + "/src/utilities/event-viewer";
   RunEnvironment env;
   env._dest = Resolve("EV_DEST_DIR", options.dest, ".");
-  env._geometry = Resolve("EV_DETGEOM_FILE", options.geometry, bundled + "/DetectorGeometry.heprep");
-  env._modules = Resolve("EV_GEOM_HOME", options.modules, bundled);
+  env._destPath = Absolute(env._dest);
+  env._geometry = Absolute(Resolve("EV_DETGEOM_FILE", options.geometry, bundled + "/DetectorGeometry.heprep"));
+  env._modules = Absolute(Resolve("EV_GEOM_HOME", options.modules, bundled));
   ResolveOptional("EV_JAVA_DIR", options.java);
   ResolveOptional("EV_HEPRAPP_DIR", options.heprapp);
+  for (const auto& input : options.inputs) env._inputs.push_back({input, input == "-" ? input : Absolute(input)});
+  if (options.datacardsFile) env._datacards = Absolute(*options.datacardsFile);
   return env;
 }
 
 void RunEnvironment::Check() const {
   namespace fs = std::filesystem;
+  CheckHepRepGeometry(_geometry);
+  CheckReadable(_modules + "/ParentGeometryFile.dat", "module tree file",
+                " (give --modules DIR, or set EV_GEOM_HOME to the folder that holds ParentGeometryFile.dat, "
+                "or VANT_ROOT_DIR to a root below which src/utilities/event-viewer/ holds it)");
   std::error_code ec;
-  fs::create_directories(_dest, ec);
-  if (ec || !fs::is_directory(_dest)) {
+  fs::create_directories(_destPath, ec);
+  if (ec || !fs::is_directory(_destPath)) {
     throw std::runtime_error("cannot create the output folder " + _dest + ": " +
                              (ec ? ec.message() : std::string("not a folder")));
   }
-  CheckReadable(_geometry, "detector geometry file");
-  CheckReadable(_modules + "/ParentGeometryFile.dat", "module tree file");
-  if (fs::exists("data.heprep", ec)) {
-    throw std::runtime_error("data.heprep already exists in the working folder and the export would replace it: "
-                             "move it away, or run in another folder (is another export running here?)");
-  }
-}
-
-void RunEnvironment::RemoveTemporary() {
-  std::error_code ec;
-  std::filesystem::remove("data.heprep", ec);
 }
 
 }  // namespace EvExport

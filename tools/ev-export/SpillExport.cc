@@ -1,106 +1,137 @@
 #include "SpillExport.hh"
 
-#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
-#include <vector>
+#include <utility>
 
+#include "InProcessRunner.hh"
 #include "Interruption.hh"
-#include "OutputStaging.hh"
-#include "ReduceCppEVExport.hh"
-#include "SpillDocument.hh"
+#include "OutputPublisher.hh"
+#include "RunFolder.hh"
 #include "SpillInputs.hh"
-#include "WrittenFiles.hh"
+#include "WorkerPool.hh"
 
 namespace EvExport {
 namespace {
 
-std::string Datacards(const ExportOptions& options) {
-  if (!options.datacardsFile) return "{\"EVOnlineSpillStep\": " + std::to_string(options.step) + "}";
-  std::ifstream file(*options.datacardsFile);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file.is_open() || text.fail()) throw std::runtime_error("cannot read the datacards " + *options.datacardsFile);
-  return text.str();
-}
+// Where a spill came from, for messages.
+struct SpillSource {
+  std::string input;
+  long line = 0;
+};
 
-}  // namespace
+// Takes the outcomes of the exports in input order: passes on what each
+// export wrote, publishes its files and counts the spill.
+class OutcomeReport {
+ public:
+  OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary)
+      : _folder(folder), _publisher(publisher), _summary(summary) {}
 
-SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, LineTap& progress,
-                         LineTap& announcements)
-    : _options(options), _environment(environment), _progress(progress), _announcements(announcements) {}
+  void Expect(long sequence, SpillSource source) { _sources.emplace(sequence, std::move(source)); }
+  // How far the outcomes in hand run ahead of those reported.
+  long pending() const { return static_cast<long>(_sources.size()); }
 
-int SpillExport::Run(RunSummary& summary) {
-  std::string datacards;
-  try {
-    datacards = Datacards(_options);
-  } catch (const std::exception& e) {
-    std::cerr << "ev-export: " << e.what() << std::endl;
-    return 1;
-  }
-
-  VANT::ReduceCppEVExport reducer;
-  try {
-    reducer.birth(datacards);
-  } catch (const std::exception& e) {
-    std::cerr << "ev-export: the datacards were refused: " << e.what() << std::endl;
-    return 1;
-  }
-
-  std::unique_ptr<OutputStaging> staging;
-  try {
-    staging = std::make_unique<OutputStaging>(_environment.dest());
-  } catch (const std::exception& e) {
-    std::cerr << "ev-export: " << e.what() << std::endl;
-    return 1;
-  }
-  setenv("EV_DEST_DIR", staging->path().c_str(), 1);
-  WrittenFiles written;  // every output file of this run
-
-  ReadSpillInputs(_options.inputs, summary, [&](const SpillLines& lines, const std::string& text, long number) {
-    const long announcedBefore = _announcements.count();
-    const long attemptedBefore = _progress.count();
-    bool failed = false;
-    int spillNumber = 0;
-    try {
-      const auto data = ReadSpillDocument(text);
-      if (data->GetSpill() != nullptr) spillNumber = data->GetSpill()->GetSpillNumber();
-      reducer.process(data.get());
-    } catch (const std::exception& e) {
-      lines.Report(number, e.what());
-      RunEnvironment::RemoveTemporary();
-      failed = true;
+  void Add(SpillOutcome outcome) {
+    const long sequence = outcome.sequence;
+    _waiting.emplace(sequence, std::move(outcome));
+    for (auto next = _waiting.find(_next); next != _waiting.end(); next = _waiting.find(_next)) {
+      Report(next->second, _sources.at(_next));
+      _sources.erase(_next);
+      _waiting.erase(next);
+      ++_next;
     }
-    // Code under the reducer may swap the streams' buffers and not restore them when it throws.
-    _progress.Reattach();
-    _announcements.Reattach();
+  }
 
-    std::vector<std::string> moveFailures;
-    const auto names = staging->Publish(moveFailures);
-    for (const auto& failure : moveFailures) lines.Report(number, failure);
-    failed = failed || !moveFailures.empty();
-    for (const auto& name : names) {
-      if (!written.Add(name)) lines.Report(number, name + " replaces a file written earlier in this run");
+ private:
+  void Report(const SpillOutcome& outcome, const SpillSource& source) {
+    for (const auto& chunk : outcome.output) (chunk.stream == 1 ? std::cout : std::cerr) << chunk.text << std::flush;
+    bool failed = outcome.failed;
+    if (failed) std::cerr << outcome.error.At(source.input, source.line) << std::endl;
+
+    const std::string staging = _folder.SpillFolder(outcome.sequence);
+    OutputPublisher::Published published;
+    if (outcome.filesKept) {
+      published = _publisher.Publish(staging);
+    } else {
+      RunFolder::Remove(staging);
     }
-    summary.eventsWritten += static_cast<long>(names.size());
-
-    const long attempted = _progress.count() - attemptedBefore;
-    if (!failed && static_cast<long>(names.size()) < attempted) {
-      lines.Report(number, "spill " + std::to_string(spillNumber) + ": only " + std::to_string(names.size()) +
-                               " of " + std::to_string(attempted) + " events were written");
+    for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
+    failed = failed || !published.failures.empty();
+    for (const auto& name : published.replaced) {
+      ReportLine(source.input, source.line, name + " replaces a file written earlier in this run");
+    }
+    const auto written = static_cast<long>(published.files.size());
+    _summary.eventsWritten += written;
+    if (!failed && written < outcome.attempted) {
+      ReportLine(source.input, source.line,
+                 "spill " + std::to_string(outcome.spillNumber) + ": only " + std::to_string(written) + " of " +
+                     std::to_string(outcome.attempted) + " events were written");
       failed = true;
     }
     if (failed) {
-      ++summary.spillsFailed;
-    } else if (_announcements.count() > announcedBefore) {
-      ++summary.spillsExported;
+      ++_summary.spillsFailed;
+    } else if (outcome.announced) {
+      ++_summary.spillsExported;
+    } else {
+      ++_summary.spillsSkipped;
     }
-    return true;
-  });
+  }
 
-  reducer.death();
+  const RunFolder& _folder;
+  OutputPublisher& _publisher;
+  RunSummary& _summary;
+  std::map<long, SpillSource> _sources;   // of the spills handed over and not yet reported
+  std::map<long, SpillOutcome> _waiting;  // outcomes that came before an earlier spill's
+  long _next = 0;                         // the spill to report next
+};
+
+}  // namespace
+
+SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
+                         LineTap& progress, LineTap& announcements)
+    : _options(options),
+      _environment(environment),
+      _datacards(std::move(datacards)),
+      _progress(progress),
+      _announcements(announcements) {}
+
+int SpillExport::Run(RunSummary& summary) {
+  const int jobs = _options.jobs == 0 ? WorkerPool::AvailableCores() : _options.jobs;
+  std::unique_ptr<RunFolder> folder;
+  std::unique_ptr<SpillRunner> runner;
+  try {
+    folder = std::make_unique<RunFolder>(_environment.destPath());
+    if (jobs == 1) {
+      runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
+    } else {
+      runner = std::make_unique<WorkerPool>(jobs, WorkerPool::Setup{_datacards, folder.get(), _options.quiet});
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "ev-export: " << e.what() << std::endl;
+    return 1;
+  }
+  OutputPublisher publisher(_environment.destPath(), _environment.dest());
+  OutcomeReport report(*folder, publisher, summary);
+  // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
+  const long window = 16L * jobs;
+
+  long sequence = 0;
+  SpillOutcome outcome;
+  ReadSpillInputs(_environment.inputs(), _options.shard, summary,
+                  [&](const SpillLines& lines, const std::string& text, long number) {
+                    report.Expect(sequence, {lines.name(), number});
+                    runner->Take(sequence++, text);
+                    // Room for the next spill before its line is read, so a line read is a line exported.
+                    while (!runner->CanTake() || report.pending() >= window) {
+                      if (!runner->Next(outcome, true)) break;
+                      report.Add(std::move(outcome));
+                    }
+                    return true;
+                  });
+  // Every spill handed over ends, even after an interruption: its files are kept.
+  while (runner->Next(outcome, false)) report.Add(std::move(outcome));
+  runner.reset();
   return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
 }
 

@@ -6,8 +6,10 @@
 
 namespace EvExport {
 
-void ReadSpillInputs(const std::vector<std::string>& inputs, RunSummary& summary, const SpillLineHandler& handle) {
+void ReadSpillInputs(const std::vector<SpillInput>& inputs, const std::optional<Shard>& shard, RunSummary& summary,
+                     const SpillLineHandler& handle) {
   bool reading = true;
+  long position = 0;  // among the spill lines of all inputs, for the shard
   for (const auto& input : inputs) {
     SpillLines lines(input);
     if (!lines.isOpen()) {
@@ -18,6 +20,7 @@ void ReadSpillInputs(const std::vector<std::string>& inputs, RunSummary& summary
     std::string text;
     long number = 0;
     while (reading && !Interruption::Requested() && lines.Next(text, number)) {
+      if (shard && !shard->Takes(position++)) continue;
       ++summary.spillsRead;
       reading = handle(lines, text, number);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RunSummary.hh"
+#include "Shard.hh"
 #include "SpillLines.hh"
 
 namespace EvExport {
@@ -13,9 +15,11 @@ namespace EvExport {
 using SpillLineHandler = std::function<bool(const SpillLines& input, const std::string& line, long number)>;
 
 // Hands every spill line of every input to handle, in order, counting each in
-// summary.spillsRead. An input that cannot be opened or read to its end is
-// reported on standard error and marked in summary; reading stops early when
-// handle returns false or the run is interrupted.
-void ReadSpillInputs(const std::vector<std::string>& inputs, RunSummary& summary, const SpillLineHandler& handle);
+// summary.spillsRead; with a shard, only the lines the shard takes. An input
+// that cannot be opened or read to its end is reported on standard error and
+// marked in summary; reading stops early when handle returns false or the run
+// is interrupted.
+void ReadSpillInputs(const std::vector<SpillInput>& inputs, const std::optional<Shard>& shard, RunSummary& summary,
+                     const SpillLineHandler& handle);
 
 }  // namespace EvExport

@@ -5,20 +5,22 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ErrorText.hh"
+
 namespace EvExport {
 
-SpillLines::SpillLines(const std::string& path) : _name(path == "-" ? "<stdin>" : path) {
-  if (path == "-") {
+SpillLines::SpillLines(const SpillInput& input) : _name(input.path == "-" ? "<stdin>" : input.name) {
+  if (input.path == "-") {
     _in = &std::cin;
     return;
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (std::filesystem::is_directory(input.path, ec)) {
     _openError = "is a folder";
     return;
   }
   errno = 0;
-  _file.open(path);
+  _file.open(input.path);
   if (!_file) {
     _openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
     return;
@@ -37,22 +39,9 @@ bool SpillLines::Next(std::string& line, long& number) {
   return false;
 }
 
-void SpillLines::Report(long number, const std::string& message) const {
-  // One line per fault, so that the reports can be searched and counted:
-  // a message over several lines (the JSON parser's) is joined with blanks.
-  std::string joined;
-  bool blank = false;
-  for (char c : message) {
-    const bool space = c == '\n' || c == '\r' || c == ' ' || c == '\t';
-    if (space) {
-      blank = !joined.empty();
-    } else {
-      if (blank) joined.push_back(' ');
-      joined.push_back(c);
-      blank = false;
-    }
-  }
-  std::cerr << _name << ':' << number << ": " << joined << std::endl;
+void ReportLine(const std::string& name, long number, const std::string& message) {
+  // One line per fault, so that the reports can be searched and counted.
+  std::cerr << name << ':' << number << ": " << OneLine(message) << std::endl;
 }
 
 }  // namespace EvExport

@@ -6,21 +6,26 @@
 
 namespace EvExport {
 
+// An input file of spills: the path to open ("-" for standard input) and the
+// name it was given, for messages.
+struct SpillInput {
+  std::string name;
+  std::string path;
+};
+
 // One input of spill documents, one JSON document a line, read a line at a time.
 // Blank lines are passed over; line numbers count every line from 1.
 class SpillLines {
  public:
-  explicit SpillLines(const std::string& path);  // "-" reads standard input
+  explicit SpillLines(const SpillInput& input);
 
   bool isOpen() const { return _in != nullptr; }
   const std::string& openError() const { return _openError; }
-  // The name for messages: the path, or "<stdin>".
+  // The name for messages: the path as given, or "<stdin>".
   const std::string& name() const { return _name; }
 
   // The next non-blank line and its number; false at the end of the input.
   bool Next(std::string& line, long& number);
-  // Writes "NAME:NUMBER: message" on standard error, as one line.
-  void Report(long number, const std::string& message) const;
   // Whether the input stopped on a read error rather than at its end.
   bool readFailed() const { return _in != nullptr && _in->bad(); }
 
@@ -31,5 +36,8 @@ class SpillLines {
   std::istream* _in = nullptr;  // not owned: _file or std::cin
   long _number = 0;
 };
+
+// Writes "NAME:NUMBER: message" on standard error, as one line.
+void ReportLine(const std::string& name, long number, const std::string& message);
 
 }  // namespace EvExport
