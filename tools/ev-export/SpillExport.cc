@@ -124,13 +124,15 @@ int SpillExport::Run(RunSummary& summary) {
                     runner->Take(sequence++, text);
                     // Room for the next spill before its line is read, so a line read is a line exported.
                     while (!runner->CanTake() || report.pending() >= window) {
-                      if (!runner->Next(outcome, true)) break;
+                      if (!runner->Next(outcome, true, -1)) break;
                       report.Add(std::move(outcome));
                     }
+                    // While a writer keeps the next line waiting, what is done is published.
+                    while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
                     return true;
                   });
   // Every spill handed over ends, even after an interruption: its files are kept.
-  while (runner->Next(outcome, false)) report.Add(std::move(outcome));
+  while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
   runner.reset();
   return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "SpillLines.hh"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,10 +10,20 @@
 #include "ErrorText.hh"
 
 namespace EvExport {
+namespace {
+
+// The descriptor, when reading it may wait for a writer (anything but a file).
+int Waitable(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) ? fd : -1;
+}
+
+}  // namespace
 
 SpillLines::SpillLines(const SpillInput& input) : _name(input.path == "-" ? "<stdin>" : input.name) {
   if (input.path == "-") {
     _in = &std::cin;
+    _fd = Waitable(0);
     return;
   }
   std::error_code ec;
@@ -26,6 +38,12 @@ SpillLines::SpillLines(const SpillInput& input) : _name(input.path == "-" ? "<st
     return;
   }
   _in = &_file;
+}
+
+bool SpillLines::ready() const {
+  // Standard input is read through a buffer of the stream's own (main turns
+  // off the stdio sync), which counts what is there to be read.
+  return _fd < 0 || _in->rdbuf()->in_avail() > 0;
 }
 
 bool SpillLines::Next(std::string& line, long& number) {

@@ -28,12 +28,17 @@ class SpillLines {
   bool Next(std::string& line, long& number);
   // Whether the input stopped on a read error rather than at its end.
   bool readFailed() const { return _in != nullptr && _in->bad(); }
+  // Whether reading on will not wait for a writer: a file, or standard input
+  // with input already there. When false, fd() can be polled for it.
+  bool ready() const;
+  int fd() const { return _fd; }
 
  private:
   std::string _name;
   std::string _openError;
   std::ifstream _file;
   std::istream* _in = nullptr;  // not owned: _file or std::cin
+  int _fd = -1;                 // standard input when it can keep a reader waiting (a pipe, a terminal), else -1
   long _number = 0;
 };
 

@@ -18,9 +18,10 @@ class SpillRunner {
   // Hands a spill over; only when CanTake().
   virtual void Take(long sequence, const std::string& text) = 0;
   // The next outcome, waiting for an export to end when none is ready. False
-  // when no spill is in hand or, if interruptible, when the run is
+  // when no spill is in hand, when input arrives first on the descriptor
+  // input (-1: none watched) or, if interruptible, when the run is
   // interrupted while it waits.
-  virtual bool Next(SpillOutcome& outcome, bool interruptible) = 0;
+  virtual bool Next(SpillOutcome& outcome, bool interruptible, int input) = 0;
 };
 
 }  // namespace EvExport

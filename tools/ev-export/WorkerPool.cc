@@ -55,6 +55,7 @@ std::string EncodeOutcome(const SpillOutcome& o) {
 }
 
 bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
+  o = SpillOutcome();  // nothing left from an outcome the object held before
   WireReader in(bytes);
   std::int64_t v[8] = {};
   for (auto& value : v) {
@@ -123,7 +124,7 @@ void WorkerPool::Take(long sequence, const std::string& text) {
   idle->sequence = sequence;
 }
 
-bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible) {
+bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   if (!_ready.empty()) {
     outcome = std::move(_ready.front());
     _ready.pop_front();
@@ -137,11 +138,12 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible) {
     waiting.push_back(&worker);
   }
   if (waits.empty()) return false;
+  if (input >= 0) waits.push_back({input, POLLIN, 0});
   while (poll(waits.data(), waits.size(), -1) < 0) {
     if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
     if (interruptible && Interruption::Requested()) return false;
   }
-  for (size_t i = 0; i < waits.size(); ++i) {
+  for (size_t i = 0; i < waiting.size(); ++i) {
     if (waits[i].revents == 0) continue;
     Worker& worker = *waiting[i];
     worker.busy = false;
@@ -152,7 +154,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible) {
     outcome = Lost(worker.sequence, "the worker exporting it " + Stop(worker));
     return true;
   }
-  return false;
+  return false;  // the input came first
 }
 
 int WorkerPool::AvailableCores() {

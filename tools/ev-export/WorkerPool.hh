@@ -33,7 +33,7 @@ class WorkerPool : public SpillRunner {
 
   bool CanTake() const override;
   void Take(long sequence, const std::string& text) override;
-  bool Next(SpillOutcome& outcome, bool interruptible) override;
+  bool Next(SpillOutcome& outcome, bool interruptible, int input) override;
 
   // The cores this process may run on, at least 1.
   static int AvailableCores();

@@ -20,6 +20,9 @@ using namespace EvExport;
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
+  // Standard input read through the stream's own buffer, which shows whether a
+  // line is there before reading waits for it. Nothing here writes through stdio.
+  std::ios::sync_with_stdio(false);
   ExportOptions options;
   try {
     options = ExportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
