@@ -216,7 +216,8 @@ class HelpTest(FolderTest):
                 self.assertTrue(result.stdout.startswith("Usage: ev-export [options] SPILLS..."))
                 for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
                                "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
-                               "--quiet", "--version", "Examples:", "ev-export data/sample/spills.jsonl"):
+                               "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
+                               "ev-export data/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
 
