@@ -1,6 +1,6 @@
 #include "ErrorText.hh"
 
-#include <regex>
+#include <cstdio>
 
 #include "Utils/Exception.hh"
 
@@ -20,17 +20,17 @@ std::string ErrorText::At(const std::string& name, long firstLine) const {
 ErrorText DescribeError(const std::exception& error) {
   const auto* framework = dynamic_cast<const VANT::Exceptions::Exception*>(&error);
   if (framework == nullptr) return {OneLine(error.what())};
-  ErrorText text{OneLine(framework->GetMessage())};
-  if (framework->GetLocation() == kJsonLocation) {
-    // The JSON reader lists its faults as "* Line L, Column C" and the fault
-    // on the next line; the first one is where the document went wrong.
-    static const std::regex first(R"(^\* Line (\d+), Column (\d+)\n\s*([^\n]*))");
-    std::smatch match;
-    if (std::regex_search(framework->GetMessage(), match, first)) {
-      text.line = std::stol(match[1]);
-      text.column = std::stol(match[2]);
-      text.message = OneLine(match[3]);
-    }
+  const std::string& message = framework->GetMessage();
+  ErrorText text{OneLine(message)};
+  // The JSON reader lists its faults as "* Line L, Column C" and the fault on
+  // the next line; the first one is where the document went wrong.
+  long line = 0, column = 0;
+  const size_t end = message.find('\n');
+  if (framework->GetLocation() == kJsonLocation && end != std::string::npos &&
+      std::sscanf(message.c_str(), "* Line %ld, Column %ld", &line, &column) == 2) {
+    text.line = line;
+    text.column = column;
+    text.message = OneLine(message.substr(end + 1, message.find('\n', end + 1) - end - 1));
   }
   return text;
 }
