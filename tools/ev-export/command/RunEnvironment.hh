@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ExportOptions.hh"
-#include "SpillInputs.hh"
+#include "SpillInput.hh"
 
 namespace EvExport {
 

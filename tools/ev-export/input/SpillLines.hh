@@ -4,14 +4,9 @@
 #include <istream>
 #include <string>
 
-namespace EvExport {
+#include "SpillInput.hh"
 
-// An input file of spills: the path to open ("-" for standard input) and the
-// name it was given, for messages.
-struct SpillInput {
-  std::string name;
-  std::string path;
-};
+namespace EvExport {
 
 // One input of spill documents, one JSON document a line, read a line at a time.
 // Blank lines are passed over; line numbers count every line from 1.
