@@ -171,6 +171,46 @@ class BadInputTest(FolderTest):
         self.assertEqual(heprep_files(self.path("out")), [output_name(1, 0), output_name(1, 1)])
         self.assertEqual(heprep_files(self.path("one")), [output_name(1, 0)])
 
+    def test_geometry_and_datacards_are_checked_before_any_file_is_written(self):
+        good = self.write("good.jsonl", lines(spill(1)))
+        ns = 'xmlns:heprep="http://www.freehep.org/HepRep"'
+        geometry_cases = [
+            ("default namespace", '<heprep xmlns="http://www.freehep.org/HepRep">\n</heprep>\n',
+             "gives its HepRep root element no prefix"),
+            ("another prefix", '<h:heprep xmlns:h="http://www.freehep.org/HepRep">\n</h:heprep>\n',
+             "gives its HepRep root element the prefix h"),
+            ("no namespace", "<heprep:heprep>\n</heprep:heprep>\n",
+             "is not a HepRep document (its root element is heprep:heprep in no namespace)"),
+            ("root closed within a line", "<heprep:heprep %s><heprep:typetree/></heprep:heprep>\n" % ns,
+             "has no line that begins with </heprep:heprep>"),
+        ]
+        cards_cases = [
+            ("not an object", "[1, 2]\n", "are not a JSON object: expected an object such as "
+                                           '{"EVOnlineSpillStep": 5}'),
+            ("no step", '{"Other": 1}\n', "have no EVOnlineSpillStep: expected an integer"),
+            ("step not whole", '{"EVOnlineSpillStep": 2.5}\n', "EVOnlineSpillStep in the datacards %s is 2.5"),
+            ("step a text", '{"EVOnlineSpillStep": "5"}\n', 'EVOnlineSpillStep in the datacards %s is "5"'),
+            ("step too large", '{"EVOnlineSpillStep": 3000000000}\n', "is 3000000000: expected an integer from "
+                                                                       "-2147483648 to 2147483647"),
+        ]
+        cases = [(name, ["--geometry", self.write(name + ".heprep", text)], reason)
+                 for name, text, reason in geometry_cases]
+        for name, text, reason in cards_cases:
+            cards = self.write(name + ".json", text)
+            cases.append((name, ["--datacards", cards], reason.replace("%s", cards)))
+        for name, args, reason in cases:
+            with self.subTest(name):
+                dest = self.path("out-" + name.replace(" ", "-"))
+                result = run(["--dest", dest] + args + [good], cwd=self.dir)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertFalse(os.path.exists(dest))
+        cards = self.write("cards.json", '{"EVOnlineSpillStep": -1, "Other": [1]}\n')
+        result = run(["--dest", "out", "--datacards", cards, good], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(heprep_files(self.path("out")), [output_name(1, 0), output_name(1, 1)])
+
     def test_missing_geometry_stops_before_any_spill(self):
         good = self.write("good.jsonl", lines(spill(1)))
         result = run(["--dest", "out", "--geometry", self.path("nowhere.heprep"), good], cwd=self.dir)

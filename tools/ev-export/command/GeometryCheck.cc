@@ -69,8 +69,9 @@ void CheckHepRepGeometry(const std::string& path) {
   const char* ns = root && root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
   const char* prefix = root && root->ns && root->ns->prefix ? reinterpret_cast<const char*>(root->ns->prefix) : "";
   if (std::strcmp(name, "heprep") == 0 && std::strcmp(ns, kNamespace) == 0 && std::strcmp(prefix, "heprep") != 0) {
-    throw std::runtime_error("the detector geometry file " + path + " gives its HepRep root element the prefix '" +
-                             prefix + "': the events' elements are written as heprep:..., so " + kExpected);
+    const std::string given = *prefix ? std::string("the prefix ") + prefix : std::string("no prefix");
+    throw std::runtime_error("the detector geometry file " + path + " gives its HepRep root element " + given +
+                             ": the events' elements are written as heprep:..., so " + kExpected);
   }
   if (std::strcmp(name, "heprep") != 0 || std::strcmp(ns, kNamespace) != 0) {
     const std::string shown = *prefix ? std::string(prefix) + ":" + name : std::string(name);
