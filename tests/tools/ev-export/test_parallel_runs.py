@@ -108,6 +108,16 @@ class JobsTest(ParallelTest):
         self.assertEqual(sorted(listing(self.dir)), ["base.jsonl", "jobs-0", "jobs-16", "jobs-4", "mixed.jsonl",
                                                      "one"])
 
+    def test_what_the_reducer_says_at_birth_is_said_once(self):
+        spills = self.generated("spills.jsonl", 3, 1)
+        cards = self.write("cards.json", '{"EVOnlineSpillStep": 0}\n')
+        results = [run(["--jobs", jobs, "--datacards", cards, "--dest", "out", spills], cwd=self.dir)
+                   for jobs in ("1", "3")]
+        for result in results:
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(results[0].stderr, "ReduceCppEVExport: EVOnlineSpillStep is 0, so no spill will be exported\n")
+        self.assertEqual(results[1].stderr, results[0].stderr)
+
     def test_quiet_workers_and_standard_input(self):
         spills = self.generated("spills.jsonl", 6, 4)
         with open(spills) as f:

@@ -223,6 +223,8 @@ void WorkerPool::Serve(int tasks, int outcomes, int exporter) {
     LineTap announcements(std::cerr, kAnnouncementPrefix, _setup.quiet);
     try {
       SpillExporter spills(_setup.datacards, *_setup.folder, exporter, progress, announcements);
+      // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
+      if (exporter != 0) capture.Take();
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(tasks, bytes) && DecodeTask(bytes, sequence, text)) {
