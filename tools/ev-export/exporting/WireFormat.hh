@@ -5,8 +5,8 @@
 
 namespace EvExport {
 
-// Messages between the command and its workers, over pipes: each a frame of
-// its length and then its bytes; within a frame, numbers and texts in order.
+// Messages between the command and its workers, over a stream socket each: a
+// frame of its length and then its bytes; within a frame, numbers and texts in order.
 class WireWriter {
  public:
   void Int(std::int64_t value);
@@ -29,9 +29,9 @@ class WireReader {
   size_t _at = 0;
 };
 
-// False when the other end has closed the pipe.
+// False when the other end has closed the socket.
 bool SendFrame(int fd, const std::string& bytes);
-// False at the end of the pipe, or when it ends within a frame.
+// False at the end of the stream, or when it ends within a frame.
 bool ReceiveFrame(int fd, std::string& bytes);
 
 }  // namespace EvExport

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -88,8 +88,6 @@ std::string HowItEnded(int status) {
 }  // namespace
 
 WorkerPool::WorkerPool(int workers, Setup setup) : _setup(std::move(setup)), _workers(static_cast<size_t>(workers)) {
-  // A worker that is gone shows as a failed write, not as the end of this process.
-  std::signal(SIGPIPE, SIG_IGN);
   std::string why;
   size_t started = 0;
   for (auto& worker : _workers) started += Start(worker, why) ? 1 : 0;
@@ -115,7 +113,7 @@ void WorkerPool::Take(long sequence, const std::string& text) {
     _ready.push_back(Lost(sequence, "no worker could be started to export it: " + why));
     return;
   }
-  if (!SendFrame(idle->tasks, EncodeTask(sequence, text))) {
+  if (!SendFrame(idle->channel, EncodeTask(sequence, text))) {
     const std::string ended = Stop(*idle);
     _ready.push_back(Lost(sequence, "the worker that was to export it " + ended));
     return;
@@ -134,7 +132,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   std::vector<Worker*> waiting;
   for (auto& worker : _workers) {
     if (!worker.busy) continue;
-    waits.push_back({worker.outcomes, POLLIN, 0});
+    waits.push_back({worker.channel, POLLIN, 0});
     waiting.push_back(&worker);
   }
   if (waits.empty()) return false;
@@ -148,7 +146,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
     Worker& worker = *waiting[i];
     worker.busy = false;
     std::string bytes;
-    if (ReceiveFrame(worker.outcomes, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == worker.sequence) {
+    if (ReceiveFrame(worker.channel, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == worker.sequence) {
       return true;
     }
     outcome = Lost(worker.sequence, "the worker exporting it " + Stop(worker));
@@ -164,15 +162,9 @@ int WorkerPool::AvailableCores() {
 }
 
 bool WorkerPool::Start(Worker& worker, std::string& why) {
-  int tasks[2], outcomes[2];
-  if (pipe2(tasks, O_CLOEXEC) != 0) {
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
     why = std::strerror(errno);
-    return false;
-  }
-  if (pipe2(outcomes, O_CLOEXEC) != 0) {
-    why = std::strerror(errno);
-    close(tasks[0]);
-    close(tasks[1]);
     return false;
   }
   const int exporter = _nextExporter++;
@@ -182,26 +174,22 @@ bool WorkerPool::Start(Worker& worker, std::string& why) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    close(tasks[1]);
-    close(outcomes[0]);
-    Serve(tasks[0], outcomes[1], exporter);
+    close(channel[0]);
+    Serve(channel[1], exporter);
   }
-  close(tasks[0]);
-  close(outcomes[1]);
+  close(channel[1]);
   if (pid < 0) {
     why = std::strerror(errno);
-    close(tasks[1]);
-    close(outcomes[0]);
+    close(channel[0]);
     return false;
   }
-  worker = Worker{pid, tasks[1], outcomes[0], false, 0};
+  worker = Worker{pid, channel[0], false, 0};
   return true;
 }
 
 std::string WorkerPool::Stop(Worker& worker) {
   if (worker.pid < 0) return "";
-  close(worker.tasks);  // no more spills: the worker ends after the one in hand
-  close(worker.outcomes);
+  close(worker.channel);  // no more spills: the worker ends after the one in hand
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -209,12 +197,10 @@ std::string WorkerPool::Stop(Worker& worker) {
   return HowItEnded(status);
 }
 
-void WorkerPool::Serve(int tasks, int outcomes, int exporter) {
-  // The other workers' pipes: held open here, they would hide those workers' ends.
+void WorkerPool::Serve(int channel, int exporter) {
+  // The other workers' sockets: held open here, they would hide those workers' ends.
   for (const auto& other : _workers) {
-    if (other.pid < 0) continue;
-    close(other.tasks);
-    close(other.outcomes);
+    if (other.pid >= 0) close(other.channel);
   }
   int status = 0;
   {
@@ -227,12 +213,12 @@ void WorkerPool::Serve(int tasks, int outcomes, int exporter) {
       if (exporter != 0) capture.Take();
       std::string bytes, text;
       long sequence = 0;
-      while (ReceiveFrame(tasks, bytes) && DecodeTask(bytes, sequence, text)) {
+      while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
         SpillOutcome outcome = spills.Export(sequence, text);
         std::cout.flush();  // a partial line the taps still hold
         std::cerr.flush();
         outcome.output = capture.Take();
-        if (!SendFrame(outcomes, EncodeOutcome(outcome))) break;
+        if (!SendFrame(channel, EncodeOutcome(outcome))) break;
       }
     } catch (const std::exception& e) {
       dprintf(2, "ev-export: a worker cannot export: %s\n", e.what());

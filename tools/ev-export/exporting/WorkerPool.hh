@@ -41,17 +41,16 @@ class WorkerPool : public SpillRunner {
  private:
   struct Worker {
     pid_t pid = -1;     // -1: none running in this slot
-    int tasks = -1;     // owned: the pipe the worker reads its spills from
-    int outcomes = -1;  // owned: the pipe it answers on
+    int channel = -1;   // owned: the socket the worker takes its spills from and answers on
     bool busy = false;
     long sequence = 0;  // of the spill in hand, while busy
   };
 
   // Starts a worker in the slot; false with why when it cannot.
   bool Start(Worker& worker, std::string& why);
-  // Closes the slot's pipes and waits for its worker; says how it ended.
+  // Closes the slot's socket and waits for its worker; says how it ended.
   std::string Stop(Worker& worker);
-  [[noreturn]] void Serve(int tasks, int outcomes, int exporter);
+  [[noreturn]] void Serve(int channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 
   Setup _setup;
