@@ -108,6 +108,18 @@ class JobsTest(ParallelTest):
         self.assertEqual(sorted(listing(self.dir)), ["base.jsonl", "jobs-0", "jobs-16", "jobs-4", "mixed.jsonl",
                                                      "one"])
 
+    def test_a_missing_input_is_told_in_its_place(self):
+        first = self.generated("first.jsonl", 6, 3, seed=1)
+        second = self.generated("second.jsonl", 2, 3, seed=2)
+        args = [first, self.path("missing.jsonl"), self.dir, second]
+        one = run(["--dest", "one"] + args, cwd=self.dir)
+        many = run(["--jobs", "4", "--dest", "many"] + args, cwd=self.dir)
+        self.assertEqual(one.returncode, 1)
+        self.assertEqual(many.returncode, 1)
+        self.assertIn("ev-export: cannot open %s: No such file or directory\nev-export: cannot open %s: is a folder\n"
+                      % (self.path("missing.jsonl"), self.dir), one.stderr)
+        self.assertEqual(many.stderr, one.stderr)
+
     def test_what_the_reducer_says_at_birth_is_said_once(self):
         spills = self.generated("spills.jsonl", 3, 1)
         cards = self.write("cards.json", '{"EVOnlineSpillStep": 0}\n')

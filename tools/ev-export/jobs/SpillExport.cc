@@ -32,6 +32,12 @@ class OutcomeReport {
   // How far the outcomes in hand run ahead of those reported.
   long pending() const { return static_cast<long>(_sources.size()); }
 
+  // A message that follows every spill handed over before it, and precedes the rest.
+  void Note(std::string message) {
+    _notes.emplace(_next + pending(), std::move(message));
+    PrintNotes();
+  }
+
   void Add(SpillOutcome outcome) {
     const long sequence = outcome.sequence;
     _waiting.emplace(sequence, std::move(outcome));
@@ -40,6 +46,7 @@ class OutcomeReport {
       _sources.erase(_next);
       _waiting.erase(next);
       ++_next;
+      PrintNotes();
     }
   }
 
@@ -78,9 +85,16 @@ class OutcomeReport {
     }
   }
 
+  void PrintNotes() {
+    for (auto note = _notes.begin(); note != _notes.end() && note->first <= _next; note = _notes.erase(note)) {
+      std::cerr << note->second << std::endl;
+    }
+  }
+
   const RunFolder& _folder;
   OutputPublisher& _publisher;
   RunSummary& _summary;
+  std::multimap<long, std::string> _notes;  // by the spill they precede
   std::map<long, SpillSource> _sources;   // of the spills handed over and not yet reported
   std::map<long, SpillOutcome> _waiting;  // outcomes that came before an earlier spill's
   long _next = 0;                         // the spill to report next
@@ -130,7 +144,8 @@ int SpillExport::Run(RunSummary& summary) {
                     // While a writer keeps the next line waiting, what is done is published.
                     while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
                     return true;
-                  });
+                  },
+                  [&](const std::string& message) { report.Note(message); });
   // Every spill handed over ends, even after an interruption: its files are kept.
   while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
   runner.reset();
