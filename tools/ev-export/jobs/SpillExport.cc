@@ -130,24 +130,30 @@ int SpillExport::Run(RunSummary& summary) {
   // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
   const long window = 16L * jobs;
 
-  long sequence = 0;
-  SpillOutcome outcome;
-  ReadSpillInputs(_environment.inputs(), _options.shard, summary,
-                  [&](const SpillLines& lines, const std::string& text, long number) {
-                    report.Expect(sequence, {lines.name(), number});
-                    runner->Take(sequence++, text);
-                    // Room for the next spill before its line is read, so a line read is a line exported.
-                    while (!runner->CanTake() || report.pending() >= window) {
-                      if (!runner->Next(outcome, true, -1)) break;
-                      report.Add(std::move(outcome));
-                    }
-                    // While a writer keeps the next line waiting, what is done is published.
-                    while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
-                    return true;
-                  },
-                  [&](const std::string& message) { report.Note(message); });
-  // Every spill handed over ends, even after an interruption: its files are kept.
-  while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
+  try {
+    long sequence = 0;
+    SpillOutcome outcome;
+    ReadSpillInputs(_environment.inputs(), _options.shard, summary,
+                    [&](const SpillLines& lines, const std::string& text, long number) {
+                      report.Expect(sequence, {lines.name(), number});
+                      runner->Take(sequence++, text);
+                      // Room for the next spill before its line is read, so a line read is a line exported.
+                      while (!runner->CanTake() || report.pending() >= window) {
+                        if (!runner->Next(outcome, true, -1)) break;
+                        report.Add(std::move(outcome));
+                      }
+                      // While a writer keeps the next line waiting, what is done is published.
+                      while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
+                      return true;
+                    },
+                    [&](const std::string& message) { report.Note(message); });
+    // Every spill handed over ends, even after an interruption: its files are kept.
+    while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
+  } catch (const std::exception& e) {
+    // The workers cannot be waited for: they are told to stop, and the spills they had fail.
+    std::cerr << "ev-export: " << e.what() << std::endl;
+    summary.spillsFailed += report.pending();
+  }
   runner.reset();
   return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
 }
