@@ -1,106 +1,18 @@
 #include "SpillExport.hh"
 
 #include <iostream>
-#include <map>
 #include <memory>
 #include <utility>
 
 #include "InProcessRunner.hh"
 #include "Interruption.hh"
+#include "OutcomeReport.hh"
 #include "OutputPublisher.hh"
 #include "RunFolder.hh"
 #include "SpillInputs.hh"
 #include "WorkerPool.hh"
 
 namespace EvExport {
-namespace {
-
-// Where a spill came from, for messages.
-struct SpillSource {
-  std::string input;
-  long line = 0;
-};
-
-// Takes the outcomes of the exports in input order: passes on what each
-// export wrote, publishes its files and counts the spill.
-class OutcomeReport {
- public:
-  OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary)
-      : _folder(folder), _publisher(publisher), _summary(summary) {}
-
-  void Expect(long sequence, SpillSource source) { _sources.emplace(sequence, std::move(source)); }
-  // How far the outcomes in hand run ahead of those reported.
-  long pending() const { return static_cast<long>(_sources.size()); }
-
-  // A message that follows every spill handed over before it, and precedes the rest.
-  void Note(std::string message) {
-    _notes.emplace(_next + pending(), std::move(message));
-    PrintNotes();
-  }
-
-  void Add(SpillOutcome outcome) {
-    const long sequence = outcome.sequence;
-    _waiting.emplace(sequence, std::move(outcome));
-    for (auto next = _waiting.find(_next); next != _waiting.end(); next = _waiting.find(_next)) {
-      Report(next->second, _sources.at(_next));
-      _sources.erase(_next);
-      _waiting.erase(next);
-      ++_next;
-      PrintNotes();
-    }
-  }
-
- private:
-  void Report(const SpillOutcome& outcome, const SpillSource& source) {
-    for (const auto& chunk : outcome.output) (chunk.stream == 1 ? std::cout : std::cerr) << chunk.text << std::flush;
-    bool failed = outcome.failed;
-    if (failed) std::cerr << outcome.error.At(source.input, source.line) << std::endl;
-
-    const std::string staging = _folder.SpillFolder(outcome.sequence);
-    OutputPublisher::Published published;
-    if (outcome.filesKept) {
-      published = _publisher.Publish(staging);
-    } else {
-      RunFolder::Remove(staging);
-    }
-    for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
-    failed = failed || !published.failures.empty();
-    for (const auto& name : published.replaced) {
-      ReportLine(source.input, source.line, name + " replaces a file written earlier in this run");
-    }
-    const auto written = static_cast<long>(published.files.size());
-    _summary.eventsWritten += written;
-    if (!failed && written < outcome.attempted) {
-      ReportLine(source.input, source.line,
-                 "spill " + std::to_string(outcome.spillNumber) + ": only " + std::to_string(written) + " of " +
-                     std::to_string(outcome.attempted) + " events were written");
-      failed = true;
-    }
-    if (failed) {
-      ++_summary.spillsFailed;
-    } else if (outcome.announced) {
-      ++_summary.spillsExported;
-    } else {
-      ++_summary.spillsSkipped;
-    }
-  }
-
-  void PrintNotes() {
-    for (auto note = _notes.begin(); note != _notes.end() && note->first <= _next; note = _notes.erase(note)) {
-      std::cerr << note->second << std::endl;
-    }
-  }
-
-  const RunFolder& _folder;
-  OutputPublisher& _publisher;
-  RunSummary& _summary;
-  std::multimap<long, std::string> _notes;  // by the spill they precede
-  std::map<long, SpillSource> _sources;   // of the spills handed over and not yet reported
-  std::map<long, SpillOutcome> _waiting;  // outcomes that came before an earlier spill's
-  long _next = 0;                         // the spill to report next
-};
-
-}  // namespace
 
 SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
                          LineTap& progress, LineTap& announcements)
