@@ -105,11 +105,13 @@ def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
     return float(figures["seconds"]), int(figures["max_rss_kib"]) / 1024.0
 
 
-def run_export(ctx, spills, geometry, events, keep=False):
-    """One ev-export run in a fresh folder; returns (seconds, peak MiB, output folder or None)."""
+def run_export(ctx, spills, geometry, events, keep=False, options=()):
+    """One ev-export run in a fresh folder, with further options if given; returns (seconds,
+    peak MiB of its largest process, output folder or None)."""
     work = ctx.fresh_folder("export")
     out = os.path.join(work, "out")
-    command = [ctx.program("bin", "ev-export"), "--quiet", "--dest", out, "--geometry", geometry, spills]
+    command = [ctx.program("bin", "ev-export"), "--quiet", "--dest", out, "--geometry", geometry] + list(options)
+    command.append(spills)
     seconds, peak = run_measured(ctx, command, work)
     written = sum(1 for name in os.listdir(out) if name.startswith("DROVEvent_"))
     if written != events:

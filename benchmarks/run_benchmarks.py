@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Every benchmark in one session: the writer, the whole export against its floor, scaling, the Python path.
+"""Every benchmark in one session: the writer, the whole export against its floor, scaling, worker
+processes, the Python path.
 
     benchmarks/run_benchmarks.py [--build build-release] [--runs 3] [--base-spills 10]
 
@@ -13,6 +14,7 @@ import time
 
 import benchlib
 import export_bench
+import jobs_bench
 import python_bench
 import scaling_bench
 import writer_bench
@@ -31,6 +33,7 @@ def main(argv=None):
         writer_bench.run(ctx)
         export = export_bench.run(ctx)
         scaling_bench.run(ctx, args.base_spills, export)
+        jobs_bench.run(ctx)
         python_bench.run(ctx, args.base_spills)
     finally:
         ctx.close()

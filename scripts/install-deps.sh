@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   libjsoncpp-dev
   zlib1g-dev libzip-dev unzip
+  libxml2-dev
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils

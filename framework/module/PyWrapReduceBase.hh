@@ -201,7 +201,8 @@ PyObject* PyWrapReduceBase<T>::birth(PyObject* self, PyObject* args, PyObject* k
   const char* datacards = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "s|", const_cast<char**>(keywords), &datacards)) return nullptr;
   try {
-    reducer->birth(std::string(datacards));
+    const std::string text(datacards);
+    reducer->run_hooks_unlocked([&] { reducer->birth(text); });
   } catch (const std::exception& error) {
     PyErr_SetString(PyExc_ValueError, error.what());
     return nullptr;
@@ -217,7 +218,7 @@ PyObject* PyWrapReduceBase<T>::death(PyObject* self, PyObject* /*args*/, PyObjec
   T* reducer = reducer_of(self);
   if (reducer == nullptr) return nullptr;
   try {
-    reducer->death();
+    reducer->run_hooks_unlocked([&] { reducer->death(); });
   } catch (const std::exception& error) {
     PyErr_SetString(PyExc_ValueError, error.what());
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "API/ModuleBase.hh"
@@ -32,11 +33,22 @@ class ReduceBase : public virtual IReduce<INPUT, OUTPUT>, public ModuleBase {
   // Defined in module/ReduceBaseProcessPyObj.hh, which only Python code includes.
   PyObject* process_pyobj(PyObject* py_input);
 
+  // Runs call, which reaches the hooks and touches no Python object, with the
+  // interpreter lock released and no other such call on this reducer at the
+  // same time: other Python threads go on meanwhile (one whose export waits
+  // for its working folder included). What call throws leaves with the
+  // interpreter lock taken back. Defined in module/ReduceBaseProcessPyObj.hh.
+  template <typename Call>
+  void run_hooks_unlocked(Call&& call);
+
  protected:
   virtual void _process(INPUT* input) = 0;
 
   OUTPUT* _output_data;  // owned while _owns_output
   bool _owns_output;
+
+ private:
+  std::mutex _hooks_busy;  // held by run_hooks_unlocked: the interpreter lock no longer orders those calls
 };
 
 }  // namespace VANT

@@ -6,13 +6,26 @@
 #include "DataStructure/ImageData.hh"
 #include "errors/UnhandledException.hh"
 #include "module/ReduceBase.hh"
+#include "python/InterpreterUnlock.hh"
 #include "python/PyObjectWrapper.hh"
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 namespace VANT {
+
+template <typename INPUT, typename OUTPUT>
+template <typename Call>
+void ReduceBase<INPUT, OUTPUT>::run_hooks_unlocked(Call&& call) {
+  // The interpreter lock is given up before the reducer is waited for, and
+  // taken back after the reducer is free: no thread waits for one of the two
+  // while it holds the other, so two threads cannot block each other.
+  const InterpreterUnlock unlocked;
+  const std::lock_guard<std::mutex> alone(_hooks_busy);
+  call();
+}
 
 // Three failures leave as exceptions, for the Python method to report:
 // UnhandledException for a thrown object outside the standard family, and the
@@ -25,8 +38,10 @@ PyObject* ReduceBase<INPUT, OUTPUT>::process_pyobj(PyObject* py_input) {
   std::unique_ptr<OUTPUT> output;
   try {
     const std::unique_ptr<INPUT> input(PyObjectWrapper::unwrap_pyobject<INPUT>(py_input));
-    _process(input.get());
-    output = std::make_unique<OUTPUT>(*_output_data);
+    run_hooks_unlocked([&] {
+      _process(input.get());
+      output = std::make_unique<OUTPUT>(*_output_data);
+    });
   } catch (const std::exception& error) {
     // Replaces any Python error a failed step left pending.
     PyErr_SetString(PyExc_RuntimeError, error.what());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Datacards.hh"
 #include "ExportOptions.hh"
 #include "Interruption.hh"
 #include "LineTap.hh"
@@ -11,6 +12,7 @@
 #include "RunSummary.hh"
 #include "SingleEventExport.hh"
 #include "SpillExport.hh"
+#include "SpillExporter.hh"
 #include "UsageError.hh"
 #include "UsageText.hh"
 
@@ -18,6 +20,9 @@ using namespace EvExport;
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
+  // Standard input read through the stream's own buffer, which shows whether a
+  // line is there before reading waits for it. Nothing here writes through stdio.
+  std::ios::sync_with_stdio(false);
   ExportOptions options;
   try {
     options = ExportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -34,8 +39,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Everything is checked before any file is written.
   const RunEnvironment environment = RunEnvironment::Apply(options);
+  std::string datacards;
   try {
+    if (!options.spill) {
+      datacards = LoadDatacards(environment.datacards(), options.datacardsFile.value_or(""), options.step);
+    }
     environment.Check();
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;
@@ -46,12 +56,12 @@ int main(int argc, char** argv) {
   RunSummary summary;
   int status = 0;
   {
-    LineTap progress(std::cout, "EVExporter: processing spill ", options.quiet);
-    LineTap announcements(std::cerr, "Exporting spill no: ", options.quiet);
+    LineTap progress(std::cout, kProgressPrefix, options.quiet);
+    LineTap announcements(std::cerr, kAnnouncementPrefix, options.quiet);
     if (options.spill) {
       status = SingleEventExport(options, environment, progress).Run(summary);
     } else {
-      status = SpillExport(options, environment, progress, announcements).Run(summary);
+      status = SpillExport(options, environment, datacards, progress, announcements).Run(summary);
     }
   }
   if (Interruption::Requested()) {

@@ -19,6 +19,7 @@
 #include "HepRepXMLWriter.hh"
 #include "MergeFilters.hh"
 #include "Utils/Exception.hh"
+#include "WorkingFolderLock.hh"
 
 extern char** environ;
 
@@ -84,13 +85,15 @@ std::string UnderVantRoot(const char* suffix) {
   return root ? std::string(root) + suffix : std::string();
 }
 
-// Puts the standard streams' buffers back on every way out of a scope.
+// Puts the standard streams' buffers back on every way out of a scope. Only
+// a buffer that was changed is set, so that exporters on other threads, which
+// share the streams, see no write to them.
 class StreamBufferGuard {
  public:
   StreamBufferGuard() : out(std::cout.rdbuf()), err(std::cerr.rdbuf()) {}
   ~StreamBufferGuard() {
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(err);
+    if (std::cout.rdbuf() != out) std::cout.rdbuf(out);
+    if (std::cerr.rdbuf() != err) std::cerr.rdbuf(err);
   }
   StreamBufferGuard(const StreamBufferGuard&) = delete;
   StreamBufferGuard& operator=(const StreamBufferGuard&) = delete;
@@ -123,6 +126,9 @@ std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumb
 }
 
 void EVHepRepExporter::Export(int display) {
+  // Taken before the writer exists, so that on every way out the writer has
+  // closed the data file before another exporter may open it.
+  WorkingFolderLock folderLock;
   HepRepXMLWriter writer;
   std::string outputPath =
       ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
@@ -192,6 +198,7 @@ void EVHepRepExporter::Export(int display) {
   }
 
   std::remove(kDataFile);
+  folderLock.Release();  // the viewer may stay open for long; the folder is free again
 
   if (display != 0) StartViewer(display, outputPath);
 }

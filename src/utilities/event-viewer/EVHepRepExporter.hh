@@ -21,6 +21,8 @@ class EVHepRepExporter {
   virtual ~EVHepRepExporter() = default;
 
   // display non-zero starts the HepRApp viewer on the result and waits for it.
+  // Exporters sharing the working folder take turns with the data file: this
+  // one waits while another holds the folder's lock.
   void Export(int display);
 
   // Geometry file without its closing root tag, then the data file without its

@@ -14,17 +14,20 @@ import xml.etree.ElementTree as ET
 from evexport_support import (BUNDLED, RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines,
                               listing, output_name, run, spill)
 
-SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) exported, "
+SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) exported, (?:(\d+) skipped, )?"
                      r"(\d+) events? written to (.+) in \d+\.\d\d s$", re.M)
 HEPREP = "{http://www.freehep.org/HepRep}"
 
 
 def summary(result):
-    """(read, failed, exported, written, dest) of the one summary line on standard output."""
+    """(read, failed, exported, written, dest) of the one summary line on standard output,
+    whose spills read are each exported, skipped or failed."""
     found = SUMMARY.findall(result.stdout)
     if len(found) != 1:
         raise AssertionError("no single summary line in:\n" + result.stdout + result.stderr)
-    read, failed, exported, written, dest = found[0]
+    read, failed, exported, skipped, written, dest = found[0]
+    if int(read) != int(failed or 0) + int(exported) + int(skipped or 0):
+        raise AssertionError("the summary does not add up: " + result.stdout)
     return int(read), int(failed or 0), int(exported), int(written), dest
 
 
@@ -95,7 +98,7 @@ class SelectionTest(FolderTest):
         self.assertNotIn("Exporting spill no:", quiet.stderr)
         for result in (loud, quiet):
             self.assertEqual(result.returncode, 1)
-            self.assertIn(spills_file + ":2: ", result.stderr)
+            self.assertIn(spills_file + ":2:1: ", result.stderr)
             self.assertEqual(summary(result)[:4], (3, 1, 2, 4))
         self.assertEqual(heprep_files(self.path("quiet")), heprep_files(self.path("loud")))
 
@@ -113,7 +116,7 @@ class BadInputTest(FolderTest):
         self.assertEqual(result.returncode, 1)
         # Line 3 is blank: passed over, but still counted in the line numbers.
         # The parser's message spans lines: it is reported on one.
-        self.assertRegex(result.stderr, re.escape(spills_file) + r":2: [^\n]+ at JsonWrapper::StringToJson\n")
+        self.assertIn(spills_file + ":2:20: Syntax error: value, object or array expected.\n", result.stderr)
         self.assertIn(spills_file + ":4: recon_events[1].sci_fi_event.clusters[0].alpha is missing", result.stderr)
         self.assertIn(spills_file + ":5: Spill was NULL", result.stderr)
         self.assertIn(spills_file + ":7: ReconEvents were NULL", result.stderr)
@@ -131,7 +134,7 @@ class BadInputTest(FolderTest):
             ("a bad line", [bad], 1, bad + ":2: "),
             ("a missing file, the next one still read", [missing, good], 1, "cannot open " + missing),
             ("a folder for a file", [self.dir], 1, "cannot open " + self.dir),
-            ("datacards not JSON", ["--datacards", not_json, good], 1, "the datacards were refused: "),
+            ("datacards not JSON", ["--datacards", not_json, good], 1, not_json + ":1:1: Syntax error"),
             ("datacards missing", ["--datacards", missing, good], 1, "cannot read the datacards " + missing),
             ("unknown option", ["--bogus", good], 2, "unknown option '--bogus'"),
             ("missing value", [good, "--step"], 2, "--step needs a value"),
@@ -156,15 +159,57 @@ class BadInputTest(FolderTest):
         missing_run = run(["--dest", self.path("out2"), missing, good], cwd=self.dir)
         self.assertEqual(summary(missing_run)[:4], (1, 0, 1, 2))
 
-    def test_an_existing_data_file_in_the_working_folder_is_left_alone(self):
+    def test_a_data_file_in_the_working_folder_is_left_alone(self):
         good = self.write("good.jsonl", lines(spill(1)))
         self.write("data.heprep", "someone else's file\n")
-        result = run(["--dest", "out", good], cwd=self.dir)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("data.heprep already exists", result.stderr)
-        with open(self.path("data.heprep")) as f:
-            self.assertEqual(f.read(), "someone else's file\n")
-        self.assertEqual(heprep_files(self.path("out")), [])
+        for args in (["--dest", "out"], ["--dest", "one", "--spill", "1", "--event", "0"]):
+            with self.subTest(" ".join(args)):
+                result = run(args + [good], cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(self.path("data.heprep")) as f:
+                    self.assertEqual(f.read(), "someone else's file\n")
+        self.assertEqual(heprep_files(self.path("out")), [output_name(1, 0), output_name(1, 1)])
+        self.assertEqual(heprep_files(self.path("one")), [output_name(1, 0)])
+
+    def test_geometry_and_datacards_are_checked_before_any_file_is_written(self):
+        good = self.write("good.jsonl", lines(spill(1)))
+        ns = 'xmlns:heprep="http://www.freehep.org/HepRep"'
+        geometry_cases = [
+            ("default namespace", '<heprep xmlns="http://www.freehep.org/HepRep">\n</heprep>\n',
+             "gives its HepRep root element no prefix"),
+            ("another prefix", '<h:heprep xmlns:h="http://www.freehep.org/HepRep">\n</h:heprep>\n',
+             "gives its HepRep root element the prefix h"),
+            ("no namespace", "<heprep:heprep>\n</heprep:heprep>\n",
+             "is not a HepRep document (its root element is heprep:heprep in no namespace)"),
+            ("root closed within a line", "<heprep:heprep %s><heprep:typetree/></heprep:heprep>\n" % ns,
+             "has no line that begins with </heprep:heprep>"),
+        ]
+        cards_cases = [
+            ("not an object", "[1, 2]\n", "are not a JSON object: expected an object such as "
+                                           '{"EVOnlineSpillStep": 5}'),
+            ("no step", '{"Other": 1}\n', "have no EVOnlineSpillStep: expected an integer"),
+            ("step not whole", '{"EVOnlineSpillStep": 2.5}\n', "EVOnlineSpillStep in the datacards %s is 2.5"),
+            ("step a text", '{"EVOnlineSpillStep": "5"}\n', 'EVOnlineSpillStep in the datacards %s is "5"'),
+            ("step too large", '{"EVOnlineSpillStep": 3000000000}\n', "is 3000000000: expected an integer from "
+                                                                       "-2147483648 to 2147483647"),
+        ]
+        cases = [(name, ["--geometry", self.write(name + ".heprep", text)], reason)
+                 for name, text, reason in geometry_cases]
+        for name, text, reason in cards_cases:
+            cards = self.write(name + ".json", text)
+            cases.append((name, ["--datacards", cards], reason.replace("%s", cards)))
+        for name, args, reason in cases:
+            with self.subTest(name):
+                dest = self.path("out-" + name.replace(" ", "-"))
+                result = run(["--dest", dest] + args + [good], cwd=self.dir)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertFalse(os.path.exists(dest))
+        cards = self.write("cards.json", '{"EVOnlineSpillStep": -1, "Other": [1]}\n')
+        result = run(["--dest", "out", "--datacards", cards, good], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(heprep_files(self.path("out")), [output_name(1, 0), output_name(1, 1)])
 
     def test_missing_geometry_stops_before_any_spill(self):
         good = self.write("good.jsonl", lines(spill(1)))
@@ -184,7 +229,9 @@ class BadInputTest(FolderTest):
         self.assertEqual(result.returncode, 1)
         self.assertIn("Caught exception while building DrovModules", result.stderr)
         for line in (1, 2):
-            self.assertRegex(result.stderr, re.escape(spills_file) + ":%d: .*DrovModule::DrovModule" % line)
+            self.assertIn("%s:%d: cannot read module-tree file '%s'" % (
+                spills_file, line, self.path("no-root", "src", "utilities", "event-viewer", "ParentGeometryFile.dat")),
+                result.stderr)
         self.assertEqual(summary(result)[:4], (2, 2, 0, 0))
         self.assertEqual(sorted(listing(self.dir)), ["broken", "no-root", "out", "spills.jsonl"])
         self.assertEqual(listing(self.path("out")), [])
@@ -209,7 +256,8 @@ class HelpTest(FolderTest):
                 self.assertTrue(result.stdout.startswith("Usage: ev-export [options] SPILLS..."))
                 for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
                                "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
-                               "--quiet", "--version", "Examples:", "ev-export data/sample/spills.jsonl"):
+                               "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
+                               "ev-export data/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
 

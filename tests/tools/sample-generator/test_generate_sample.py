@@ -114,7 +114,7 @@ class GeneratorTest(unittest.TestCase):
                                 input=generate("--spills", "4", "--events", "3", "--seed", "99"),
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout, r"^ev-export: 6 spills read, 4 exported, 12 events written to out/ in ")
+        self.assertRegex(result.stdout, r"^ev-export: 6 spills read, 4 exported, 2 skipped, 12 events written to out/ in ")
         self.assertEqual(len(os.listdir(os.path.join(folder, "out"))), 12)
 
 

@@ -14,8 +14,10 @@ std::string Count(long n, const char* one, const char* many) {
 std::string RunSummary::Line(const std::string& dest, double seconds) const {
   std::string line = "ev-export: " + Count(spillsRead, "spill", "spills") + " read, ";
   if (spillsFailed > 0) line += std::to_string(spillsFailed) + " failed, ";
-  line += std::to_string(spillsExported) + " exported, " + Count(eventsWritten, "event", "events") +
-          " written to " + dest + (dest.empty() || dest.back() != '/' ? "/" : "");
+  line += std::to_string(spillsExported) + " exported, ";
+  if (spillsSkipped > 0) line += std::to_string(spillsSkipped) + " skipped, ";
+  line += Count(eventsWritten, "event", "events") + " written to " + dest +
+          (dest.empty() || dest.back() != '/' ? "/" : "");
   char time[32];
   std::snprintf(time, sizeof time, " in %.2f s", seconds);
   return line + time;

@@ -9,7 +9,10 @@
 #include "DataStructure/Data.hh"
 #include "EVExporter.hh"
 #include "EVHepRepExporter.hh"
+#include "ErrorText.hh"
+#include "FolderChange.hh"
 #include "Interruption.hh"
+#include "RunFolder.hh"
 #include "SpillDocument.hh"
 #include "SpillInputs.hh"
 
@@ -49,7 +52,8 @@ int SingleEventExport::Run(RunSummary& summary) {
   const int eventIndex = *_options.event;
 
   std::unique_ptr<VANT::Data> found;
-  ReadSpillInputs(_options.inputs, summary, [&](const SpillLines& lines, const std::string& text, long number) {
+  ReadSpillInputs(_environment.inputs(), std::nullopt, summary,
+                  [&](const SpillLines& lines, const std::string& text, long number) {
     try {
       auto data = ReadSpillDocument(text);
       const VANT::Spill* spill = data->GetSpill();
@@ -58,51 +62,71 @@ int SingleEventExport::Run(RunSummary& summary) {
         found = std::move(data);
       }
     } catch (const std::exception& e) {
-      lines.Report(number, e.what());
+      std::cerr << DescribeError(e).At(lines.name(), number) << std::endl;
       ++summary.spillsFailed;
     }
     return !found;
   });
+  // Every line read is counted once: failed, exported (the event's spill,
+  // when its file is written) or skipped.
+  enum class Taken { skipped, exported, failed };
+  const auto settle = [&](Taken spill) {
+    if (spill == Taken::failed) ++summary.spillsFailed;
+    if (spill == Taken::exported) {
+      summary.spillsExported = 1;
+      summary.eventsWritten = 1;
+    }
+    summary.spillsSkipped = summary.spillsRead - summary.spillsFailed - summary.spillsExported;
+  };
   if (!found) {
     if (!Interruption::Requested()) {
       std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events in the input"
                 << std::endl;
     }
+    settle(Taken::skipped);
     return 1;
   }
 
   VANT::Spill* spill = found->GetSpill();
   const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
-      _environment.dest().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
+      _environment.destPath().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
   const FileState before = Look(path);
   const long attemptedBefore = _progress.count();
   int result = 0;
   try {
+    // The exporter's data.heprep goes to a folder of this run's own.
+    const RunFolder folder(_environment.destPath());
+    const FolderChange inFolder(folder.WorkingFolder(0));
     EventViewer::EVExporter reader(spill);
     result = reader.ReadOneEvent(eventIndex, "exp", _options.mode, _options.view ? 1 : 0);
   } catch (const std::exception& e) {
-    std::cerr << "ev-export: spill " << spillNumber << ", event " << eventIndex << ": " << e.what() << std::endl;
+    std::cerr << "ev-export: spill " << spillNumber << ", event " << eventIndex << ": " << DescribeError(e).message
+              << std::endl;
     _progress.Reattach();
-    RunEnvironment::RemoveTemporary();
+    settle(Taken::failed);
     return 1;
   }
   _progress.Reattach();
-  if (result == 0) return 1;  // the reader said why
+  if (result == 0) {  // the reader said why
+    settle(Taken::failed);
+    return 1;
+  }
 
   const bool attempted = _progress.count() > attemptedBefore;
   if (!attempted) {
     const int mask = result == 1 ? 0 : result;
     std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " has detector mask " << mask
               << ", which mode " << _options.mode << " does not export" << std::endl;
+    settle(Taken::skipped);
     return summary.allWentThrough() ? 0 : 1;
   }
   if (!Changed(before, Look(path))) {
     std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " was not written to " << path
               << std::endl;
+    settle(Taken::failed);
     return 1;
   }
-  summary.spillsExported = 1;
-  summary.eventsWritten = 1;
+  settle(Taken::exported);
   return summary.allWentThrough() ? 0 : 1;
 }
 

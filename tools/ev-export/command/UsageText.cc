@@ -28,14 +28,25 @@ Options:
   --view            with --spill: open the file in HepRApp and wait for it
   --java DIR        Java runtime home for --view (EV_JAVA_DIR; runs DIR/bin/java)
   --heprapp DIR     folder holding HepRApp.jar for --view (EV_HEPRAPP_DIR)
+  --jobs N          export with N worker processes (default 1; 0: one per
+                    core); the files, lines and counts are those of --jobs 1
+  --shard I/N       export only part I of N (0 <= I < N) of the run: the spill
+                    lines (non-blank lines of all inputs, in order, counted
+                    from 0) whose position modulo N is I; the N parts together
+                    write the files of the whole run, for array jobs
   -q, --quiet       leave out the progress lines; errors still show
   -h, --help        show this text
   --version         show the version
 
 An option wins over its environment variable, and a variable over the bundled
 default. VANT_ROOT_DIR, when set, is the root below which the bundled files are
-looked for (src/utilities/event-viewer/). The temporary file data.heprep is
-written in the current folder: run one export per folder at a time.
+looked for (src/utilities/event-viewer/). The geometry must be a HepRep
+document and the datacards a JSON object with an integer EVOnlineSpillStep;
+both are checked before any file is written. Each export works in a folder of
+its own inside DIR (removed at the end), so any number of runs may share a
+working folder, and the working folder need not be writable. A file appears in
+DIR only once it is complete. Ctrl-C ends the run after the spills in hand,
+keeping their files; a second Ctrl-C stops at once.
 
 Exit status: 0 when every spill went through, 1 when any failed, 2 for a
 usage error.
@@ -44,6 +55,8 @@ Examples:
   ev-export data/sample/spills.jsonl
   ev-export --dest demo-output --step 5 run1862.jsonl run1863.jsonl
   generate_sample.py --spills 100 | ev-export --quiet --dest big -
+  ev-export --jobs 0 --dest out run1862.jsonl
+  ev-export --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --dest out run1862.jsonl
   ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
             --heprapp ~/heprapp data/sample/spills.jsonl
 )";

@@ -10,11 +10,16 @@
 namespace EvExport {
 namespace {
 
+// A whole number in plain decimal, nothing around it.
+bool ReadInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
 int ParseInt(const std::string& option, const std::string& text, int minimum) {
   int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || value < minimum) {
+  if (!ReadInt(text, value) || value < minimum) {
     const std::string wanted = minimum == 1   ? "a positive whole number"
                                : minimum == 0 ? "a whole number, 0 or more"
                                               : "a whole number";
@@ -24,6 +29,17 @@ int ParseInt(const std::string& option, const std::string& text, int minimum) {
 }
 
 constexpr int kAnyInt = std::numeric_limits<int>::min();
+
+// "I/N" with 0 <= I < N.
+Shard ParseShard(const std::string& option, const std::string& text) {
+  const size_t slash = text.find('/');
+  Shard shard;
+  if (slash == std::string::npos || !ReadInt(text.substr(0, slash), shard.index) ||
+      !ReadInt(text.substr(slash + 1), shard.count) || shard.index < 0 || shard.index >= shard.count) {
+    throw UsageError(option + " needs I/N, shard I of N counted from 0 (0 <= I < N), not '" + text + "'");
+  }
+  return shard;
+}
 
 }  // namespace
 
@@ -41,7 +57,10 @@ ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
       {"--spill", [&](const std::string& n, const std::string& v) { o.spill = ParseInt(n, v, kAnyInt); }},
       {"--event", [&](const std::string& n, const std::string& v) { o.event = ParseInt(n, v, 0); }},
       {"--mode", [&](const std::string& n, const std::string& v) { o.mode = ParseInt(n, v, 0); }},
+      {"--jobs", [&](const std::string& n, const std::string& v) { o.jobs = ParseInt(n, v, 0); }},
+      {"--shard", [&](const std::string& n, const std::string& v) { o.shard = ParseShard(n, v); }},
   };
+  bool jobsGiven = false;
   bool modeGiven = false;
 
   bool optionsEnded = false;
@@ -79,6 +98,7 @@ ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
       }
       if (value.empty()) throw UsageError(name + " needs a value");
       if (name == "--mode") modeGiven = true;
+      if (name == "--jobs") jobsGiven = true;
       setter->second(name, value);
     }
   }
@@ -87,6 +107,7 @@ ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
   if (o.spill.has_value() != o.event.has_value()) throw UsageError("--spill and --event go together");
   if (!o.spill && (modeGiven || o.view)) throw UsageError("--mode and --view need --spill and --event");
   if (!o.view && (o.java || o.heprapp)) throw UsageError("--java and --heprapp need --view");
+  if (o.spill && (jobsGiven || o.shard)) throw UsageError("--jobs and --shard are for whole runs, not for --spill");
   if (o.inputs.empty()) throw UsageError("no input file (give spill files, or - for standard input)");
   return o;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Shard.hh"
+
 namespace EvExport {
 
 // What the command line asks for. Options left out stay empty, so that the
@@ -20,6 +22,9 @@ struct ExportOptions {
   std::optional<std::string> modules;   // EV_GEOM_HOME
   std::optional<std::string> java;      // EV_JAVA_DIR
   std::optional<std::string> heprapp;   // EV_HEPRAPP_DIR
+
+  int jobs = 1;                // processes exporting spills at once; 0: one per core
+  std::optional<Shard> shard;  // the part of the spill lines this run takes; none: all
 
   // One event: read event `event` of the spill numbered `spill`.
   std::optional<int> spill;

@@ -1,0 +1,261 @@
+"""ev-export over several processes: --jobs worker processes and --shard parts of a run."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+import unittest
+
+from evexport_support import SOURCE_DIR, FolderTest, binary, clean_environment, listing, run
+
+GENERATOR = os.path.join(SOURCE_DIR, "tools", "sample-generator", "generate_sample.py")
+TIME = re.compile(r" in \d+\.\d\d s$", re.M)
+SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) exported, (?:(\d+) skipped, )?"
+                     r"(\d+) events? written to ", re.M)
+
+
+def counts(stdout):
+    """(read, failed, exported, skipped, written) of the summary line; they must add up."""
+    found = SUMMARY.findall(stdout)
+    assert len(found) == 1, stdout
+    read, failed, exported, skipped, written = (int(n or 0) for n in found[0])
+    assert read == failed + exported + skipped, stdout
+    return read, failed, exported, skipped, written
+
+
+def event_files(folder):
+    """The output files in folder, without the run's own hidden folder."""
+    return [name for name in listing(folder) if name.startswith("DROVEvent_")]
+
+
+def contents(folder):
+    result = {}
+    for name in listing(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def children(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return sorted(found)
+
+
+def wait_until(condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting")
+        time.sleep(0.02)
+
+
+class ParallelTest(FolderTest):
+
+    def generated(self, name, spills, events, seed=7):
+        path = self.path(name)
+        subprocess.run([sys.executable, GENERATOR, "--spills", str(spills), "--events", str(events),
+                        "--seed", str(seed), "-o", path], check=True)
+        return path
+
+    def mixed_input(self):
+        """Generated spills with faults among them: a line that is not JSON, a spill without its
+        events, a repeated spill, a document that is no spill."""
+        with open(self.generated("base.jsonl", 12, 8)) as f:
+            lines = f.read().splitlines()
+        lines[3:3] = ['{"daq_event_type": "physics_event", ', "{}"]
+        lines[7:7] = ['{"daq_event_type": "physics_event", "run_number": 1862, "spill_number": 40}', lines[5]]
+        return self.write("mixed.jsonl", "\n".join(lines) + "\n")
+
+    def assert_complete(self, folder):
+        for name in listing(folder):
+            ET.parse(os.path.join(folder, name))
+            self.assertTrue(name.startswith("DROVEvent_"), name)
+
+
+class JobsTest(ParallelTest):
+
+    def test_workers_write_what_one_process_writes(self):
+        spills = self.mixed_input()
+        one = run(["--dest", "one", spills], cwd=self.dir)
+        self.assertEqual(one.returncode, 1)  # the faulty lines
+        # 96 files: spill 3, read twice, is written twice.
+        self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 104))
+        self.assertEqual(len(listing(self.path("one"))), 96)
+        for jobs in ("4", "0", "16"):
+            with self.subTest(jobs=jobs):
+                dest = "jobs-" + jobs
+                many = run(["--jobs", jobs, "--dest", dest, spills], cwd=self.dir)
+                self.assertEqual(many.returncode, one.returncode)
+                # The same lines, whole and in the same order, on both streams.
+                self.assertEqual(TIME.sub("", many.stdout).replace(dest + "/", "one/"), TIME.sub("", one.stdout))
+                self.assertEqual(many.stderr, one.stderr)
+                self.assertEqual(contents(self.path(dest)), contents(self.path("one")))
+        self.assertEqual(sorted(listing(self.dir)), ["base.jsonl", "jobs-0", "jobs-16", "jobs-4", "mixed.jsonl",
+                                                     "one"])
+
+    def test_a_missing_input_is_told_in_its_place(self):
+        first = self.generated("first.jsonl", 6, 3, seed=1)
+        second = self.generated("second.jsonl", 2, 3, seed=2)
+        args = [first, self.path("missing.jsonl"), self.dir, second]
+        one = run(["--dest", "one"] + args, cwd=self.dir)
+        many = run(["--jobs", "4", "--dest", "many"] + args, cwd=self.dir)
+        self.assertEqual(one.returncode, 1)
+        self.assertEqual(many.returncode, 1)
+        self.assertIn("ev-export: cannot open %s: No such file or directory\nev-export: cannot open %s: is a folder\n"
+                      % (self.path("missing.jsonl"), self.dir), one.stderr)
+        self.assertEqual(many.stderr, one.stderr)
+
+    def test_what_the_reducer_says_at_birth_is_said_once(self):
+        spills = self.generated("spills.jsonl", 3, 1)
+        cards = self.write("cards.json", '{"EVOnlineSpillStep": 0}\n')
+        results = [run(["--jobs", jobs, "--datacards", cards, "--dest", "out", spills], cwd=self.dir)
+                   for jobs in ("1", "3")]
+        for result in results:
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(results[0].stderr, "ReduceCppEVExport: EVOnlineSpillStep is 0, so no spill will be exported\n")
+        self.assertEqual(results[1].stderr, results[0].stderr)
+
+    def test_quiet_workers_and_standard_input(self):
+        spills = self.generated("spills.jsonl", 6, 4)
+        with open(spills) as f:
+            text = f.read()
+        result = run(["--quiet", "--jobs", "3", "--dest", "out", "-"], cwd=self.dir, stdin_text=text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(TIME.sub("", result.stdout), "ev-export: 8 spills read, 6 exported, 2 skipped, "
+                                                      "24 events written to out/\n")
+        self.assert_complete(self.path("out"))
+
+    def test_a_worker_that_dies_fails_its_spill_and_is_replaced(self):
+        with open(self.generated("spills.jsonl", 6, 2)) as f:
+            spill_lines = f.read().splitlines(keepends=True)
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--dest", "out", "-"], cwd=self.dir,
+                                   env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            process.stdin.write("".join(spill_lines[:2]))  # the start of the run and spill 1
+            process.stdin.flush()
+            wait_until(lambda: len(event_files(self.path("out"))) == 2)
+            workers = children(process.pid)
+            self.assertEqual(len(workers), 2)
+            for worker in workers:
+                os.kill(worker, signal.SIGKILL)
+            wait_until(lambda: all(open("/proc/%d/stat" % w).read().rsplit(")", 1)[1].split()[0] == "Z"
+                                   for w in workers))
+            stdout, stderr = process.communicate("".join(spill_lines[2:]), timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(process.returncode, 1)
+        # Each dead worker is found by the next spill it was to take, which fails; its replacement goes on.
+        lost = re.findall(r"^<stdin>:(\d+): the worker that was to export it was killed by signal 9 .*; "
+                          r"the files of this spill are not kept$", stderr, re.M)
+        self.assertEqual(lost, ["3", "5"], stderr)
+        self.assertEqual(counts(stdout), (8, 2, 4, 2, 8))
+        self.assert_complete(self.path("out"))
+
+
+class InterruptTest(ParallelTest):
+
+    def interrupt(self, to_group):
+        spills = self.generated("spills.jsonl", 200, 10)
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", "4", "--dest", "out", spills], cwd=self.dir,
+                                   env=clean_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, start_new_session=True)
+        try:
+            wait_until(lambda: len(event_files(self.path("out"))) >= 50)
+            workers = children(process.pid)
+            self.assertEqual(len(workers), 4)
+            if to_group:
+                os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C does: every process of the terminal's group
+            else:
+                os.kill(process.pid, signal.SIGTERM)   # as a batch system may: the command alone
+            stdout, stderr = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
+        read, failed, exported, skipped, written = counts(stdout)
+        self.assertEqual(failed, 0, stderr)
+        self.assertLess(read, 202)
+        files = listing(self.path("out"))
+        self.assertEqual(written, len(files))
+        self.assertEqual(written, 10 * exported)  # every spill started was finished
+        self.assert_complete(self.path("out"))
+        for worker in workers:
+            self.assertFalse(os.path.exists("/proc/%d" % worker), "worker %d is still there" % worker)
+
+    def test_ctrl_c_stops_every_worker_after_its_spill(self):
+        self.interrupt(to_group=True)
+
+    def test_termination_of_the_command_stops_its_workers_after_their_spills(self):
+        self.interrupt(to_group=False)
+
+
+class ShardTest(ParallelTest):
+
+    def test_the_shards_together_write_the_whole_run(self):
+        spills = self.mixed_input()
+        whole = run(["--quiet", "--dest", "whole", spills], cwd=self.dir)
+        cases = [("3 shards", 3, []), ("3 shards of 2 jobs", 3, ["--jobs", "2"]), ("one shard", 1, []),
+                 ("more shards than lines", 20, [])]
+        for name, count, extra in cases:
+            with self.subTest(name):
+                union, totals = {}, [0] * 5
+                for index in range(count):
+                    dest = "shard-%d-of-%d" % (index, count)
+                    part = run(["--quiet", "--shard", "%d/%d" % (index, count), "--dest", dest] + extra + [spills],
+                               cwd=self.dir)
+                    totals = [t + n for t, n in zip(totals, counts(part.stdout))]
+                    union.update(contents(self.path(dest)))
+                self.assertEqual(union, contents(self.path("whole")))
+                # Every line went to one shard: the counts, files written included, add up to the whole run's.
+                self.assertEqual(tuple(totals), counts(whole.stdout))
+
+    def test_shard_rule_deals_the_spill_lines_round(self):
+        spills = self.write("spills.jsonl", "".join(
+            json.dumps({"daq_event_type": "physics_event", "run_number": 5, "spill_number": n,
+                        "recon_events": [{}]}) + "\n" + ("\n" if n == 3 else "") for n in range(1, 8)))
+        result = run(["--shard", "1/3", "--dest", "out", spills], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Spill lines 0 to 6 (the blank line is none); shard 1 of 3 takes lines 1 and 4: spills 2 and 5.
+        self.assertEqual(listing(self.path("out")), ["DROVEvent_5_2_0.heprep", "DROVEvent_5_5_0.heprep"])
+
+    def test_usage_errors(self):
+        spills = self.write("spills.jsonl", "{}\n")
+        cases = [
+            (["--shard", "3/3"], "--shard needs I/N, shard I of N counted from 0 (0 <= I < N), not '3/3'"),
+            (["--shard", "1"], "--shard needs I/N"),
+            (["--shard", "-1/2"], "--shard needs I/N"),
+            (["--shard", "0/0"], "--shard needs I/N"),
+            (["--jobs", "-2"], "--jobs needs a whole number, 0 or more, not '-2'"),
+            (["--jobs", "2", "--spill", "1", "--event", "0"], "--jobs and --shard are for whole runs"),
+            (["--shard", "0/2", "--spill", "1", "--event", "0"], "--jobs and --shard are for whole runs"),
+        ]
+        for args, message in cases:
+            with self.subTest(" ".join(args)):
+                result = run(args + [spills], cwd=self.dir)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,63 @@
+#include "Datacards.hh"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "ErrorText.hh"
+#include "Utils/JsonWrapper.hh"
+
+namespace EvExport {
+namespace {
+
+const char kStep[] = "EVOnlineSpillStep";
+const char kExample[] = "{\"EVOnlineSpillStep\": 5}";
+
+std::string ReadText(const std::string& file, const std::string& shown) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw std::runtime_error("the datacards " + shown + " are a folder");
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    throw std::runtime_error("cannot read the datacards " + shown + ": " +
+                             (errno != 0 ? std::strerror(errno) : "cannot be opened"));
+  }
+  return text.str();
+}
+
+}  // namespace
+
+std::string LoadDatacards(const std::optional<std::string>& file, const std::string& shown, int step) {
+  if (!file) return std::string("{\"") + kStep + "\": " + std::to_string(step) + "}";
+  const std::string text = ReadText(*file, shown);
+  Json::Value cards;
+  try {
+    // The reader the reducer itself uses, so that what passes here passes there.
+    cards = VANT::JsonWrapper::StringToJson(text);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(DescribeError(e).At(shown, 1));
+  }
+  if (!cards.isObject()) {
+    throw std::runtime_error("the datacards " + shown + " are not a JSON object: expected an object such as " +
+                             kExample);
+  }
+  if (!cards.isMember(kStep)) {
+    throw std::runtime_error("the datacards " + shown + " have no " + kStep + ": expected an integer, as in " +
+                             kExample);
+  }
+  const Json::Value& value = cards[kStep];
+  const bool integer = value.type() == Json::intValue || value.type() == Json::uintValue;
+  if (!integer || !value.isInt()) {
+    throw std::runtime_error(std::string(kStep) + " in the datacards " + shown + " is " +
+                             OneLine(value.toStyledString()) + ": expected an integer from -2147483648 to 2147483647");
+  }
+  return text;
+}
+
+}  // namespace EvExport

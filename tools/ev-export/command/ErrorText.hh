@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace EvExport {
+
+// What a user is told of a failure: one line, without the framework's
+// internal names, and for a JSON syntax error the position in the document.
+struct ErrorText {
+  std::string message;
+  long line = 0;    // line of the fault within the document, from 1; 0 when not known
+  long column = 0;  // column of the fault within that line, from 1; 0 when not known
+
+  // "NAME:LINE:COLUMN: message" (or "NAME:LINE: message" without a column),
+  // for a document that begins on line firstLine of NAME.
+  std::string At(const std::string& name, long firstLine) const;
+};
+
+// The framework exception gives its message without the location it names;
+// a JSON parse error gives its first fault and where it lies.
+ErrorText DescribeError(const std::exception& error);
+
+// The text with every run of blanks and line ends made one blank, trimmed.
+std::string OneLine(const std::string& text);
+
+}  // namespace EvExport

@@ -1,0 +1,86 @@
+#include "RunEnvironment.hh"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "GeometryCheck.hh"
+
+namespace EvExport {
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// The option, else the user's variable, else the default; exported for the run, absolute.
+std::string Resolve(const char* name, const std::optional<std::string>& option, const std::string& fallback) {
+  std::string value = option ? *option : Variable(name);
+  if (value.empty()) value = fallback;
+  setenv(name, Absolute(value).c_str(), 1);
+  return value;
+}
+
+void ResolveOptional(const char* name, const std::optional<std::string>& option) {
+  const std::string value = option ? *option : Variable(name);
+  if (!value.empty()) {
+    setenv(name, Absolute(value).c_str(), 1);
+  } else if (std::getenv(name) != nullptr) {
+    unsetenv(name);
+  }
+}
+
+void CheckReadable(const std::string& path, const std::string& what, const std::string& hint = "") {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("the " + what + " " + path + " is a folder" + hint);
+  errno = 0;
+  std::ifstream file(path);
+  if (!file) {
+    const std::string reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    throw std::runtime_error("cannot read the " + what + " " + path + ": " + reason + hint);
+  }
+}
+
+}  // namespace
+
+RunEnvironment RunEnvironment::Apply(const ExportOptions& options) {
+  const std::string root = Absolute(Resolve("VANT_ROOT_DIR", std::nullopt, EV_EXPORT_DEFAULT_ROOT));
+  const std::string bundled = root + "/src/utilities/event-viewer";
+  RunEnvironment env;
+  env._dest = Resolve("EV_DEST_DIR", options.dest, ".");
+  env._destPath = Absolute(env._dest);
+  env._geometry = Absolute(Resolve("EV_DETGEOM_FILE", options.geometry, bundled + "/DetectorGeometry.heprep"));
+  env._modules = Absolute(Resolve("EV_GEOM_HOME", options.modules, bundled));
+  ResolveOptional("EV_JAVA_DIR", options.java);
+  ResolveOptional("EV_HEPRAPP_DIR", options.heprapp);
+  for (const auto& input : options.inputs) env._inputs.push_back({input, input == "-" ? input : Absolute(input)});
+  if (options.datacardsFile) env._datacards = Absolute(*options.datacardsFile);
+  return env;
+}
+
+void RunEnvironment::Check() const {
+  namespace fs = std::filesystem;
+  CheckHepRepGeometry(_geometry);
+  CheckReadable(_modules + "/ParentGeometryFile.dat", "module tree file",
+                " (give --modules DIR, or set EV_GEOM_HOME to the folder that holds ParentGeometryFile.dat, "
+                "or VANT_ROOT_DIR to a root below which src/utilities/event-viewer/ holds it)");
+  std::error_code ec;
+  fs::create_directories(_destPath, ec);
+  if (ec || !fs::is_directory(_destPath)) {
+    throw std::runtime_error("cannot create the output folder " + _dest + ": " +
+                             (ec ? ec.message() : std::string("not a folder")));
+  }
+}
+
+}  // namespace EvExport

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExportOptions.hh"
+#include "SpillInput.hh"
+
+namespace EvExport {
+
+// The exporter reads its configuration from environment variables at every
+// export; this fills them in for the run: an option wins over a variable the
+// user set, and a variable over the bundled default. An empty variable counts
+// as unset (an empty EV_DEST_DIR would send the files to the root folder).
+// Every path is made absolute, so that the exports may run in folders of
+// their own; messages still show the output folder and inputs as given.
+class RunEnvironment {
+ public:
+  // Sets EV_DEST_DIR, EV_DETGEOM_FILE, EV_GEOM_HOME, VANT_ROOT_DIR and, when
+  // given, EV_JAVA_DIR and EV_HEPRAPP_DIR.
+  static RunEnvironment Apply(const ExportOptions& options);
+
+  // Checks that the run can write anything before any file is written: the
+  // geometry is a HepRep document and the module tree is readable; then
+  // creates the output folder. Throws std::runtime_error saying what is wrong
+  // and what was expected.
+  void Check() const;
+
+  const std::string& dest() const { return _dest; }          // as given, for messages
+  const std::string& destPath() const { return _destPath; }  // absolute
+  const std::string& geometry() const { return _geometry; }
+  const std::string& modules() const { return _modules; }
+  const std::vector<SpillInput>& inputs() const { return _inputs; }
+  const std::optional<std::string>& datacards() const { return _datacards; }  // absolute
+
+ private:
+  std::string _dest;      // folder of the output files, as given
+  std::string _destPath;  // the same, absolute
+  std::string _geometry;  // detector-geometry HepRep file
+  std::string _modules;   // folder of ParentGeometryFile.dat
+  std::vector<SpillInput> _inputs;
+  std::optional<std::string> _datacards;
+};
+
+}  // namespace EvExport

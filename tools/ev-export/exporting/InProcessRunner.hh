@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "LineTap.hh"
+#include "RunFolder.hh"
+#include "SpillExporter.hh"
+#include "SpillRunner.hh"
+
+namespace EvExport {
+
+// Exports each spill as it is handed over, in this process; what the export
+// writes goes straight to the standard streams.
+class InProcessRunner : public SpillRunner {
+ public:
+  InProcessRunner(const std::string& datacards, const RunFolder& folder, LineTap& progress, LineTap& announcements)
+      : _exporter(datacards, folder, 0, progress, announcements) {}
+
+  bool CanTake() const override { return !_outcome; }
+  void Take(long sequence, const std::string& text) override { _outcome = _exporter.Export(sequence, text); }
+  bool Next(SpillOutcome& outcome, bool /*interruptible*/, int /*input*/) override {
+    if (!_outcome) return false;
+    outcome = std::move(*_outcome);
+    _outcome.reset();
+    return true;
+  }
+
+ private:
+  SpillExporter _exporter;
+  std::optional<SpillOutcome> _outcome;  // of the spill just exported, until taken
+};
+
+}  // namespace EvExport

@@ -1,0 +1,47 @@
+#include "SpillExporter.hh"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "SpillDocument.hh"
+
+namespace EvExport {
+
+SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
+                             LineTap& announcements)
+    : _folder(folder),
+      _progress(progress),
+      _announcements(announcements),
+      _inFolder(folder.WorkingFolder(exporter)) {
+  try {
+    _reducer.birth(datacards);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("the datacards were refused: ") + e.what());
+  }
+}
+
+SpillOutcome SpillExporter::Export(long sequence, const std::string& text) {
+  SpillOutcome outcome;
+  outcome.sequence = sequence;
+  const long announcedBefore = _announcements.count();
+  const long attemptedBefore = _progress.count();
+  const std::string staging = _folder.SpillFolder(sequence);
+  try {
+    RunFolder::MakeFolder(staging);
+    setenv("EV_DEST_DIR", staging.c_str(), 1);
+    const auto data = ReadSpillDocument(text);
+    if (data->GetSpill() != nullptr) outcome.spillNumber = data->GetSpill()->GetSpillNumber();
+    _reducer.process(data.get());
+  } catch (const std::exception& e) {
+    outcome.failed = true;
+    outcome.error = DescribeError(e);
+  }
+  // Code under the reducer may swap the streams' buffers and not restore them when it throws.
+  _progress.Reattach();
+  _announcements.Reattach();
+  outcome.attempted = _progress.count() - attemptedBefore;
+  outcome.announced = _announcements.count() > announcedBefore;
+  return outcome;
+}
+
+}  // namespace EvExport

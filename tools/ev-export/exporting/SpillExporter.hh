@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "FolderChange.hh"
+#include "LineTap.hh"
+#include "ReduceCppEVExport.hh"
+#include "RunFolder.hh"
+#include "SpillOutcome.hh"
+
+namespace EvExport {
+
+// The lines the reader writes for every event it exports, and the reducer for
+// every spill it selects: counted to tell what an export did.
+inline constexpr char kProgressPrefix[] = "EVExporter: processing spill ";
+inline constexpr char kAnnouncementPrefix[] = "Exporting spill no: ";
+
+// Drives one reducer as the framework does (birth with the datacards, process
+// for every spill, death at the end), in a working folder of its own, with
+// every spill's files written into a staging folder of the spill's own.
+class SpillExporter {
+ public:
+  // Makes the exporter's working folder in folder and moves into it; progress
+  // and announcements tap the reader's per-event lines and the reducer's
+  // "Exporting spill no:" lines (neither is owned). Throws std::runtime_error
+  // when the folder cannot be entered or the datacards are refused.
+  SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
+                LineTap& announcements);
+  SpillExporter(const SpillExporter&) = delete;
+  SpillExporter& operator=(const SpillExporter&) = delete;
+  // Ends the run of the reducer and goes back to the folder it started in.
+  ~SpillExporter() { _reducer.death(); }
+
+  SpillOutcome Export(long sequence, const std::string& text);
+
+ private:
+  const RunFolder& _folder;
+  LineTap& _progress;
+  LineTap& _announcements;
+  VANT::ReduceCppEVExport _reducer;
+  FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
+};
+
+}  // namespace EvExport

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ErrorText.hh"
+
+namespace EvExport {
+
+// A piece of what an export wrote on one of the standard streams.
+struct OutputChunk {
+  int stream = 1;  // 1 standard output, 2 standard error
+  std::string text;
+};
+
+// What exporting one spill came to. Its files wait in the spill's staging folder.
+struct SpillOutcome {
+  long sequence = 0;     // position among the spills handed over, from 0
+  int spillNumber = 0;   // 0 when the document held no spill
+  long attempted = 0;    // events the reader handed to the exporter (its progress lines)
+  bool announced = false;  // the reducer selected the spill
+  bool failed = false;     // the export raised an error, told by error
+  bool filesKept = true;   // false when the exporting process died: its files may be partial
+  ErrorText error;
+  std::vector<OutputChunk> output;  // what the export wrote, in order, when it was held back
+};
+
+}  // namespace EvExport

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace EvExport {
+
+// Messages between the command and its workers, over a stream socket each: a
+// frame of its length and then its bytes; within a frame, numbers and texts in order.
+class WireWriter {
+ public:
+  void Int(std::int64_t value);
+  void Text(const std::string& text);
+  const std::string& bytes() const { return _bytes; }
+
+ private:
+  std::string _bytes;
+};
+
+class WireReader {
+ public:
+  explicit WireReader(const std::string& bytes) : _bytes(bytes) {}
+  // False when the frame ends first.
+  bool Int(std::int64_t& value);
+  bool Text(std::string& text);
+
+ private:
+  const std::string& _bytes;  // not owned
+  size_t _at = 0;
+};
+
+// False when the other end has closed the socket.
+bool SendFrame(int fd, const std::string& bytes);
+// False at the end of the stream, or when it ends within a frame.
+bool ReceiveFrame(int fd, std::string& bytes);
+
+}  // namespace EvExport

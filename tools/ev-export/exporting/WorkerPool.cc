@@ -1,0 +1,241 @@
+#include "WorkerPool.hh"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+#include "Interruption.hh"
+#include "LineTap.hh"
+#include "OutputCapture.hh"
+#include "SpillExporter.hh"
+#include "WireFormat.hh"
+
+namespace EvExport {
+namespace {
+
+std::string EncodeTask(long sequence, const std::string& text) {
+  WireWriter out;
+  out.Int(sequence);
+  out.Text(text);
+  return out.bytes();
+}
+
+bool DecodeTask(const std::string& bytes, long& sequence, std::string& text) {
+  WireReader in(bytes);
+  std::int64_t value = 0;
+  if (!in.Int(value) || !in.Text(text)) return false;
+  sequence = static_cast<long>(value);
+  return true;
+}
+
+std::string EncodeOutcome(const SpillOutcome& o) {
+  WireWriter out;
+  for (std::int64_t value : {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted),
+                             std::int64_t(o.announced), std::int64_t(o.failed), std::int64_t(o.error.line),
+                             std::int64_t(o.error.column), std::int64_t(o.output.size())}) {
+    out.Int(value);
+  }
+  out.Text(o.error.message);
+  for (const auto& chunk : o.output) {
+    out.Int(chunk.stream);
+    out.Text(chunk.text);
+  }
+  return out.bytes();
+}
+
+bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
+  o = SpillOutcome();  // nothing left from an outcome the object held before
+  WireReader in(bytes);
+  std::int64_t v[8] = {};
+  for (auto& value : v) {
+    if (!in.Int(value)) return false;
+  }
+  o.sequence = static_cast<long>(v[0]);
+  o.spillNumber = static_cast<int>(v[1]);
+  o.attempted = static_cast<long>(v[2]);
+  o.announced = v[3] != 0;
+  o.failed = v[4] != 0;
+  o.error.line = static_cast<long>(v[5]);
+  o.error.column = static_cast<long>(v[6]);
+  if (!in.Text(o.error.message)) return false;
+  o.output.resize(static_cast<size_t>(v[7]));
+  for (auto& chunk : o.output) {
+    std::int64_t stream = 0;
+    if (!in.Int(stream) || !in.Text(chunk.text)) return false;
+    chunk.stream = static_cast<int>(stream);
+  }
+  return true;
+}
+
+std::string HowItEnded(int status) {
+  if (WIFSIGNALED(status)) {
+    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  }
+  return "ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : status);
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(int workers, Setup setup) : _setup(std::move(setup)), _workers(static_cast<size_t>(workers)) {
+  std::string why;
+  size_t started = 0;
+  for (auto& worker : _workers) started += Start(worker, why) ? 1 : 0;
+  if (started == 0) throw std::runtime_error("cannot start a worker: " + why);
+}
+
+WorkerPool::~WorkerPool() {
+  for (auto& worker : _workers) Stop(worker);
+}
+
+bool WorkerPool::CanTake() const {
+  return std::any_of(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.busy; });
+}
+
+void WorkerPool::Take(long sequence, const std::string& text) {
+  auto idle = std::find_if(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.busy; });
+  if (idle == _workers.end()) {
+    _ready.push_back(Lost(sequence, "no worker was free to export it"));
+    return;
+  }
+  std::string why;
+  if (idle->pid < 0 && !Start(*idle, why)) {
+    _ready.push_back(Lost(sequence, "no worker could be started to export it: " + why));
+    return;
+  }
+  if (!SendFrame(idle->channel, EncodeTask(sequence, text))) {
+    const std::string ended = Stop(*idle);
+    _ready.push_back(Lost(sequence, "the worker that was to export it " + ended));
+    return;
+  }
+  idle->busy = true;
+  idle->sequence = sequence;
+}
+
+bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
+  if (!_ready.empty()) {
+    outcome = std::move(_ready.front());
+    _ready.pop_front();
+    return true;
+  }
+  std::vector<pollfd> waits;
+  std::vector<Worker*> waiting;
+  for (auto& worker : _workers) {
+    if (!worker.busy) continue;
+    waits.push_back({worker.channel, POLLIN, 0});
+    waiting.push_back(&worker);
+  }
+  if (waits.empty()) return false;
+  if (input >= 0) waits.push_back({input, POLLIN, 0});
+  while (poll(waits.data(), waits.size(), -1) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
+    if (interruptible && Interruption::Requested()) return false;
+  }
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    if (waits[i].revents == 0) continue;
+    Worker& worker = *waiting[i];
+    worker.busy = false;
+    std::string bytes;
+    if (ReceiveFrame(worker.channel, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == worker.sequence) {
+      return true;
+    }
+    outcome = Lost(worker.sequence, "the worker exporting it " + Stop(worker));
+    return true;
+  }
+  return false;  // the input came first
+}
+
+int WorkerPool::AvailableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+bool WorkerPool::Start(Worker& worker, std::string& why) {
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const int exporter = _nextExporter++;
+  // The child starts with copies of these buffers: written out once, here.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    Serve(channel[1], exporter);
+  }
+  close(channel[1]);
+  if (pid < 0) {
+    why = std::strerror(errno);
+    close(channel[0]);
+    return false;
+  }
+  worker = Worker{pid, channel[0], false, 0};
+  return true;
+}
+
+std::string WorkerPool::Stop(Worker& worker) {
+  if (worker.pid < 0) return "";
+  close(worker.channel);  // no more spills: the worker ends after the one in hand
+  int status = 0;
+  while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  worker = Worker{};
+  return HowItEnded(status);
+}
+
+void WorkerPool::Serve(int channel, int exporter) {
+  // The other workers' sockets: held open here, they would hide those workers' ends.
+  for (const auto& other : _workers) {
+    if (other.pid >= 0) close(other.channel);
+  }
+  int status = 0;
+  {
+    OutputCapture capture;
+    LineTap progress(std::cout, kProgressPrefix, _setup.quiet);
+    LineTap announcements(std::cerr, kAnnouncementPrefix, _setup.quiet);
+    try {
+      SpillExporter spills(_setup.datacards, *_setup.folder, exporter, progress, announcements);
+      // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
+      if (exporter != 0) capture.Take();
+      std::string bytes, text;
+      long sequence = 0;
+      while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
+        SpillOutcome outcome = spills.Export(sequence, text);
+        std::cout.flush();  // a partial line the taps still hold
+        std::cerr.flush();
+        outcome.output = capture.Take();
+        if (!SendFrame(channel, EncodeOutcome(outcome))) break;
+      }
+    } catch (const std::exception& e) {
+      dprintf(2, "ev-export: a worker cannot export: %s\n", e.what());
+      status = 1;
+    }
+  }
+  // No destructor of what this process copied from the command may run here.
+  _exit(status);
+}
+
+SpillOutcome WorkerPool::Lost(long sequence, const std::string& why) {
+  SpillOutcome outcome;
+  outcome.sequence = sequence;
+  outcome.failed = true;
+  outcome.filesKept = false;
+  outcome.error.message = why + "; the files of this spill are not kept";
+  return outcome;
+}
+
+}  // namespace EvExport

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "RunFolder.hh"
+#include "SpillRunner.hh"
+
+namespace EvExport {
+
+// Worker processes, forked from this one once the run is set up, each with a
+// SpillExporter of its own (so a reducer and a working folder of its own).
+// What a worker's export writes is held back and comes with the outcome, so
+// that the job passes it on whole and in input order. A worker that dies
+// fails the spill it had, whose files may be partial, and is replaced.
+class WorkerPool : public SpillRunner {
+ public:
+  struct Setup {
+    std::string datacards;
+    const RunFolder* folder = nullptr;  // not owned
+    bool quiet = false;                 // drop the progress lines
+  };
+
+  // Throws std::runtime_error when not one worker can be started.
+  WorkerPool(int workers, Setup setup);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  // Tells every worker that no spill follows and waits for it to end.
+  ~WorkerPool() override;
+
+  bool CanTake() const override;
+  void Take(long sequence, const std::string& text) override;
+  bool Next(SpillOutcome& outcome, bool interruptible, int input) override;
+
+  // The cores this process may run on, at least 1.
+  static int AvailableCores();
+
+ private:
+  struct Worker {
+    pid_t pid = -1;     // -1: none running in this slot
+    int channel = -1;   // owned: the socket the worker takes its spills from and answers on
+    bool busy = false;
+    long sequence = 0;  // of the spill in hand, while busy
+  };
+
+  // Starts a worker in the slot; false with why when it cannot.
+  bool Start(Worker& worker, std::string& why);
+  // Closes the slot's socket and waits for its worker; says how it ended.
+  std::string Stop(Worker& worker);
+  [[noreturn]] void Serve(int channel, int exporter);
+  static SpillOutcome Lost(long sequence, const std::string& why);
+
+  Setup _setup;
+  std::vector<Worker> _workers;
+  std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker
+  int _nextExporter = 0;            // a new worker gets a working folder never used before
+};
+
+}  // namespace EvExport

@@ -1,0 +1,65 @@
+#include "SpillLines.hh"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "ErrorText.hh"
+
+namespace EvExport {
+namespace {
+
+// The descriptor, when reading it may wait for a writer (anything but a file).
+int Waitable(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) ? fd : -1;
+}
+
+}  // namespace
+
+SpillLines::SpillLines(const SpillInput& input) : _name(input.path == "-" ? "<stdin>" : input.name) {
+  if (input.path == "-") {
+    _in = &std::cin;
+    _fd = Waitable(0);
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(input.path, ec)) {
+    _openError = "is a folder";
+    return;
+  }
+  errno = 0;
+  _file.open(input.path);
+  if (!_file) {
+    _openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    return;
+  }
+  _in = &_file;
+}
+
+bool SpillLines::ready() const {
+  // Standard input is read through a buffer of the stream's own (main turns
+  // off the stdio sync), which counts what is there to be read.
+  return _fd < 0 || _in->rdbuf()->in_avail() > 0;
+}
+
+bool SpillLines::Next(std::string& line, long& number) {
+  if (_in == nullptr) return false;
+  while (std::getline(*_in, line)) {
+    ++_number;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    number = _number;
+    return true;
+  }
+  return false;
+}
+
+void ReportLine(const std::string& name, long number, const std::string& message) {
+  // One line per fault, so that the reports can be searched and counted.
+  std::cerr << name << ':' << number << ": " << OneLine(message) << std::endl;
+}
+
+}  // namespace EvExport

@@ -1,0 +1,73 @@
+#include "SpillExport.hh"
+
+#include <iostream>
+#include <memory>
+#include <utility>
+
+#include "InProcessRunner.hh"
+#include "Interruption.hh"
+#include "OutcomeReport.hh"
+#include "OutputPublisher.hh"
+#include "RunFolder.hh"
+#include "SpillInputs.hh"
+#include "WorkerPool.hh"
+
+namespace EvExport {
+
+SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
+                         LineTap& progress, LineTap& announcements)
+    : _options(options),
+      _environment(environment),
+      _datacards(std::move(datacards)),
+      _progress(progress),
+      _announcements(announcements) {}
+
+int SpillExport::Run(RunSummary& summary) {
+  const int jobs = _options.jobs == 0 ? WorkerPool::AvailableCores() : _options.jobs;
+  std::unique_ptr<RunFolder> folder;
+  std::unique_ptr<SpillRunner> runner;
+  try {
+    folder = std::make_unique<RunFolder>(_environment.destPath());
+    if (jobs == 1) {
+      runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
+    } else {
+      runner = std::make_unique<WorkerPool>(jobs, WorkerPool::Setup{_datacards, folder.get(), _options.quiet});
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "ev-export: " << e.what() << std::endl;
+    return 1;
+  }
+  OutputPublisher publisher(_environment.destPath(), _environment.dest());
+  OutcomeReport report(*folder, publisher, summary);
+  // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
+  const long window = 16L * jobs;
+
+  try {
+    long sequence = 0;
+    SpillOutcome outcome;
+    ReadSpillInputs(_environment.inputs(), _options.shard, summary,
+                    [&](const SpillLines& lines, const std::string& text, long number) {
+                      report.Expect(sequence, {lines.name(), number});
+                      runner->Take(sequence++, text);
+                      // Room for the next spill before its line is read, so a line read is a line exported.
+                      while (!runner->CanTake() || report.pending() >= window) {
+                        if (!runner->Next(outcome, true, -1)) break;
+                        report.Add(std::move(outcome));
+                      }
+                      // While a writer keeps the next line waiting, what is done is published.
+                      while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
+                      return true;
+                    },
+                    [&](const std::string& message) { report.Note(message); });
+    // Every spill handed over ends, even after an interruption: its files are kept.
+    while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
+  } catch (const std::exception& e) {
+    // The workers cannot be waited for: they are told to stop, and the spills they had fail.
+    std::cerr << "ev-export: " << e.what() << std::endl;
+    summary.spillsFailed += report.pending();
+  }
+  runner.reset();
+  return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
+}
+
+}  // namespace EvExport
