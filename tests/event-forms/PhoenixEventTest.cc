@@ -181,8 +181,9 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   const std::string path = folder / "DROVEvents_1862.json";
   {
     PhoenixRunFile file(path);
+    PhoenixEventWriter writer;
     for (const ExportedEvent& event : events) {
-      file.Append(PhoenixEventKey(event.record), PhoenixEventValue(event.record, helices));
+      file.Append(PhoenixEventKey(event.record), writer.Text(PhoenixEventValue(event.record, helices)));
     }
     file.Close();
   }

@@ -9,6 +9,7 @@
 
 #include "ExportedEvents.hh"
 #include "FormError.hh"
+#include "PhoenixEvent.hh"
 #include "PhoenixRunFile.hh"
 #include "TemporaryFolder.hh"
 
@@ -34,14 +35,15 @@ Json::Value Parse(const std::string& path) {
   return value;
 }
 
-Json::Value Event(const std::string& tag) {
+// The line of an event value as the command appends it.
+std::string Event(const std::string& tag) {
   Json::Value event;
   event["run number"] = 1;
   event["tag"] = tag;
   event["Tracks"]["T"][0]["pos"][0] = Json::Value(Json::arrayValue);
   event["Tracks"]["T"][0]["pos"][0].append(1.5);
   event["Tracks"]["T"][0]["pos"][0].append(0.1234567);
-  return event;
+  return PhoenixEventWriter().Text(event);
 }
 
 // Key -> tag of every event of the file.
@@ -84,6 +86,19 @@ TEST(PhoenixRunFileTest, ValidAfterEveryAppendWithOneEventALine) {
             "\"tag\":\"v3\"}\n"
             "}\n");
   EXPECT_THROW(file.Append("late", Event("x")), FormError);
+}
+
+TEST(PhoenixRunFileTest, AValueOfMoreThanOneLineIsRefused) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1.json";
+  PhoenixRunFile file(path);
+  file.Append("a", Event("a"));
+  for (const std::string& value : {std::string(), std::string("{\"x\":\n1}")}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(file.Append("b", value), FormError);
+  }
+  EXPECT_EQ(file.Events(), 1u);
+  EXPECT_EQ(Tags(path), (std::map<std::string, std::string>{{"a", "a"}}));
 }
 
 TEST(PhoenixRunFileTest, ARerunReplacesEventsOfTheSameKeyAndKeepsTheOthers) {
