@@ -138,16 +138,20 @@ bool OutputPublisher::QueueEntry(const std::optional<EventFileName>& event, long
 void OutputPublisher::Absorb(RunArchives::Commits& commits, Published& published) {
   published.written += commits.written;
   for (std::string& failure : commits.failures) published.failures.push_back(std::move(failure));
-  for (const std::vector<long>* done : {&commits.settled, &commits.lost}) {
-    for (long spill : *done) {
-      const auto kept = _keptForms.find(spill);
-      if (kept == _keptForms.end()) continue;
-      RunFolder::Remove(kept->second);
-      _keptForms.erase(kept);
+  published.lost = commits.lost;
+  // Looked at only once a spill is published in full: a commit may write its
+  // first entries before the rest are queued.
+  for (auto kept = _keptForms.begin(); kept != _keptForms.end();) {
+    if (_archives.Waiting(kept->first)) {
+      ++kept;
+      continue;
     }
+    if (std::find(commits.lost.begin(), commits.lost.end(), kept->first) == commits.lost.end()) {
+      published.settled.push_back(kept->first);
+    }
+    RunFolder::Remove(kept->second);
+    kept = _keptForms.erase(kept);
   }
-  published.settled.insert(published.settled.end(), commits.settled.begin(), commits.settled.end());
-  published.lost.insert(published.lost.end(), commits.lost.begin(), commits.lost.end());
 }
 
 }  // namespace EvExport

@@ -57,10 +57,7 @@ void RunArchives::Written(Archive& archive, std::size_t count, Commits& commits)
     if (entry.counted) ++commits.written;
     // A spill already lost by a failed commit of another archive stays lost.
     const auto spill = _waiting.find(entry.spill);
-    if (spill != _waiting.end() && --spill->second == 0) {
-      commits.settled.push_back(entry.spill);
-      _waiting.erase(spill);
-    }
+    if (spill != _waiting.end() && --spill->second == 0) _waiting.erase(spill);
   }
 }
 

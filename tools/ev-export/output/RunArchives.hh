@@ -14,6 +14,7 @@ namespace EvExport {
 // (DROVEvents_<run>.heprep.zip in the output folder), with the spill each
 // waiting entry came from: an entry counts as written only once a commit has
 // written it, and a failed commit drops the entries of the spills that wait.
+// A spill is done with once none of its entries waits.
 class RunArchives {
  public:
   explicit RunArchives(std::string destPath) : _destPath(std::move(destPath)) {}
@@ -21,7 +22,6 @@ class RunArchives {
   // What the commits of a call did.
   struct Commits {
     long written = 0;                   // entries written that count as events written
-    std::vector<long> settled;          // spills whose last waiting entry was written
     std::vector<long> lost;             // spills whose waiting entries a failed commit dropped
     std::vector<std::string> failures;  // one message for each failed commit
   };
