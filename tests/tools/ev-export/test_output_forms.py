@@ -240,6 +240,15 @@ class FormsTest(FormsTestCase):
         self.assertEqual(listing(self.path("one")), ["DROVEvent_%d_1_0.heprep" % RUN])
 
 
+    def test_help_tells_the_forms_and_how_events_are_counted(self):
+        result = run(["--help"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0)
+        for text in ("--format F", "heprep.gz", "DROVEvents_<run>.heprep.zip", "DROVEvents_<run>.json",
+                     "an event counts as written once every form chosen holds it",
+                     "ev-export --format heprep.zip,phoenix"):
+            self.assertIn(text, " ".join(result.stdout.split()))
+
+
 class FormsOverWorkersTest(ParallelTest, FormsTestCase):
 
     def test_workers_write_every_form_as_one_process_does(self):
