@@ -65,7 +65,9 @@ OutputForms ParseForms(const std::string& option, const std::string& text) {
     }
     const Name* name = std::find_if(std::begin(kNames), std::end(kNames),
                                     [&](const Name& n) { return item == n.name; });
-    if (name == std::end(kNames)) throw UsageError(option + ": unknown form '" + item + "' (the forms are " + known + ")");
+    if (name == std::end(kNames)) {
+      throw UsageError(option + ": unknown form '" + item + "' (the forms are " + known + ")");
+    }
     if (forms.*(name->form)) throw UsageError(option + " names the form " + item + " twice");
     forms.*(name->form) = true;
     if (comma == std::string::npos) return forms;

@@ -76,7 +76,9 @@ bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
   o.error.column = static_cast<long>(v[6]);
   if (!in.Text(o.error.message)) return false;
   // Every chunk and message takes at least the eight bytes of its length.
-  const auto fits = [&bytes](std::int64_t count) { return count >= 0 && static_cast<std::uint64_t>(count) <= bytes.size() / 8; };
+  const auto fits = [&bytes](std::int64_t count) {
+    return count >= 0 && static_cast<std::uint64_t>(count) <= bytes.size() / 8;
+  };
   if (!fits(v[7]) || !fits(v[8])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {

@@ -70,7 +70,9 @@ OutputPublisher::Published OutputPublisher::Publish(long spill, const std::strin
     const bool copied = !_forms.gzipCopies() || access(gzipCopy.c_str(), F_OK) == 0;
     if (_forms.gzip) complete = copied && Move(gzipCopy, name + ".gz", _forms.zip, published) && complete;
     if (_forms.phoenix) complete = AppendPhoenix(event, name, texts, published) && complete;
-    if (_forms.zip) complete = copied && QueueEntry(event, spill, name, gzipCopy, complete, commits, published) && complete;
+    if (_forms.zip) {
+      complete = copied && QueueEntry(event, spill, name, gzipCopy, complete, commits, published) && complete;
+    }
     if (!complete) continue;
     published.events.push_back(name);
     if (!_written.Add(name)) published.replaced.push_back(name);

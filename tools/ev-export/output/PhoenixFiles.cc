@@ -13,7 +13,9 @@ bool PhoenixFiles::Append(int run, const std::string& key, const std::string& va
     const std::string name = RunFileName(run, ".json");
     try {
       file.file = std::make_unique<EventForms::PhoenixRunFile>(_destPath + "/" + name);
-      if (file.file->Repaired()) note = name + ": the unfinished or replaced events an interrupted run left are dropped";
+      if (file.file->Repaired()) {
+        note = name + ": the unfinished or replaced events an interrupted run left are dropped";
+      }
     } catch (const EventForms::FormError& e) {
       // Not tried again: a file of other content stays so for the run.
       file.openError = e.what();
