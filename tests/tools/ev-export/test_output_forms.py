@@ -1,6 +1,7 @@
 """ev-export --format: the gzip copies, the run's zip archive and the run's Phoenix file, each
 holding exactly what the plain files of the same run hold."""
 
+import glob
 import gzip
 import json
 import os
@@ -13,7 +14,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 from evexport_support import RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines, listing, run
-from test_parallel_runs import TIME, ParallelTest, contents, counts, wait_until
+from test_parallel_runs import TIME, ParallelTest, children, contents, counts, wait_until
 
 EVERY_FORM = "heprep,heprep.gz,heprep.zip,phoenix"
 HEPREP = "{http://www.freehep.org/HepRep}"
@@ -68,8 +69,10 @@ def archive_entries(path):
 
 class FormsTestCase(FolderTest):
 
-    def assert_forms_hold_the_plain_files(self, folder, plain, run_number):
-        """Every form in folder holds the events of the plain files in the folder plain, as they are."""
+    def assert_forms_hold_the_plain_files(self, folder, plain, run_number, forms=EVERY_FORM):
+        """Every one of the forms in folder holds the events of the plain files in the folder plain, as
+        they are."""
+        forms = forms.split(",")
         names = plain_files(plain)
         self.assertTrue(names)
         for name in names:
@@ -77,19 +80,21 @@ class FormsTestCase(FolderTest):
                 expected = f.read()
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), expected, name)
-            with gzip.open(os.path.join(folder, name + ".gz")) as f:
-                self.assertEqual(f.read(), expected, name + ".gz")
+            if "heprep.gz" in forms:
+                with gzip.open(os.path.join(folder, name + ".gz")) as f:
+                    self.assertEqual(f.read(), expected, name + ".gz")
 
-        archive = os.path.join(folder, "DROVEvents_%d.heprep.zip" % run_number)
-        entries = archive_entries(archive)
-        self.assertEqual([e[0] for e in entries], names)  # in the order exported: event 10 after event 9
-        for name, _, method, _, content in entries:
-            self.assertEqual(method, zipfile.ZIP_DEFLATED, name)
-            with open(os.path.join(plain, name), "rb") as f:
-                self.assertEqual(content, f.read(), name)
-        listed = subprocess.run(["unzip", "-l", archive], capture_output=True, text=True)
-        self.assertEqual(listed.returncode, 0, listed.stderr)
-        self.assertIn(" %d files" % len(names), listed.stdout)
+        if "heprep.zip" in forms:
+            archive = os.path.join(folder, "DROVEvents_%d.heprep.zip" % run_number)
+            entries = archive_entries(archive)
+            self.assertEqual([e[0] for e in entries], names)  # in the order exported: event 10 after event 9
+            for name, _, method, _, content in entries:
+                self.assertEqual(method, zipfile.ZIP_DEFLATED, name)
+                with open(os.path.join(plain, name), "rb") as f:
+                    self.assertEqual(content, f.read(), name)
+            listed = subprocess.run(["unzip", "-l", archive], capture_output=True, text=True)
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            self.assertIn(" %d files" % len(names), listed.stdout)
 
         phoenix = load_phoenix(os.path.join(folder, "DROVEvents_%d.json" % run_number))
         self.assertEqual(len(phoenix), len(names))
@@ -274,6 +279,39 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
                 with open(os.path.join(one, name), "rb") as a, open(os.path.join(four, name), "rb") as b:
                     self.assertEqual(a.read(), b.read(), name)
         self.assert_forms_hold_the_plain_files(one, self.path("plain"), 1862)
+
+
+class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
+
+    def test_a_worker_that_dies_fails_both_spills_it_held(self):
+        # Many events a spill, each small: a spill takes long to export and its line little to read.
+        spill_lines = [json.dumps({"daq_event_type": "physics_event", "run_number": RUN, "spill_number": n,
+                                   "recon_events": [{}] * 1000}) + "\n" for n in (1, 2, 3)]
+        dest = self.path("out")
+        process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,phoenix", "--dest", dest, "-"],
+                                   cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            # One spill in the making, the next handed over with it as soon as its line is read.
+            process.stdin.write(spill_lines[0] + spill_lines[1])
+            process.stdin.flush()
+            wait_until(lambda: len(glob.glob(os.path.join(dest, ".ev-export-*", "spill-0", "DROVEvent_*"))) >= 50)
+            (worker,) = children(process.pid)
+            os.kill(worker, signal.SIGKILL)
+            stdout, stderr = process.communicate(spill_lines[2], timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(process.returncode, 1)
+        lost = re.findall(r"^<stdin>:(\d+): the worker exporting it was killed by signal 9 .*; "
+                          r"the files of this spill are not kept$", stderr, re.M)
+        self.assertEqual(lost, ["1", "2"], stderr)
+        # A new worker exports the third spill, and only its events are in any form.
+        self.assertEqual(counts(stdout), (3, 2, 1, 0, 1000))
+        names = self.assert_forms_hold_the_plain_files(dest, dest, RUN, "heprep,phoenix")
+        self.assertEqual(names, ["DROVEvent_%d_3_%d.heprep" % (RUN, e) for e in range(1000)])
+        self.assertEqual(len(listing(dest)), 1001)
 
 
 class FormsInterruptTest(ParallelTest, FormsTestCase):
