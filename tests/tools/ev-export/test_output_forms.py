@@ -283,22 +283,22 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
 
 class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
 
-    def test_a_worker_that_dies_fails_both_spills_it_held(self):
+    def test_a_worker_that_dies_fails_every_spill_it_held(self):
         # Many events a spill, each small: a spill takes long to export and its line little to read.
         spill_lines = [json.dumps({"daq_event_type": "physics_event", "run_number": RUN, "spill_number": n,
-                                   "recon_events": [{}] * 1000}) + "\n" for n in (1, 2, 3)]
+                                   "recon_events": [{}] * 1000}) + "\n" for n in (1, 2, 3, 4)]
         dest = self.path("out")
         process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,phoenix", "--dest", dest, "-"],
                                    cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            # One spill in the making, the next handed over with it as soon as its line is read.
-            process.stdin.write(spill_lines[0] + spill_lines[1])
+            # One spill in the making, the next two handed over with it as soon as their lines are read.
+            process.stdin.write("".join(spill_lines[:3]))
             process.stdin.flush()
             wait_until(lambda: len(glob.glob(os.path.join(dest, ".ev-export-*", "spill-0", "DROVEvent_*"))) >= 50)
             (worker,) = children(process.pid)
             os.kill(worker, signal.SIGKILL)
-            stdout, stderr = process.communicate(spill_lines[2], timeout=120)
+            stdout, stderr = process.communicate(spill_lines[3], timeout=120)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -306,11 +306,11 @@ class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
         self.assertEqual(process.returncode, 1)
         lost = re.findall(r"^<stdin>:(\d+): the worker exporting it was killed by signal 9 .*; "
                           r"the files of this spill are not kept$", stderr, re.M)
-        self.assertEqual(lost, ["1", "2"], stderr)
-        # A new worker exports the third spill, and only its events are in any form.
-        self.assertEqual(counts(stdout), (3, 2, 1, 0, 1000))
+        self.assertEqual(lost, ["1", "2", "3"], stderr)
+        # A new worker exports the last spill, and only its events are in any form.
+        self.assertEqual(counts(stdout), (4, 3, 1, 0, 1000))
         names = self.assert_forms_hold_the_plain_files(dest, dest, RUN, "heprep,phoenix")
-        self.assertEqual(names, ["DROVEvent_%d_3_%d.heprep" % (RUN, e) for e in range(1000)])
+        self.assertEqual(names, ["DROVEvent_%d_4_%d.heprep" % (RUN, e) for e in range(1000)])
         self.assertEqual(len(listing(dest)), 1001)
 
 

@@ -104,7 +104,8 @@ std::string HowItEnded(int status) {
 
 WorkerPool::WorkerPool(int workers, Setup setup)
     : _setup(std::move(setup)),
-      _capacity(SpillFormMaker(_setup.forms).needed() ? 2 : 1),
+      // With forms: one spill whose forms are made, one exported, one waiting.
+      _capacity(SpillFormMaker(_setup.forms).needed() ? 3 : 1),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;

@@ -17,8 +17,9 @@ namespace EvExport {
 // What a worker's export writes is held back and comes with the outcome, so
 // that the job passes it on whole and in input order. With other forms than
 // the plain files, a worker makes them on a second thread (FormStage) while it
-// exports the next spill, so it holds two spills at a time. A worker that dies
-// fails the spills it had, whose files may be partial, and is replaced.
+// exports the next spill, and holds a third spill besides, so that it never
+// waits while the command writes an archive. A worker that dies fails the
+// spills it had, whose files may be partial, and is replaced.
 class WorkerPool : public SpillRunner {
  public:
   struct Setup {
