@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
   // Everything is checked before any file is written.
   const RunEnvironment environment = RunEnvironment::Apply(options);
-  std::string datacards;
+  Datacards datacards;
   try {
     if (!options.spill) {
       datacards = LoadDatacards(environment.datacards(), options.datacardsFile.value_or(""), options.step);
@@ -50,6 +50,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;
     return 1;
+  }
+  if (options.shard && !options.shard->DealsEvenly(datacards.step)) {
+    std::cerr << "ev-export: warning: shards take spill lines in turn before the step selects spills, so with "
+              << options.shard->count << " shards and the step " << datacards.step
+              << " some shards get few or no spills to export; choose a number of shards with no factor in "
+                 "common with the step"
+              << std::endl;
   }
   Interruption::Install();
 
@@ -61,7 +68,7 @@ int main(int argc, char** argv) {
     if (options.spill) {
       status = SingleEventExport(options, environment, progress).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards, progress, announcements).Run(summary);
+      status = SpillExport(options, environment, datacards.text, progress, announcements).Run(summary);
     }
   }
   if (Interruption::Requested()) {

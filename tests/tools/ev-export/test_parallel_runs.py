@@ -19,6 +19,12 @@ SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) 
                      r"(\d+) events? written to ", re.M)
 
 
+def process_state(pid):
+    """The state letter of a process (Z once it has died and is not yet waited for)."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 def counts(stdout):
     """(read, failed, exported, skipped, written) of the summary line; they must add up."""
     found = SUMMARY.findall(stdout)
@@ -155,8 +161,7 @@ class JobsTest(ParallelTest):
             self.assertEqual(len(workers), 2)
             for worker in workers:
                 os.kill(worker, signal.SIGKILL)
-            wait_until(lambda: all(open("/proc/%d/stat" % w).read().rsplit(")", 1)[1].split()[0] == "Z"
-                                   for w in workers))
+            wait_until(lambda: all(process_state(w) == "Z" for w in workers))
             stdout, stderr = process.communicate("".join(spill_lines[2:]), timeout=60)
         finally:
             if process.poll() is None:
@@ -238,6 +243,23 @@ class ShardTest(ParallelTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         # Spill lines 0 to 6 (the blank line is none); shard 1 of 3 takes lines 1 and 4: spills 2 and 5.
         self.assertEqual(listing(self.path("out")), ["DROVEvent_5_2_0.heprep", "DROVEvent_5_5_0.heprep"])
+
+    def test_a_step_that_shares_a_factor_with_the_shards_is_warned_of(self):
+        spills = self.generated("spills.jsonl", 10, 1)
+        cards = self.write("cards.json", json.dumps({"EVOnlineSpillStep": 4}))
+        no_step = self.write("none.json", json.dumps({"EVOnlineSpillStep": 0}))
+        warning = "some shards get few or no spills to export"
+        cases = [("step 5 in 5 shards", ["--step", "5", "--shard", "0/5"], True),
+                 ("step 6 in 4 shards", ["--step", "6", "--shard", "1/4"], True),
+                 ("datacards step 4 in 2 shards", ["--datacards", cards, "--shard", "0/2"], True),
+                 ("step 3 in 5 shards", ["--step", "3", "--shard", "0/5"], False),
+                 ("step 1 in 4 shards", ["--shard", "3/4"], False),
+                 ("datacards step 0 in 4 shards", ["--datacards", no_step, "--shard", "0/4"], False)]
+        for name, args, warned in cases:
+            with self.subTest(name):
+                result = run(["--quiet", "--dest", "out"] + args + [spills], cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(warning in result.stderr, warned, result.stderr)
 
     def test_usage_errors(self):
         spills = self.write("spills.jsonl", "{}\n")

@@ -33,8 +33,8 @@ std::string ReadText(const std::string& file, const std::string& shown) {
 
 }  // namespace
 
-std::string LoadDatacards(const std::optional<std::string>& file, const std::string& shown, int step) {
-  if (!file) return std::string("{\"") + kStep + "\": " + std::to_string(step) + "}";
+Datacards LoadDatacards(const std::optional<std::string>& file, const std::string& shown, int step) {
+  if (!file) return {std::string("{\"") + kStep + "\": " + std::to_string(step) + "}", step};
   const std::string text = ReadText(*file, shown);
   Json::Value cards;
   try {
@@ -57,7 +57,7 @@ std::string LoadDatacards(const std::optional<std::string>& file, const std::str
     throw std::runtime_error(std::string(kStep) + " in the datacards " + shown + " is " +
                              OneLine(value.toStyledString()) + ": expected an integer from -2147483648 to 2147483647");
   }
-  return text;
+  return {text, value.asInt()};
 }
 
 }  // namespace EvExport
