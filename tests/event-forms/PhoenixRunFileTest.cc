@@ -2,38 +2,22 @@
 // key on a re-run, compaction, repair after an interrupted append, and files
 // of other content left alone.
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <sys/stat.h>
-
-#include <memory>
 
 #include "ExportedEvents.hh"
 #include "FormError.hh"
 #include "PhoenixEvent.hh"
 #include "PhoenixRunFile.hh"
+#include "StrictJson.hh"
 #include "TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {
 
+using formstest::ParseStrictJson;
 using formstest::ReadFile;
 using formstest::TemporaryFolder;
 using formstest::WriteFile;
-
-// The file as strict JSON without repeated keys; throws when it is not.
-Json::Value Parse(const std::string& path) {
-  const std::string text = ReadFile(path);
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder["rejectDupKeys"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-    throw std::runtime_error(path + " is not strict JSON: " + errors + "\n" + text);
-  }
-  return value;
-}
 
 // The line of an event value as the command appends it.
 std::string Event(const std::string& tag) {
@@ -48,7 +32,7 @@ std::string Event(const std::string& tag) {
 
 // Key -> tag of every event of the file.
 std::map<std::string, std::string> Tags(const std::string& path) {
-  const Json::Value run = Parse(path);
+  const Json::Value run = ParseStrictJson(ReadFile(path));
   std::map<std::string, std::string> tags;
   for (const std::string& key : run.getMemberNames()) tags[key] = run[key]["tag"].asString();
   return tags;
@@ -68,7 +52,7 @@ TEST(PhoenixRunFileTest, ValidAfterEveryAppendWithOneEventALine) {
   for (int i = 0; i < 4; ++i) {
     const std::string key = "run 1 spill 1 event " + std::to_string(i);
     file.Append(key, Event("v" + std::to_string(i)));
-    const Json::Value run = Parse(path);
+    const Json::Value run = ParseStrictJson(ReadFile(path));
     EXPECT_EQ(run.size(), static_cast<Json::ArrayIndex>(i + 1));
     EXPECT_EQ(run[key]["tag"], "v" + std::to_string(i));
     EXPECT_EQ(file.Events(), static_cast<std::size_t>(i + 1));

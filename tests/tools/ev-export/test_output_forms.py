@@ -8,13 +8,13 @@ import os
 import re
 import signal
 import subprocess
-import time
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
-from evexport_support import RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines, listing, run
-from test_parallel_runs import TIME, ParallelTest, children, contents, counts, wait_until
+from evexport_support import (RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines, listing, reaped, run,
+                              wait_until)
+from test_parallel_runs import TIME, ParallelTest, children, contents, counts
 
 EVERY_FORM = "heprep,heprep.gz,heprep.zip,phoenix"
 HEPREP = "{http://www.freehep.org/HepRep}"
@@ -198,17 +198,13 @@ class FormsTest(FormsTestCase):
         process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,heprep.zip", "--dest", dest, "-"],
                                    cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
+        with reaped(process):
             process.stdin.write(lines(helix_rich_spill(1), helix_rich_spill(2)))
             process.stdin.flush()
             wait_until(lambda: len(plain_files(dest)) == 10)
             # Their entries wait for the commit at the end, which cannot put the archive in place.
             os.makedirs(os.path.join(dest, "DROVEvents_%d.heprep.zip" % RUN))
             stdout, stderr = process.communicate("", timeout=60)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
         self.assertEqual(process.returncode, 1)
         self.assertRegex(stderr, r"(?m)^ev-export: cannot write the archive .*DROVEvents_%d\.heprep\.zip: .*; "
                                  r"the 10 events waiting for it are not in it$" % RUN)
@@ -291,7 +287,7 @@ class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
         process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,phoenix", "--dest", dest, "-"],
                                    cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
+        with reaped(process):
             # One spill in the making, the next two handed over with it as soon as their lines are read.
             process.stdin.write("".join(spill_lines[:3]))
             process.stdin.flush()
@@ -299,10 +295,6 @@ class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
             (worker,) = children(process.pid)
             os.kill(worker, signal.SIGKILL)
             stdout, stderr = process.communicate(spill_lines[3], timeout=120)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
         self.assertEqual(process.returncode, 1)
         lost = re.findall(r"^<stdin>:(\d+): the worker exporting it was killed by signal 9 .*; "
                           r"the files of this spill are not kept$", stderr, re.M)
@@ -325,14 +317,10 @@ class FormsInterruptTest(ParallelTest, FormsTestCase):
                     [binary(), "--quiet", "--jobs", jobs, "--format", EVERY_FORM, "--dest", dest, spills],
                     cwd=self.dir, env=clean_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                     start_new_session=True)
-                try:
+                with reaped(process):
                     wait_until(lambda: len(plain_files(dest)) >= 100)
                     os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C does: the command and its workers
                     stdout, stderr = process.communicate(timeout=120)
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.communicate()
                 self.assertEqual(process.returncode, 1, stderr)
                 self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
                 read, failed, exported, _, written = counts(stdout)

@@ -10,10 +10,9 @@ import { displayPixels, openBrowser, settle, shown, text } from '../support/chro
 import { serve } from '../support/ev-view.js';
 import { remove, scratch } from '../support/folders.js';
 import { evExport, sampleSpills } from '../support/paths.js';
-import { clusters, countPixels, differingPixels } from '../support/png.js';
+import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
+import { countPixels, differingPixels } from '../support/png.js';
 
-const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
-const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
 
 const work = scratch('forms-work');
 const folder = scratch('forms');
@@ -21,12 +20,6 @@ let server;
 let chromium;
 let page;
 
-const jump = async (query) => {
-  await page.$eval('#jump-input', (e) => (e.value = ''));
-  await page.type('#jump-input', query);
-  await page.keyboard.press('Enter');
-};
-const rowNames = () => page.$$eval('#event-list .row .name', (rows) => rows.map((r) => r.textContent));
 
 before(async () => {
   execFileSync(evExport, ['--quiet', '--format', 'heprep.gz,heprep.zip,phoenix', '--dest', folder, sampleSpills], {
@@ -52,7 +45,7 @@ test('the export wrote the three forms and the page lists every event of each', 
   assert.equal(files.filter((n) => n.endsWith('.heprep.gz')).length, 50);
   assert.deepEqual(files.filter((n) => !n.endsWith('.heprep.gz')).sort(), ['DROVEvents_1862.heprep.zip', 'DROVEvents_1862.json']);
   await page.waitForFunction(() => document.getElementById('event-count').textContent === '150 events', { timeout: 20000 });
-  const rows = await rowNames();
+  const rows = await rowNames(page);
   for (const name of ['DROVEvent_1862_1_0.heprep.gz', 'DROVEvents_1862.heprep.zip › DROVEvent_1862_1_0.heprep', 'DROVEvents_1862.json › run 1862 spill 1 event 0']) {
     assert.ok(rows.includes(name), `${name} not among the rows shown: ${rows.slice(0, 5).join(', ')} ...`);
   }
@@ -64,7 +57,7 @@ test('a gzip file and an archive entry of the export are drawn', async () => {
     ['heprep.zip#DROVEvent_1862_7_3', 'DROVEvents_1862.heprep.zip#DROVEvent_1862_7_3.heprep'],
   ];
   for (const [query, id] of cases) {
-    await jump(query);
+    await jump(page, query);
     assert.equal((await shown(page, id)).state, 'ok', id);
     assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50, `no detector drawn for ${id}`);
     assert.match(await text(page, '#type-tree'), /TKUHelicalTrackTest/);
@@ -72,7 +65,7 @@ test('a gzip file and an archive entry of the export are drawn', async () => {
 });
 
 test('a Phoenix event of the export is drawn with its collections, its tracks in the detector', async () => {
-  await jump('json#run 1862 spill 2 event 1');
+  await jump(page, 'json#run 1862 spill 2 event 1');
   assert.equal((await shown(page, 'DROVEvents_1862.json#run 1862 spill 2 event 1')).state, 'ok');
   const tree = await text(page, '#type-tree');
   for (const part of ['Hits', 'TOFPoints', 'Vertices', 'TKUTrackPoints', 'TKDSpacePoints', 'Tracks', 'TKUStraightTrack', 'TKUHelicalTrackTest', 'TKDHelicalTrackTest']) {
@@ -82,13 +75,8 @@ test('a Phoenix event of the export is drawn with its collections, its tracks in
   await settle(700);
   const first = await displayPixels(page);
   assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
-  const [track] = clusters(first, RED);
-  assert.ok(track, 'no track on screen');
-  const box = await (await page.$('#three-canvas')).boundingBox();
-  await page.mouse.click(box.x + track.x, box.y + track.y);
-  await settle(100);
-  assert.match(await text(page, '#attributes'), /Tracks › TK[UD](HelicalTrackTest|StraightTrack)/);
-  await jump('json#run 1862 spill 2 event 2');
+  assert.match(await clickColour(page, RED), /Tracks › TK[UD](HelicalTrackTest|StraightTrack)/);
+  await jump(page, 'json#run 1862 spill 2 event 2');
   await shown(page, 'DROVEvents_1862.json#run 1862 spill 2 event 2');
   await settle(200);
   assert.ok(differingPixels(first, await displayPixels(page)) > 20, 'the next Phoenix event looks the same');
