@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every benchmark in one session: the writer, the whole export against its floor, scaling, worker
-processes, the Python path.
+processes, the Python path, the output forms.
 
     benchmarks/run_benchmarks.py [--build build-release] [--runs 3] [--base-spills 10]
 
@@ -14,6 +14,7 @@ import time
 
 import benchlib
 import export_bench
+import forms_bench
 import jobs_bench
 import python_bench
 import scaling_bench
@@ -35,6 +36,7 @@ def main(argv=None):
         scaling_bench.run(ctx, args.base_spills, export)
         jobs_bench.run(ctx)
         python_bench.run(ctx, args.base_spills)
+        forms_bench.run(ctx)
     finally:
         ctx.close()
     print("== All benchmarks took %.0f s" % (time.perf_counter() - start))

@@ -1,6 +1,7 @@
-// Zip archives of event files: the entries and their order, replacement on a
-// re-run, the commit rule that keeps the cost linear, and an archive that stays
-// valid when the process is interrupted or killed.
+// Zip archives of event files: the entries and their order, taken deflated from
+// the events' gzip copies, replacement on a re-run, the commit rule that keeps
+// the cost linear, and an archive that stays valid when the process is
+// interrupted or killed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "ExportedEvents.hh"
 #include "FormError.hh"
+#include "GzipCopy.hh"
 #include "HepRepArchive.hh"
 #include "TemporaryFolder.hh"
 
@@ -28,6 +30,7 @@ struct Entry {
   std::string name;
   std::string content;
   zip_int32_t method;
+  zip_uint64_t compressedSize;
 };
 
 // Every entry of the archive, read with libzip's consistency checks; throws
@@ -45,7 +48,7 @@ std::vector<Entry> ReadArchive(const std::string& path) {
     const zip_int64_t got = file ? zip_fread(file, &content[0], stat.size) : -1;
     if (file) zip_fclose(file);
     if (got != static_cast<zip_int64_t>(stat.size)) throw std::runtime_error("cannot read " + std::string(stat.name));
-    entries.push_back({stat.name, content, static_cast<zip_int32_t>(stat.comp_method)});
+    entries.push_back({stat.name, content, static_cast<zip_int32_t>(stat.comp_method), stat.comp_size});
   }
   zip_close(archive);
   return entries;
@@ -64,18 +67,31 @@ class HepRepArchiveTest : public ::testing::Test {
     std::vector<std::string> documents = formstest::BundledSample();
     documents.push_back(formstest::HelixRichSpill());
     events = new std::vector<ExportedEvent>(formstest::ExportEvents(documents, *sandbox));
+    copies = new TemporaryFolder();
+    for (const ExportedEvent& event : *events) WriteGzipCopy(event.path, *copies / (event.name + ".gz"));
   }
   static void TearDownTestSuite() {
+    delete copies;
     delete events;
     delete sandbox;
   }
 
+  // The gzip copy of the i-th event, as an archive takes its entries.
+  static std::string Copy(std::size_t i) { return *copies / ((*events)[i].name + ".gz"); }
+  static std::vector<std::string> Copies() {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < events->size(); ++i) all.push_back(Copy(i));
+    return all;
+  }
+
   static evtest::ExportSandbox* sandbox;
   static std::vector<ExportedEvent>* events;
+  static TemporaryFolder* copies;
 };
 
 evtest::ExportSandbox* HepRepArchiveTest::sandbox = nullptr;
 std::vector<ExportedEvent>* HepRepArchiveTest::events = nullptr;
+TemporaryFolder* HepRepArchiveTest::copies = nullptr;
 
 TEST_F(HepRepArchiveTest, EntriesArePlainFilesDeflatedInTheOrderAdded) {
   const TemporaryFolder folder;
@@ -83,9 +99,9 @@ TEST_F(HepRepArchiveTest, EntriesArePlainFilesDeflatedInTheOrderAdded) {
   std::vector<std::string> names;
   {
     HepRepArchive archive(path);
-    for (const ExportedEvent& event : *events) {
-      EXPECT_TRUE(archive.Add(event.name, event.path).empty()) << "fewer than a batch: no commit yet";
-      names.push_back(event.name);
+    for (std::size_t i = 0; i < events->size(); ++i) {
+      EXPECT_TRUE(archive.Add((*events)[i].name, Copy(i)).empty()) << "fewer than a batch: no commit yet";
+      names.push_back((*events)[i].name);
     }
     EXPECT_EQ(archive.Waiting(), events->size());
     EXPECT_EQ(archive.Commit(), names);
@@ -97,6 +113,8 @@ TEST_F(HepRepArchiveTest, EntriesArePlainFilesDeflatedInTheOrderAdded) {
     SCOPED_TRACE(entries[i].name);
     EXPECT_EQ(entries[i].method, ZIP_CM_DEFLATE);
     EXPECT_EQ(entries[i].content, ReadFile((*events)[i].path));
+    // The copy's deflate stream as it is: its file less the gzip header and trailer.
+    EXPECT_EQ(entries[i].compressedSize + 18, ReadFile(Copy(i)).size());
   }
 
   // The standard tools agree: Python's zipfile checks every CRC and compares,
@@ -128,15 +146,15 @@ TEST_F(HepRepArchiveTest, ARerunReplacesItsEntriesInPlaceAndKeepsTheOthers) {
   const std::string path = folder / "DROVEvents_1862.heprep.zip";
   {
     HepRepArchive archive(path);
-    for (int i = 0; i < 10; ++i) archive.Add((*events)[i].name, (*events)[i].path);
+    for (int i = 0; i < 10; ++i) archive.Add((*events)[i].name, Copy(i));
     archive.Commit();
   }
   {
     // The re-run writes event 3 and the first event of the helix-rich spill.
     HepRepArchive archive(path);
     EXPECT_EQ(archive.Committed(), 10u);
-    archive.Add((*events)[3].name, (*events)[40].path);
-    archive.Add(events->back().name, events->back().path);
+    archive.Add((*events)[3].name, Copy(40));
+    archive.Add(events->back().name, Copy(events->size() - 1));
     archive.Commit();
     EXPECT_EQ(archive.Committed(), 11u);
   }
@@ -156,14 +174,14 @@ TEST_F(HepRepArchiveTest, WaitingEntriesAreNotWrittenUntilCommitted) {
   const std::string path = folder / "DROVEvents_1862.heprep.zip";
   {
     HepRepArchive archive(path);
-    archive.Add((*events)[0].name, (*events)[0].path);
+    archive.Add((*events)[0].name, Copy(0));
   }
   EXPECT_EQ(folder.Files(), std::vector<std::string>{}) << "an archive never committed is not written";
   {
     HepRepArchive archive(path);
-    archive.Add((*events)[0].name, (*events)[0].path);
+    archive.Add((*events)[0].name, Copy(0));
     archive.Commit();
-    archive.Add((*events)[1].name, (*events)[1].path);
+    archive.Add((*events)[1].name, Copy(1));
     EXPECT_EQ(archive.Waiting(), 1u);
     EXPECT_EQ(archive.Committed(), 1u);
   }
@@ -173,13 +191,14 @@ TEST_F(HepRepArchiveTest, WaitingEntriesAreNotWrittenUntilCommitted) {
 TEST_F(HepRepArchiveTest, CommitsGrowWithTheArchiveSoTheCostStaysLinear) {
   const TemporaryFolder folder;
   WriteFile(folder / "event.heprep", "<heprep/>\n");
+  WriteGzipCopy(folder / "event.heprep", folder / "event.heprep.gz");
   HepRepArchive archive(folder / "run.heprep.zip");
   const std::size_t total = 3000;
   std::size_t written = 0;  // entries written by all commits: what the cost grows with
   std::vector<std::size_t> batches;
   for (std::size_t i = 0; i < total; ++i) {
     const std::size_t before = archive.Committed();
-    const std::vector<std::string> committed = archive.Add("e" + std::to_string(i), folder / "event.heprep");
+    const std::vector<std::string> committed = archive.Add("e" + std::to_string(i), folder / "event.heprep.gz");
     if (committed.empty()) continue;
     batches.push_back(committed.size());
     EXPECT_GE(committed.size(), HepRepArchive::kMinimumBatch);
@@ -204,27 +223,40 @@ TEST_F(HepRepArchiveTest, RefusalsLeaveTheArchiveAsLastCommitted) {
   WriteFile(folder / "notes.heprep.zip", "not an archive");
   EXPECT_THROW(HepRepArchive(folder / "notes.heprep.zip"), FormError);
   EXPECT_EQ(ReadFile(folder / "notes.heprep.zip"), "not an archive");
-  EXPECT_THROW(HepRepArchive(folder / "run.zip", 0), FormError);
 
   const std::string path = folder / "run.heprep.zip";
   HepRepArchive archive(path);
-  archive.Add((*events)[0].name, (*events)[0].path);
+  archive.Add((*events)[0].name, Copy(0));
   archive.Commit();
-  EXPECT_THROW(archive.Add("missing", folder / "missing.heprep"), FormError);
-  EXPECT_THROW(archive.Add("folder", folder.path()), FormError);
+  // Not gzip copies as WriteGzipCopy writes them: a missing file, a folder, the
+  // plain file, a gzip file with a name in its header, one cut short.
+  WriteFile(folder / "named.gz", std::string("\x1f\x8b\x08\x08", 4) + std::string(30, 'x'));
+  WriteFile(folder / "short.gz", ReadFile(Copy(0)).substr(0, 12));
+  for (const std::string& source : {folder / "missing.heprep.gz", folder.path(), (*events)[0].path,
+                                    folder / "named.gz", folder / "short.gz"}) {
+    SCOPED_TRACE(source);
+    EXPECT_THROW(archive.Add("refused", source), FormError);
+  }
   EXPECT_EQ(archive.Waiting(), 0u);
 
-  // A source that goes before the commit fails the commit, and the batch with it.
-  WriteFile(folder / "gone.heprep", "soon gone\n");
-  archive.Add((*events)[1].name, (*events)[1].path);
-  archive.Add("gone.heprep", folder / "gone.heprep");
-  std::remove((folder / "gone.heprep").c_str());
-  EXPECT_THROW(archive.Commit(), FormError);
-  EXPECT_EQ(archive.Waiting(), 0u);
-  EXPECT_EQ(archive.Committed(), 1u);
-  EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{(*events)[0].name});
+  // A copy that goes, or is cut short, before the commit fails the commit, and the batch with it.
+  for (const char* fate : {"removed", "cut short"}) {
+    SCOPED_TRACE(fate);
+    WriteGzipCopy((*events)[5].path, folder / "soon.heprep.gz");
+    archive.Add((*events)[1].name, Copy(1));
+    archive.Add("soon.heprep", folder / "soon.heprep.gz");
+    if (std::string(fate) == "removed") {
+      std::remove((folder / "soon.heprep.gz").c_str());
+    } else {
+      WriteFile(folder / "soon.heprep.gz", ReadFile(folder / "soon.heprep.gz").substr(0, 200));
+    }
+    EXPECT_THROW(archive.Commit(), FormError);
+    EXPECT_EQ(archive.Waiting(), 0u);
+    EXPECT_EQ(archive.Committed(), 1u);
+    EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{(*events)[0].name});
+  }
   // The archive goes on from its last commit.
-  archive.Add((*events)[2].name, (*events)[2].path);
+  archive.Add((*events)[2].name, Copy(2));
   archive.Commit();
   EXPECT_EQ(Names(ReadArchive(path)), (std::vector<std::string>{(*events)[0].name, (*events)[2].name}));
 }
@@ -234,15 +266,14 @@ TEST_F(HepRepArchiveTest, RefusalsLeaveTheArchiveAsLastCommitted) {
 // countFile and exits 0.
 volatile sig_atomic_t interrupted = 0;
 
-[[noreturn]] void AddForEver(const std::string& path, const std::vector<ExportedEvent>& events,
+[[noreturn]] void AddForEver(const std::string& path, const std::vector<std::string>& copies,
                              const std::string& countFile) {
   signal(SIGINT, [](int) { interrupted = 1; });
   try {
     HepRepArchive archive(path);
     std::size_t added = 0;
     while (!interrupted && added < 200000) {
-      const ExportedEvent& event = events[added % events.size()];
-      archive.Add("DROVEvent_1_1_" + std::to_string(added) + ".heprep", event.path);
+      archive.Add("DROVEvent_1_1_" + std::to_string(added) + ".heprep", copies[added % copies.size()]);
       ++added;
     }
     archive.Commit();
@@ -280,7 +311,7 @@ TEST_F(HepRepArchiveTest, AKilledRunLeavesTheLastCommittedArchive) {
   const std::string path = folder / "DROVEvents_1.heprep.zip";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) AddForEver(path, *events, folder / "count");
+  if (child == 0) AddForEver(path, Copies(), folder / "count");
   // Killed once a few commits are in, most likely in the middle of the next one.
   const bool committed = WaitForEntries(path, 4 * HepRepArchive::kMinimumBatch);
   kill(child, SIGKILL);
@@ -305,7 +336,7 @@ TEST_F(HepRepArchiveTest, AnInterruptedRunCommitsEveryEventItFinished) {
   const std::string path = folder / "DROVEvents_1.heprep.zip";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) AddForEver(path, *events, folder / "count");
+  if (child == 0) AddForEver(path, Copies(), folder / "count");
   const bool committed = WaitForEntries(path, HepRepArchive::kMinimumBatch);
   kill(child, SIGINT);
   int status = 0;

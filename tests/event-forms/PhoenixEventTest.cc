@@ -2,7 +2,6 @@
 // same points and values to the last printed digit, the same colours; the
 // whole run's file read back by jsoncpp and by Python.
 #include <gtest/gtest.h>
-#include <json/reader.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "HepRepReading.hh"
 #include "PhoenixEvent.hh"
 #include "PhoenixRunFile.hh"
+#include "StrictJson.hh"
 #include "TemporaryFolder.hh"
 
 namespace EventForms {
@@ -24,22 +24,10 @@ using EventViewer::EVEvent;
 using EventViewer::HelixSampler;
 using formstest::ExportedEvent;
 using formstest::HepRepInstance;
+using formstest::ParseStrictJson;
 using formstest::ReadFile;
 using formstest::TemporaryFolder;
 using HepRepTypes = std::map<std::string, std::vector<HepRepInstance>>;
-
-Json::Value ParseStrictly(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder["rejectDupKeys"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-    throw std::runtime_error("not strict JSON: " + errors);
-  }
-  return value;
-}
 
 // A number as printed in each form; null stands for NaN, as jsoncpp writes it.
 double Number(const Json::Value& value) {
@@ -181,12 +169,13 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   const std::string path = folder / "DROVEvents_1862.json";
   {
     PhoenixRunFile file(path);
+    PhoenixEventWriter writer;
     for (const ExportedEvent& event : events) {
-      file.Append(PhoenixEventKey(event.record), PhoenixEventValue(event.record, helices));
+      file.Append(PhoenixEventKey(event.record), writer.Text(PhoenixEventValue(event.record, helices)));
     }
     file.Close();
   }
-  const Json::Value run = ParseStrictly(ReadFile(path));
+  const Json::Value run = ParseStrictJson(ReadFile(path));
   ASSERT_EQ(run.size(), events.size());
   Compared compared;
   for (const ExportedEvent& event : events) {

@@ -2,51 +2,37 @@
 // key on a re-run, compaction, repair after an interrupted append, and files
 // of other content left alone.
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <sys/stat.h>
-
-#include <memory>
 
 #include "ExportedEvents.hh"
 #include "FormError.hh"
+#include "PhoenixEvent.hh"
 #include "PhoenixRunFile.hh"
+#include "StrictJson.hh"
 #include "TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {
 
+using formstest::ParseStrictJson;
 using formstest::ReadFile;
 using formstest::TemporaryFolder;
 using formstest::WriteFile;
 
-// The file as strict JSON without repeated keys; throws when it is not.
-Json::Value Parse(const std::string& path) {
-  const std::string text = ReadFile(path);
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder["rejectDupKeys"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-    throw std::runtime_error(path + " is not strict JSON: " + errors + "\n" + text);
-  }
-  return value;
-}
-
-Json::Value Event(const std::string& tag) {
+// The line of an event value as the command appends it.
+std::string Event(const std::string& tag) {
   Json::Value event;
   event["run number"] = 1;
   event["tag"] = tag;
   event["Tracks"]["T"][0]["pos"][0] = Json::Value(Json::arrayValue);
   event["Tracks"]["T"][0]["pos"][0].append(1.5);
   event["Tracks"]["T"][0]["pos"][0].append(0.1234567);
-  return event;
+  return PhoenixEventWriter().Text(event);
 }
 
 // Key -> tag of every event of the file.
 std::map<std::string, std::string> Tags(const std::string& path) {
-  const Json::Value run = Parse(path);
+  const Json::Value run = ParseStrictJson(ReadFile(path));
   std::map<std::string, std::string> tags;
   for (const std::string& key : run.getMemberNames()) tags[key] = run[key]["tag"].asString();
   return tags;
@@ -66,7 +52,7 @@ TEST(PhoenixRunFileTest, ValidAfterEveryAppendWithOneEventALine) {
   for (int i = 0; i < 4; ++i) {
     const std::string key = "run 1 spill 1 event " + std::to_string(i);
     file.Append(key, Event("v" + std::to_string(i)));
-    const Json::Value run = Parse(path);
+    const Json::Value run = ParseStrictJson(ReadFile(path));
     EXPECT_EQ(run.size(), static_cast<Json::ArrayIndex>(i + 1));
     EXPECT_EQ(run[key]["tag"], "v" + std::to_string(i));
     EXPECT_EQ(file.Events(), static_cast<std::size_t>(i + 1));
@@ -84,6 +70,19 @@ TEST(PhoenixRunFileTest, ValidAfterEveryAppendWithOneEventALine) {
             "\"tag\":\"v3\"}\n"
             "}\n");
   EXPECT_THROW(file.Append("late", Event("x")), FormError);
+}
+
+TEST(PhoenixRunFileTest, AValueOfMoreThanOneLineIsRefused) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1.json";
+  PhoenixRunFile file(path);
+  file.Append("a", Event("a"));
+  for (const std::string& value : {std::string(), std::string("{\"x\":\n1}")}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(file.Append("b", value), FormError);
+  }
+  EXPECT_EQ(file.Events(), 1u);
+  EXPECT_EQ(Tags(path), (std::map<std::string, std::string>{{"a", "a"}}));
 }
 
 TEST(PhoenixRunFileTest, ARerunReplacesEventsOfTheSameKeyAndKeepsTheOthers) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -16,32 +18,49 @@ namespace EventForms {
 
 namespace {
 
-mode_t NewFileMode() {
-  // The umask can only be read by setting it; the tools that write forms are
-  // single-threaded where they do.
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-std::string TemporaryPattern(const std::string& target) {
+std::string TemporaryStem(const std::string& target) {
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";
+  return folder + "." + name + ".";
+}
+
+// Creates a file of a name no file has yet beside the target, as ".NAME.XXXXXX".
+// Mode 0666: the kernel takes the umask off, as for any new file, so the umask
+// need never be read (reading it means setting it, for every thread at once).
+// O_EXCL: an existing file or link of the name is never opened.
+int CreateTemporary(const std::string& target, std::string& path) {
+  static std::atomic<unsigned long> serial{0};
+  const std::string stem = TemporaryStem(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto now = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long value = (now >> 10) ^ (static_cast<unsigned long>(getpid()) << 12) ^ serial++;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06lx", value & 0xffffffUL);
+    path = stem + suffix;
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : _target(std::move(target)), _temporary(TemporaryPattern(_target)) {
-  _descriptor = mkstemp(&_temporary[0]);
+AtomicFile::AtomicFile(std::string target) : _target(std::move(target)) {
+  _descriptor = CreateTemporary(_target, _temporary);
   if (_descriptor < 0) {
     const int error = errno;
+    _temporary.clear();
     throw FormError("cannot make a temporary file beside " + _target + ": " + std::strerror(error));
   }
   struct stat existing;
-  const mode_t mode = stat(_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
-  if (fchmod(_descriptor, mode) != 0) Fail("cannot set the mode of");
+  if (stat(_target.c_str(), &existing) == 0 && fchmod(_descriptor, existing.st_mode & 07777) != 0) {
+    const int error = errno;
+    close(_descriptor);
+    unlink(_temporary.c_str());
+    throw FormError("cannot set the mode of " + _temporary + " (for " + _target + "): " + std::strerror(error));
+  }
 }
 
 AtomicFile::~AtomicFile() {

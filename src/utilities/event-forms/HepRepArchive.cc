@@ -1,20 +1,96 @@
 #include "HepRepArchive.hh"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "FormError.hh"
+#include "GzipMember.hh"
 
 namespace EventForms {
 
-HepRepArchive::HepRepArchive(std::string path, int level) : _path(std::move(path)), _level(level) {
-  if (level < 1 || level > 9) throw FormError("zip level " + std::to_string(level) + " is not 1 to 9");
-  Open();
+namespace {
+
+// What libzip reads an entry from: the deflate stream of a gzip copy, opened
+// only while a commit copies it, so any number of entries may wait.
+struct DeflatedEntry {
+  explicit DeflatedEntry(GzipMember member) : member(std::move(member)) { zip_error_init(&error); }
+  ~DeflatedEntry() {
+    if (descriptor >= 0) close(descriptor);
+    zip_error_fini(&error);
+  }
+  DeflatedEntry(const DeflatedEntry&) = delete;
+  DeflatedEntry& operator=(const DeflatedEntry&) = delete;
+
+  GzipMember member;
+  int descriptor = -1;    // owned while open
+  zip_uint64_t read = 0;  // bytes of the stream handed out
+  zip_error_t error;
+};
+
+zip_int64_t Fail(DeflatedEntry& entry, int code) {
+  zip_error_set(&entry.error, code, errno);
+  return -1;
 }
+
+// libzip's source callback. The stat names the data deflated, with the CRC
+// and size of the gzip trailer, so the commit copies it without compressing.
+zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  DeflatedEntry& entry = *static_cast<DeflatedEntry*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      entry.descriptor = open(entry.member.path.c_str(), O_RDONLY | O_CLOEXEC);
+      entry.read = 0;
+      return entry.descriptor < 0 ? Fail(entry, ZIP_ER_OPEN) : 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t want = std::min(length, entry.member.length - entry.read);
+      if (want == 0) return 0;
+      ssize_t got;
+      do {
+        got = pread(entry.descriptor, data, want, static_cast<off_t>(entry.member.offset + entry.read));
+      } while (got < 0 && errno == EINTR);
+      if (got == 0) errno = EIO;  // the copy is shorter than when it was added
+      if (got <= 0) return Fail(entry, ZIP_ER_READ);
+      entry.read += static_cast<zip_uint64_t>(got);
+      return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+      close(entry.descriptor);
+      entry.descriptor = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry.error);
+      if (!stat) return -1;
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+      stat->size = entry.member.size;
+      stat->comp_size = entry.member.length;
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->crc = entry.member.crc;
+      stat->mtime = entry.member.mtime;
+      return sizeof *stat;
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&entry.error, data, length);
+    case ZIP_SOURCE_FREE:
+      delete &entry;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&entry.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)) { Open(); }
 
 HepRepArchive::~HepRepArchive() {
   if (_archive) zip_discard(_archive);
@@ -33,28 +109,19 @@ void HepRepArchive::Open() {
   _committed = static_cast<std::size_t>(zip_get_num_entries(_archive, 0));
 }
 
-std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::string& source) {
+std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::string& gzipCopy) {
   if (!_archive) Open();
-  // libzip reads the source only at the commit: a missing file would fail the whole batch there.
-  struct stat info;
-  if (stat(source.c_str(), &info) != 0) {
-    const int error = errno;
-    throw FormError("cannot add " + source + " to " + _path + ": " + std::strerror(error));
+  // Read now: a copy that is no gzip file would fail the whole batch at the commit.
+  auto* entry = new DeflatedEntry(GzipMember::Read(gzipCopy));
+  zip_source_t* data = zip_source_function(_archive, ServeDeflated, entry);
+  if (!data) {
+    delete entry;
+    throw FormError("cannot add " + gzipCopy + " to " + _path + ": " + Reason());
   }
-  if (!S_ISREG(info.st_mode)) throw FormError("cannot add " + source + " to " + _path + ": not a regular file");
-  zip_source_t* data = zip_source_file(_archive, source.c_str(), 0, -1);
-  if (!data) throw FormError("cannot add " + source + " to " + _path + ": " + Reason());
-  const zip_int64_t index = zip_file_add(_archive, name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
+  // The entry keeps the compression of its source: deflated, as it is.
+  if (zip_file_add(_archive, name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
     zip_source_free(data);
     throw FormError("cannot add " + name + " to " + _path + ": " + Reason());
-  }
-  if (zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                               static_cast<zip_uint32_t>(_level)) != 0) {
-    // The entry is in the archive in memory already: drop the batch rather than commit it uncounted.
-    const std::string reason = Reason();
-    Drop();
-    throw FormError("cannot deflate " + name + " in " + _path + ": " + reason);
   }
   _waiting.push_back(name);
   if (_waiting.size() < kMinimumBatch || 4 * _waiting.size() < _committed) return {};

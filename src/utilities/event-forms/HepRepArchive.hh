@@ -12,6 +12,9 @@ namespace EventForms {
 // each event under its plain file name, deflated, in the order added. Adding a
 // name the archive already holds replaces that entry in its place and keeps
 // the others, so a re-run into an existing archive replaces its own events.
+// An entry is added as the gzip copy of its file (WriteGzipCopy): the copy's
+// deflate stream is the entry's data as it is, so the archive compresses
+// nothing itself and the work of compressing can be done elsewhere (GzipMember).
 //
 // The archive on disk is valid at every moment, whatever stops the process:
 // a commit writes the whole archive to a temporary file beside it and renames
@@ -28,19 +31,20 @@ class HepRepArchive {
 
   // Opens the archive at path, or starts a new one there. Throws FormError
   // when path holds something that is not a zip archive (which stays as it is).
-  explicit HepRepArchive(std::string path, int level = 6);
+  explicit HepRepArchive(std::string path);
   HepRepArchive(const HepRepArchive&) = delete;
   HepRepArchive& operator=(const HepRepArchive&) = delete;
   // Discards the entries not committed: the archive stays as last committed.
   ~HepRepArchive();
 
-  // Queues the complete file source as the entry name. source is read at the
+  // Queues the entry name holding the data of which gzipCopy, a complete file
+  // written by WriteGzipCopy, is the gzip copy. gzipCopy is read at the
   // commit that includes it, so it must stay as it is until then. Commits when
   // enough is waiting and returns the names that commit wrote (else none).
   // Throws FormError: a refused entry is not queued; after a failed commit the
   // archive on disk is the last committed one and the waiting entries are
-  // dropped (their sources may be added again).
-  std::vector<std::string> Add(const std::string& name, const std::string& source);
+  // dropped (their copies may be added again).
+  std::vector<std::string> Add(const std::string& name, const std::string& gzipCopy);
   // Commits every waiting entry; returns their names, in the order added.
   std::vector<std::string> Commit();
 
@@ -55,7 +59,6 @@ class HepRepArchive {
   std::string Reason() const;
 
   std::string _path;
-  int _level;
   zip_t* _archive = nullptr;  // owned; null between a commit and the next Add
   std::size_t _committed = 0;
   std::vector<std::string> _waiting;

@@ -165,4 +165,20 @@ Json::Value PhoenixEventValue(const EVEvent& event, const HelixSampler& helices)
   return value;
 }
 
+PhoenixEventWriter::PhoenixEventWriter() {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";  // no line break inside an event
+  builder["precision"] = 6;
+  builder["precisionType"] = "significant";
+  // NaN and the infinities as null and 1e+9999: plain JSON, not jsoncpp's extension.
+  builder["useSpecialFloats"] = false;
+  _writer.reset(builder.newStreamWriter());
+}
+
+std::string PhoenixEventWriter::Text(const Json::Value& value) {
+  _text.str(std::string());
+  _writer->write(value, &_text);
+  return _text.str();
+}
+
 }  // namespace EventForms

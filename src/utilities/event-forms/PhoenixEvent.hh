@@ -1,7 +1,10 @@
 #pragma once
 
 #include <json/value.h>
+#include <json/writer.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "EVEvent.hh"
@@ -30,5 +33,19 @@ std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 // Hits do not. Colours are the HepRep file's, "0xRRGGBB" for Hits and Tracks
 // (read as hex numbers) and "#RRGGBB" for Vertices (read as CSS colours).
 Json::Value PhoenixEventValue(const EventViewer::EVEvent& event, const EventViewer::HelixSampler& helices);
+
+// Writes event values as a Phoenix run file holds them (PhoenixRunFile): one
+// line each, numbers with 6 significant digits as the HepRep writer prints
+// them, so both forms show the same values, and NaN as null. One writer per
+// thread.
+class PhoenixEventWriter {
+ public:
+  PhoenixEventWriter();
+  std::string Text(const Json::Value& value);
+
+ private:
+  std::unique_ptr<Json::StreamWriter> _writer;
+  std::ostringstream _text;  // reused, so its buffer is allocated once
+};
 
 }  // namespace EventForms

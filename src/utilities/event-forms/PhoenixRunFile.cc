@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <json/writer.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,16 +24,6 @@ namespace {
 
 const char kEmptyFile[] = "{\n}\n";
 constexpr std::size_t kChunkSize = 1 << 20;
-
-std::unique_ptr<Json::StreamWriter> NewLineWriter() {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";  // no line break inside an event
-  builder["precision"] = 6;
-  builder["precisionType"] = "significant";
-  // NaN and the infinities as null and 1e+9999: plain JSON, not jsoncpp's extension.
-  builder["useSpecialFloats"] = false;
-  return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-}
 
 // Reads a file line by line, with each line's offset.
 class LineReader {
@@ -93,7 +85,7 @@ std::string QuotedKey(const std::string& line, std::size_t from) {
 
 }  // namespace
 
-PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)), _writer(NewLineWriter()) {
+PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
   _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
   struct stat info;
   if (_descriptor < 0 && errno == ENOENT) {
@@ -185,15 +177,19 @@ void PhoenixRunFile::Scan() {
   }
 }
 
-void PhoenixRunFile::Append(const std::string& key, const Json::Value& event) {
+void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
   if (_descriptor < 0) throw FormError("cannot append to " + _path + ": it is closed");
-  std::ostringstream text;
-  if (!_entries.empty()) text << ',';
+  if (value.empty() || value.find('\n') != std::string::npos) {
+    throw FormError("cannot append " + key + " to " + _path + ": its value is not one line of JSON");
+  }
   const std::string quoted = Json::valueToQuotedString(key.c_str());
-  text << quoted << ':';
-  _writer->write(event, &text);
-  text << '\n';
-  const std::string line = text.str();
+  std::string line;
+  line.reserve(value.size() + quoted.size() + 3);
+  if (!_entries.empty()) line += ',';
+  line += quoted;
+  line += ':';
+  line += value;
+  line += '\n';
   WriteAt(_closing, line + "}\n");
 
   const off_t start = _closing;

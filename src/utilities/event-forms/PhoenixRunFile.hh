@@ -2,12 +2,8 @@
 
 #include <sys/types.h>
 
-#include <json/value.h>
-#include <json/writer.h>
-
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -20,8 +16,8 @@ namespace EventForms {
 // Layout: "{", one line per event ("key":value, each line after the first
 // starting with a comma), "}". Append writes the new line over the closing
 // brace together with a new closing brace, in one write, so the file is valid
-// JSON after every Append. Numbers are printed with 6 significant digits, as
-// the HepRep writer prints them, so both forms show the same values.
+// JSON after every Append. The values are given as text, one line each, as
+// PhoenixEventWriter writes them, so they may be made elsewhere.
 //
 // An existing file of this layout is continued: an event appended under a key
 // the file holds replaces it (the old line is overwritten with blanks, which
@@ -38,10 +34,11 @@ class PhoenixRunFile {
   // Closes the file as it stands (valid, with any blanks left).
   ~PhoenixRunFile();
 
-  // Adds the event under key, replacing an event of that key. Throws
-  // FormError; the file then holds what it held before the call, unless the
-  // write itself failed part-way (a full disk), which the next opening repairs.
-  void Append(const std::string& key, const Json::Value& event);
+  // Adds the event under key, replacing an event of that key; value is the
+  // event's JSON text on one line. Throws FormError; the file then holds what
+  // it held before the call, unless the write itself failed part-way (a full
+  // disk), which the next opening repairs.
+  void Append(const std::string& key, const std::string& value);
   // Removes the blanks when they make up half the file or more (rewriting it
   // under a temporary name, renamed over it), and closes it. Throws FormError;
   // the file on disk stays valid.
@@ -76,7 +73,6 @@ class PhoenixRunFile {
   off_t _closing = 0;                           // offset of the closing brace
   off_t _liveBytes = 0;                         // bytes of the live events' lines
   bool _repaired = false;
-  std::unique_ptr<Json::StreamWriter> _writer;  // one line per event, HepRep's precision
 };
 
 }  // namespace EventForms

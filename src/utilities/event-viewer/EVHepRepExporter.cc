@@ -38,6 +38,18 @@ void WritePoint(HepRepXMLWriter& writer, const VANT::ThreeVector& point) {
   writer.addPoint(point.x(), point.y(), point.z());
 }
 
+// Each type the exporter writes holds its values in one instance of its own.
+void AddTypeInstance(HepRepXMLWriter& writer, const char* type, int depth) {
+  writer.addType(type, depth);
+  writer.addInstance();
+}
+
+// A top type of the event, with how its primitives are drawn.
+void AddEventType(HepRepXMLWriter& writer, const char* type, const char* drawAs) {
+  AddTypeInstance(writer, type, 0);
+  writer.addAttValue(display::kDrawAs, drawAs);
+}
+
 void WriteColour(HepRepXMLWriter& writer, const char* name, const Colour& colour) {
   writer.addAttValue(name, colour.red, colour.green, colour.blue);
 }
@@ -65,8 +77,7 @@ void ReportPlacement(const HelixSampler& helices, Tracker tracker) {
 
 void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tracker, const char* type,
                 const std::vector<double>& p) {
-  writer.addType(type, 1);
-  writer.addInstance();
+  AddTypeInstance(writer, type, 1);
   writer.addPrimitive();
   const HelixSampler::Outcome outcome =
       helices.Sample(tracker, p, [&writer](double x, double y, double z) { writer.addPoint(x, y, z); });
@@ -137,23 +148,17 @@ void EVHepRepExporter::Export(int display) {
   using display::kDownstream;
   using display::kUpstream;
   WriteTOFPoints(writer);
-  writer.addType(display::kTrackPoints, 0);
-  writer.addInstance();
-  writer.addAttValue(display::kDrawAs, display::kPoint);
+  AddEventType(writer, display::kTrackPoints, display::kPoint);
   WriteTrackPoints(writer, kUpstream.trackPoints, kUpstream.trackPoint, event.tkuTrackPointPositions,
                    event.tkuTrackPointMomenta);
   WriteTrackPoints(writer, kDownstream.trackPoints, kDownstream.trackPoint, event.tkdTrackPointPositions,
                    event.tkdTrackPointMomenta);
-  writer.addType(display::kSpacePoints, 0);
-  writer.addInstance();
-  writer.addAttValue(display::kDrawAs, display::kPoint);
+  AddEventType(writer, display::kSpacePoints, display::kPoint);
   WriteSpacePoints(writer, kUpstream.spacePoints, kUpstream.spacePoint, event.tkuSpacePoints,
                    event.tkuClusterInfo);
   WriteSpacePoints(writer, kDownstream.spacePoints, kDownstream.spacePoint, event.tkdSpacePoints,
                    event.tkdClusterInfo);
-  writer.addType(display::kStraightTracks, 0);
-  writer.addInstance();
-  writer.addAttValue(display::kDrawAs, display::kLine);
+  AddEventType(writer, display::kStraightTracks, display::kLine);
   WriteColour(writer, display::kLineColour, display::kTrackColour);
   WriteStraightTrack(writer, kUpstream.straightTrack, event.tkuStraightTrack);
 
@@ -204,9 +209,7 @@ void EVHepRepExporter::Export(int display) {
 }
 
 void EVHepRepExporter::WriteTOFPoints(HepRepXMLWriter& writer) const {
-  writer.addType(display::kTofPoints, 0);
-  writer.addInstance();
-  writer.addAttValue(display::kDrawAs, display::kPoint);
+  AddEventType(writer, display::kTofPoints, display::kPoint);
   writer.addAttValue(display::kMarkName, display::kBox);
   WriteColour(writer, display::kMarkColour, display::kTofColour);
   for (const VANT::ThreeVector& point : event.tofPoints) WritePoint(writer, point);
@@ -215,14 +218,12 @@ void EVHepRepExporter::WriteTOFPoints(HepRepXMLWriter& writer) const {
 void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
                                         const std::vector<VANT::ThreeVector>& positions,
                                         const std::vector<VANT::ThreeVector>& momenta) const {
-  writer.addType(groupType, 1);
-  writer.addInstance();
+  AddTypeInstance(writer, groupType, 1);
   writer.addAttValue(display::kMarkName, display::kCross);
   WriteColour(writer, display::kMarkColour, display::kTrackPointColour);
   const size_t stations = std::min(positions.size(), momenta.size());
   for (size_t s = 0; s < stations; ++s) {
-    writer.addType(itemType, 2);
-    writer.addInstance();
+    AddTypeInstance(writer, itemType, 2);
     for (const AttributeDefinition& component : display::kMomentum) WriteAttDef(writer, component);
     writer.addAttValue(display::kMomentum[0].name, momenta[s].x());
     writer.addAttValue(display::kMomentum[1].name, momenta[s].y());
@@ -234,13 +235,11 @@ void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* gro
 void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
                                         const std::vector<VANT::ThreeVector>& points,
                                         const std::vector<std::vector<std::vector<double>>>& clusters) const {
-  writer.addType(groupType, 1);
-  writer.addInstance();
+  AddTypeInstance(writer, groupType, 1);
   writer.addAttValue(display::kMarkName, display::kCross);
   WriteColour(writer, display::kMarkColour, display::kSpacePointColour);
   for (size_t i = 0; i < points.size(); ++i) {
-    writer.addType(itemType, 2);
-    writer.addInstance();
+    AddTypeInstance(writer, itemType, 2);
     for (size_t p = 0; p < 3; ++p) {
       WriteAttDef(writer, display::kClusterAlpha[p]);
       WriteAttDef(writer, display::kClusterZ[p]);
@@ -254,8 +253,7 @@ void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const char* gro
 
 void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
                                           const std::vector<VANT::ThreeVector>& track) const {
-  writer.addType(type, 1);
-  writer.addInstance();
+  AddTypeInstance(writer, type, 1);
   writer.addPrimitive();
   // Both ends go into the one primitive, so the line joins them.
   for (const VANT::ThreeVector& point : track) {

@@ -38,6 +38,10 @@ class ExportFixture : public ::testing::Test {
 // A record as the spill reader leaves it after Reset: nothing present.
 EVEvent EmptyEvent(int run, int spill, int eventNumber);
 
+// An event of every kind of record, whose file is the golden full_event.heprep
+// whatever its numbers (they only name the file).
+EVEvent GoldenEvent(int run = 512, int eventNumber = 7);
+
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // The text of every line of text in order, line ends dropped.

@@ -18,37 +18,10 @@ namespace EventViewer {
 namespace testing {
 namespace {
 
-using VANT::ThreeVector;
-
 constexpr int kEventsPerExporter = 150;
 
-// An event of every kind of record, whose file is the golden full_event.heprep
-// whatever its numbers (the numbers only name the file).
-EVEvent FullEvent(int run, int eventNumber) {
-  EVEvent event = EmptyEvent(run, 40, eventNumber);
-  event.tofPoints = {ThreeVector(1, 2, 5000), ThreeVector(-3.5, 4.25, 12500), ThreeVector(10, -20, 21000)};
-  event.tkuTrackPointPositions[0] = ThreeVector(1, 2, 13908);
-  event.tkuTrackPointMomenta[0] = ThreeVector(0.5, -0.25, 200);
-  event.tkuTrackPointPositions[2] = ThreeVector(1.5, 2.5, 14508.5);
-  event.tkuTrackPointMomenta[2] = ThreeVector(0.4, -0.2, 199.5);
-  event.tkuTrackPointMomenta[3] = ThreeVector(0.3, 0.1, 198);
-  event.tkdTrackPointPositions[1] = ThreeVector(-4, 6, 19104.75);
-  event.tkdTrackPointMomenta[1] = ThreeVector(-0.125, 0.75, 180);
-  event.tkuSpacePoints = {ThreeVector(1, 2, 13908), ThreeVector(3, 4, 14208.25)};
-  event.tkuClusterInfo[0] = {{-0.5, -1.25}, {-13908, -14208.25}};
-  event.tkuClusterInfo[1] = {{-2}, {-13908.5}};
-  event.tkdSpacePoints = {ThreeVector(7, 8, 18804), ThreeVector(9, -10, 19104.75)};
-  event.tkdClusterInfo[0] = {{3.5}, {18804}};
-  event.tkdClusterInfo[2] = {{4.75, 5}, {18804.5, 19104.75}};
-  event.tkuStraightTrack = {ThreeVector(1, 2, 13908), ThreeVector(3.25, 1.75, 15109)};
-  event.tkdStraightTrack = {ThreeVector(-1, 0.5, 18804), ThreeVector(-2.5, 1, 20005)};
-  event.tkuHelicalTrack = {10, -5, 80, 0.2, 0.5, 0, 0, 290};
-  event.tkdHelicalTrack = {20, 15, 50, -0.1, 1.0, 0, 0, 285};
-  return event;
-}
-
 void ExportEvents(int run) {
-  for (int i = 0; i < kEventsPerExporter; ++i) EVHepRepExporter(FullEvent(run, i)).Export(0);
+  for (int i = 0; i < kEventsPerExporter; ++i) EVHepRepExporter(GoldenEvent(run, i)).Export(0);
 }
 
 class WorkingFolderLockTest : public ExportFixture {

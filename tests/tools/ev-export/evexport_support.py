@@ -1,10 +1,12 @@
 """Running the built ev-export in a fresh folder, and small spill documents."""
 
+import contextlib
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 CONFIG_VARIABLES = ("EV_DEST_DIR", "EV_DETGEOM_FILE", "EV_GEOM_HOME", "VANT_ROOT_DIR",
@@ -29,6 +31,25 @@ def clean_environment(**variables):
 def run(args, cwd, env=None, stdin_text=None):
     return subprocess.run([binary()] + list(args), cwd=cwd, env=env or clean_environment(),
                           input=stdin_text, capture_output=True, text=True, timeout=120)
+
+
+@contextlib.contextmanager
+def reaped(process):
+    """Kills the process on the way out if the test left it running, so that no command outlives its test."""
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+
+
+def wait_until(condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting")
+        time.sleep(0.02)
 
 
 def event(helix_z=0.0):

@@ -12,7 +12,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from evexport_support import (BUNDLED, RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines,
-                              listing, output_name, run, spill)
+                              listing, output_name, reaped, run, spill)
 
 SUMMARY = re.compile(r"^ev-export: (\d+) spills? read, (?:(\d+) failed, )?(\d+) exported, (?:(\d+) skipped, )?"
                      r"(\d+) events? written to (.+) in \d+\.\d\d s$", re.M)
@@ -413,7 +413,7 @@ class InterruptTest(FolderTest):
         process = subprocess.Popen([binary(), "--quiet", "--dest", dest, "-"], cwd=self.dir,
                                    env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
-        try:
+        with reaped(process):
             process.stdin.write(lines(spill(1)))
             process.stdin.flush()
             deadline = time.monotonic() + 30
@@ -421,10 +421,6 @@ class InterruptTest(FolderTest):
                 time.sleep(0.05)
             process.send_signal(signal.SIGINT)  # while the command waits for the next line
             stdout, stderr = process.communicate(timeout=30)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
         self.assertEqual(process.returncode, 1, stderr)
         self.assertIn("interrupted", stderr)
         self.assertEqual(summary(subprocess.CompletedProcess([], 1, stdout, stderr)), (1, 0, 1, 2, dest + "/"))

@@ -6,12 +6,11 @@ import re
 import signal
 import subprocess
 import sys
-import time
 import xml.etree.ElementTree as ET
 
 import unittest
 
-from evexport_support import SOURCE_DIR, FolderTest, binary, clean_environment, listing, run
+from evexport_support import SOURCE_DIR, FolderTest, binary, clean_environment, listing, reaped, run, wait_until
 
 GENERATOR = os.path.join(SOURCE_DIR, "tools", "sample-generator", "generate_sample.py")
 TIME = re.compile(r" in \d+\.\d\d s$", re.M)
@@ -60,14 +59,6 @@ def children(pid):
             if int(fields[1]) == pid:
                 found.append(int(entry))
     return sorted(found)
-
-
-def wait_until(condition, seconds=60):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting")
-        time.sleep(0.02)
 
 
 class ParallelTest(FolderTest):
@@ -153,7 +144,7 @@ class JobsTest(ParallelTest):
         process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--dest", "out", "-"], cwd=self.dir,
                                    env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
-        try:
+        with reaped(process):
             process.stdin.write("".join(spill_lines[:2]))  # the start of the run and spill 1
             process.stdin.flush()
             wait_until(lambda: len(event_files(self.path("out"))) == 2)
@@ -163,10 +154,6 @@ class JobsTest(ParallelTest):
                 os.kill(worker, signal.SIGKILL)
             wait_until(lambda: all(process_state(w) == "Z" for w in workers))
             stdout, stderr = process.communicate("".join(spill_lines[2:]), timeout=60)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
         self.assertEqual(process.returncode, 1)
         # Each dead worker is found by the next spill it was to take, which fails; its replacement goes on.
         lost = re.findall(r"^<stdin>:(\d+): the worker that was to export it was killed by signal 9 .*; "
@@ -183,7 +170,7 @@ class InterruptTest(ParallelTest):
         process = subprocess.Popen([binary(), "--quiet", "--jobs", "4", "--dest", "out", spills], cwd=self.dir,
                                    env=clean_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, start_new_session=True)
-        try:
+        with reaped(process):
             wait_until(lambda: len(event_files(self.path("out"))) >= 50)
             workers = children(process.pid)
             self.assertEqual(len(workers), 4)
@@ -192,10 +179,6 @@ class InterruptTest(ParallelTest):
             else:
                 os.kill(process.pid, signal.SIGTERM)   # as a batch system may: the command alone
             stdout, stderr = process.communicate(timeout=60)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
         self.assertEqual(process.returncode, 1, stderr)
         self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
         read, failed, exported, skipped, written = counts(stdout)

@@ -1,7 +1,9 @@
 #include "ExportOptions.hh"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -41,6 +43,38 @@ Shard ParseShard(const std::string& option, const std::string& text) {
   return shard;
 }
 
+// "F,F,...", each F a form named once.
+OutputForms ParseForms(const std::string& option, const std::string& text) {
+  struct Name {
+    const char* name;
+    bool OutputForms::*form;
+  };
+  static const Name kNames[] = {{"heprep", &OutputForms::heprep},
+                                {"heprep.gz", &OutputForms::gzip},
+                                {"heprep.zip", &OutputForms::zip},
+                                {"phoenix", &OutputForms::phoenix}};
+  const std::string known = "heprep, heprep.gz, heprep.zip and phoenix";
+  OutputForms forms;
+  forms.heprep = false;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.empty()) {
+      throw UsageError(option + " needs forms separated by commas, from " + known + ", not '" + text + "'");
+    }
+    const Name* name = std::find_if(std::begin(kNames), std::end(kNames),
+                                    [&](const Name& n) { return item == n.name; });
+    if (name == std::end(kNames)) {
+      throw UsageError(option + ": unknown form '" + item + "' (the forms are " + known + ")");
+    }
+    if (forms.*(name->form)) throw UsageError(option + " names the form " + item + " twice");
+    forms.*(name->form) = true;
+    if (comma == std::string::npos) return forms;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
@@ -59,6 +93,7 @@ ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
       {"--mode", [&](const std::string& n, const std::string& v) { o.mode = ParseInt(n, v, 0); }},
       {"--jobs", [&](const std::string& n, const std::string& v) { o.jobs = ParseInt(n, v, 0); }},
       {"--shard", [&](const std::string& n, const std::string& v) { o.shard = ParseShard(n, v); }},
+      {"--format", [&](const std::string& n, const std::string& v) { o.forms = ParseForms(n, v); }},
   };
   bool jobsGiven = false;
   bool modeGiven = false;
@@ -108,6 +143,9 @@ ExportOptions ExportOptions::Parse(const std::vector<std::string>& args) {
   if (!o.spill && (modeGiven || o.view)) throw UsageError("--mode and --view need --spill and --event");
   if (!o.view && (o.java || o.heprapp)) throw UsageError("--java and --heprapp need --view");
   if (o.spill && (jobsGiven || o.shard)) throw UsageError("--jobs and --shard are for whole runs, not for --spill");
+  if (o.spill && !o.forms.plainOnly()) {
+    throw UsageError("--format with --spill takes only heprep: one event is written as its plain .heprep file");
+  }
   if (o.inputs.empty()) throw UsageError("no input file (give spill files, or - for standard input)");
   return o;
 }

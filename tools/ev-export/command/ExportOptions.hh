@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputForms.hh"
 #include "Shard.hh"
 
 namespace EvExport {
@@ -22,6 +23,8 @@ struct ExportOptions {
   std::optional<std::string> modules;   // EV_GEOM_HOME
   std::optional<std::string> java;      // EV_JAVA_DIR
   std::optional<std::string> heprapp;   // EV_HEPRAPP_DIR
+
+  OutputForms forms;           // --format
 
   int jobs = 1;                // processes exporting spills at once; 0: one per core
   std::optional<Shard> shard;  // the part of the spill lines this run takes; none: all

@@ -20,6 +20,13 @@ Options:
                     (EV_DETGEOM_FILE; default the bundled sample geometry)
   --modules DIR     folder holding the module tree ParentGeometryFile.dat
                     (EV_GEOM_HOME; default the bundled module tree)
+  --format F        write the events in the forms F, comma-separated, of:
+                      heprep      one file per event (the default)
+                      heprep.gz   the same files gzip-compressed (.heprep.gz)
+                      heprep.zip  one archive per run holding its files in
+                                  the order exported: DROVEvents_<run>.heprep.zip
+                      phoenix     one Phoenix event-data file per run:
+                                  DROVEvents_<run>.json
   --spill K --event I
                     export only event I (counted from 0) of the spill numbered K
   --mode M          with --spill: export the event only if it passes the rule
@@ -48,6 +55,15 @@ working folder, and the working folder need not be writable. A file appears in
 DIR only once it is complete. Ctrl-C ends the run after the spills in hand,
 keeping their files; a second Ctrl-C stops at once.
 
+With --format, an event counts as written once every form chosen holds it
+complete: a file once it is in DIR, an archive entry once the archive that
+holds it is in DIR (it is rewritten in batches and at the end of the run), a
+Phoenix event once it is appended (the file is valid JSON after each one).
+Forms other than heprep are made by a worker process while it exports the
+next spill (by each worker, with --jobs). A run into a DIR that holds the
+archive or Phoenix file of its run already replaces the events of the same
+names in it and keeps the others. --spill writes heprep only.
+
 Exit status: 0 when every spill went through, 1 when any failed, 2 for a
 usage error.
 
@@ -56,6 +72,7 @@ Examples:
   ev-export --dest demo-output --step 5 run1862.jsonl run1863.jsonl
   generate_sample.py --spills 100 | ev-export --quiet --dest big -
   ev-export --jobs 0 --dest out run1862.jsonl
+  ev-export --format heprep.zip,phoenix --dest out run1862.jsonl
   ev-export --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --dest out run1862.jsonl
   ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
             --heprapp ~/heprapp data/sample/spills.jsonl

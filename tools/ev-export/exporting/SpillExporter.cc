@@ -20,7 +20,7 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
   }
 }
 
-SpillOutcome SpillExporter::Export(long sequence, const std::string& text) {
+SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::unique_ptr<VANT::Data>* record) {
   SpillOutcome outcome;
   outcome.sequence = sequence;
   const long announcedBefore = _announcements.count();
@@ -29,9 +29,11 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text) {
   try {
     RunFolder::MakeFolder(staging);
     setenv("EV_DEST_DIR", staging.c_str(), 1);
-    const auto data = ReadSpillDocument(text);
+    std::unique_ptr<VANT::Data> data = ReadSpillDocument(text);
     if (data->GetSpill() != nullptr) outcome.spillNumber = data->GetSpill()->GetSpillNumber();
-    _reducer.process(data.get());
+    // Handed out even when the export fails part-way: the files written so far are published.
+    if (record) *record = std::move(data);
+    _reducer.process(record ? record->get() : data.get());
   } catch (const std::exception& e) {
     outcome.failed = true;
     outcome.error = DescribeError(e);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "DataStructure/Data.hh"
 #include "FolderChange.hh"
 #include "LineTap.hh"
 #include "ReduceCppEVExport.hh"
@@ -31,7 +33,10 @@ class SpillExporter {
   // Ends the run of the reducer and goes back to the folder it started in.
   ~SpillExporter() { _reducer.death(); }
 
-  SpillOutcome Export(long sequence, const std::string& text);
+  // Exports the spill document text into the spill's staging folder. When
+  // record is given, it receives the spill's record, which the other forms are
+  // made of (null when the document is no record).
+  SpillOutcome Export(long sequence, const std::string& text, std::unique_ptr<VANT::Data>* record = nullptr);
 
  private:
   const RunFolder& _folder;

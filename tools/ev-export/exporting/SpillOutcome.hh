@@ -13,7 +13,8 @@ struct OutputChunk {
   std::string text;
 };
 
-// What exporting one spill came to. Its files wait in the spill's staging folder.
+// What exporting one spill came to. Its files wait in the spill's staging
+// folder, and what its other forms are made of in its forms folder.
 struct SpillOutcome {
   long sequence = 0;     // position among the spills handed over, from 0
   int spillNumber = 0;   // 0 when the document held no spill
@@ -23,6 +24,7 @@ struct SpillOutcome {
   bool filesKept = true;   // false when the exporting process died: its files may be partial
   ErrorText error;
   std::vector<OutputChunk> output;  // what the export wrote, in order, when it was held back
+  std::vector<std::string> formFailures;  // one message for each form of the spill's files that could not be made
 };
 
 }  // namespace EvExport

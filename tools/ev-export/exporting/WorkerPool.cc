@@ -12,13 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "FormStage.hh"
 #include "Interruption.hh"
 #include "LineTap.hh"
 #include "OutputCapture.hh"
 #include "SpillExporter.hh"
+#include "SpillFormMaker.hh"
 #include "WireFormat.hh"
 
 namespace EvExport {
@@ -43,7 +47,8 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   WireWriter out;
   for (std::int64_t value : {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted),
                              std::int64_t(o.announced), std::int64_t(o.failed), std::int64_t(o.error.line),
-                             std::int64_t(o.error.column), std::int64_t(o.output.size())}) {
+                             std::int64_t(o.error.column), std::int64_t(o.output.size()),
+                             std::int64_t(o.formFailures.size())}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -51,13 +56,14 @@ std::string EncodeOutcome(const SpillOutcome& o) {
     out.Int(chunk.stream);
     out.Text(chunk.text);
   }
+  for (const auto& failure : o.formFailures) out.Text(failure);
   return out.bytes();
 }
 
 bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
   WireReader in(bytes);
-  std::int64_t v[8] = {};
+  std::int64_t v[9] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
   }
@@ -69,11 +75,20 @@ bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
   o.error.line = static_cast<long>(v[5]);
   o.error.column = static_cast<long>(v[6]);
   if (!in.Text(o.error.message)) return false;
+  // Every chunk and message takes at least the eight bytes of its length.
+  const auto fits = [&bytes](std::int64_t count) {
+    return count >= 0 && static_cast<std::uint64_t>(count) <= bytes.size() / 8;
+  };
+  if (!fits(v[7]) || !fits(v[8])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {
     std::int64_t stream = 0;
     if (!in.Int(stream) || !in.Text(chunk.text)) return false;
     chunk.stream = static_cast<int>(stream);
+  }
+  o.formFailures.resize(static_cast<size_t>(v[8]));
+  for (auto& failure : o.formFailures) {
+    if (!in.Text(failure)) return false;
   }
   return true;
 }
@@ -87,7 +102,11 @@ std::string HowItEnded(int status) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int workers, Setup setup) : _setup(std::move(setup)), _workers(static_cast<size_t>(workers)) {
+WorkerPool::WorkerPool(int workers, Setup setup)
+    : _setup(std::move(setup)),
+      // With forms: one spill whose forms are made, one exported, one waiting.
+      _capacity(SpillFormMaker(_setup.forms).needed() ? 3 : 1),
+      _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
   for (auto& worker : _workers) started += Start(worker, why) ? 1 : 0;
@@ -99,27 +118,31 @@ WorkerPool::~WorkerPool() {
 }
 
 bool WorkerPool::CanTake() const {
-  return std::any_of(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.busy; });
+  return std::any_of(_workers.begin(), _workers.end(), [this](const Worker& w) { return w.inHand.size() < _capacity; });
 }
 
 void WorkerPool::Take(long sequence, const std::string& text) {
-  auto idle = std::find_if(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.busy; });
-  if (idle == _workers.end()) {
+  // The worker with the fewest spills in hand: an idle one while there is one.
+  auto chosen = std::min_element(_workers.begin(), _workers.end(), [](const Worker& a, const Worker& b) {
+    return a.inHand.size() < b.inHand.size();
+  });
+  if (chosen == _workers.end() || chosen->inHand.size() >= _capacity) {
     _ready.push_back(Lost(sequence, "no worker was free to export it"));
     return;
   }
   std::string why;
-  if (idle->pid < 0 && !Start(*idle, why)) {
+  if (chosen->pid < 0 && !Start(*chosen, why)) {
     _ready.push_back(Lost(sequence, "no worker could be started to export it: " + why));
     return;
   }
-  if (!SendFrame(idle->channel, EncodeTask(sequence, text))) {
-    const std::string ended = Stop(*idle);
+  if (!SendFrame(chosen->channel, EncodeTask(sequence, text))) {
+    const std::deque<long> inHand = chosen->inHand;
+    const std::string ended = Stop(*chosen);
+    for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
     _ready.push_back(Lost(sequence, "the worker that was to export it " + ended));
     return;
   }
-  idle->busy = true;
-  idle->sequence = sequence;
+  chosen->inHand.push_back(sequence);
 }
 
 bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
@@ -131,7 +154,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   std::vector<pollfd> waits;
   std::vector<Worker*> waiting;
   for (auto& worker : _workers) {
-    if (!worker.busy) continue;
+    if (worker.inHand.empty()) continue;
     waits.push_back({worker.channel, POLLIN, 0});
     waiting.push_back(&worker);
   }
@@ -144,12 +167,18 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   for (size_t i = 0; i < waiting.size(); ++i) {
     if (waits[i].revents == 0) continue;
     Worker& worker = *waiting[i];
-    worker.busy = false;
+    // A worker answers for its spills in the order it was given them.
+    const long expected = worker.inHand.front();
     std::string bytes;
-    if (ReceiveFrame(worker.channel, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == worker.sequence) {
+    if (ReceiveFrame(worker.channel, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == expected) {
+      worker.inHand.pop_front();
       return true;
     }
-    outcome = Lost(worker.sequence, "the worker exporting it " + Stop(worker));
+    const std::deque<long> inHand = worker.inHand;
+    const std::string ended = Stop(worker);
+    for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
+    outcome = std::move(_ready.front());
+    _ready.pop_front();
     return true;
   }
   return false;  // the input came first
@@ -183,7 +212,7 @@ bool WorkerPool::Start(Worker& worker, std::string& why) {
     close(channel[0]);
     return false;
   }
-  worker = Worker{pid, channel[0], false, 0};
+  worker = Worker{pid, channel[0], {}};
   return true;
 }
 
@@ -211,14 +240,21 @@ void WorkerPool::Serve(int channel, int exporter) {
       SpillExporter spills(_setup.datacards, *_setup.folder, exporter, progress, announcements);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
+      SpillFormMaker maker(_setup.forms);
+      const auto send = [channel](const SpillOutcome& outcome) { return SendFrame(channel, EncodeOutcome(outcome)); };
+      // With other forms, they are made of each spill while the next one is exported.
+      std::optional<FormStage> stage;
+      if (maker.needed()) stage.emplace(maker, *_setup.folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
-        SpillOutcome outcome = spills.Export(sequence, text);
+        std::unique_ptr<VANT::Data> record;
+        SpillOutcome outcome = spills.Export(sequence, text, stage ? &record : nullptr);
+        if (stage) maker.ReadModuleTree();
         std::cout.flush();  // a partial line the taps still hold
         std::cerr.flush();
         outcome.output = capture.Take();
-        if (!SendFrame(channel, EncodeOutcome(outcome))) break;
+        if (!(stage ? stage->Give(std::move(outcome), std::move(record)) : send(outcome))) break;
       }
     } catch (const std::exception& e) {
       dprintf(2, "ev-export: a worker cannot export: %s\n", e.what());

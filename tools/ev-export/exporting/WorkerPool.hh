@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputForms.hh"
 #include "RunFolder.hh"
 #include "SpillRunner.hh"
 
@@ -14,14 +15,18 @@ namespace EvExport {
 // Worker processes, forked from this one once the run is set up, each with a
 // SpillExporter of its own (so a reducer and a working folder of its own).
 // What a worker's export writes is held back and comes with the outcome, so
-// that the job passes it on whole and in input order. A worker that dies
-// fails the spill it had, whose files may be partial, and is replaced.
+// that the job passes it on whole and in input order. With other forms than
+// the plain files, a worker makes them on a second thread (FormStage) while it
+// exports the next spill, and holds a third spill besides, so that it never
+// waits while the command writes an archive. A worker that dies fails the
+// spills it had, whose files may be partial, and is replaced.
 class WorkerPool : public SpillRunner {
  public:
   struct Setup {
     std::string datacards;
     const RunFolder* folder = nullptr;  // not owned
     bool quiet = false;                 // drop the progress lines
+    OutputForms forms;                  // those but the plain files are made by the workers
   };
 
   // Throws std::runtime_error when not one worker can be started.
@@ -40,20 +45,21 @@ class WorkerPool : public SpillRunner {
 
  private:
   struct Worker {
-    pid_t pid = -1;     // -1: none running in this slot
-    int channel = -1;   // owned: the socket the worker takes its spills from and answers on
-    bool busy = false;
-    long sequence = 0;  // of the spill in hand, while busy
+    pid_t pid = -1;            // -1: none running in this slot
+    int channel = -1;          // owned: the socket the worker takes its spills from and answers on
+    std::deque<long> inHand;   // sequences of the spills it was given and has not answered for, in order
   };
 
   // Starts a worker in the slot; false with why when it cannot.
   bool Start(Worker& worker, std::string& why);
-  // Closes the slot's socket and waits for its worker; says how it ended.
+  // Closes the slot's socket and waits for its worker; says how it ended. What
+  // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
   [[noreturn]] void Serve(int channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 
   Setup _setup;
+  const size_t _capacity;  // spills a worker holds at a time
   std::vector<Worker> _workers;
   std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker
   int _nextExporter = 0;            // a new worker gets a working folder never used before

@@ -30,19 +30,23 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
   if (failed) std::cerr << outcome.error.At(source.input, source.line) << std::endl;
 
   const std::string staging = _folder.SpillFolder(outcome.sequence);
+  const std::string forms = _folder.FormsFolder(outcome.sequence);
   OutputPublisher::Published published;
   if (outcome.filesKept) {
-    published = _publisher.Publish(staging);
+    published = _publisher.Publish(outcome.sequence, staging, forms);
   } else {
     RunFolder::Remove(staging);
+    RunFolder::Remove(forms);
   }
+  for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure);
   for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
-  failed = failed || !published.failures.empty();
+  failed = failed || !outcome.formFailures.empty() || !published.failures.empty();
+  for (const auto& note : published.notes) ReportLine(source.input, source.line, note);
   for (const auto& name : published.replaced) {
     ReportLine(source.input, source.line, name + " replaces a file written earlier in this run");
   }
-  const auto written = static_cast<long>(published.files.size());
-  _summary.eventsWritten += written;
+  const auto written = static_cast<long>(published.events.size());
+  _summary.eventsWritten += published.written;
   if (!failed && written < outcome.attempted) {
     ReportLine(source.input, source.line,
                "spill " + std::to_string(outcome.spillNumber) + ": only " + std::to_string(written) + " of " +
@@ -53,8 +57,27 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
     ++_summary.spillsFailed;
   } else if (outcome.announced) {
     ++_summary.spillsExported;
+    if (published.waiting) _awaitingArchive.insert(outcome.sequence);
   } else {
     ++_summary.spillsSkipped;
+  }
+  Settle(published);
+}
+
+void OutcomeReport::Finish() {
+  const OutputPublisher::Published published = _publisher.Finish();
+  for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
+  _summary.eventsWritten += published.written;
+  Settle(published);
+}
+
+void OutcomeReport::Settle(const OutputPublisher::Published& published) {
+  for (long spill : published.settled) _awaitingArchive.erase(spill);
+  // Counted as exported while its archive entries waited: without them it is not exported in full.
+  for (long spill : published.lost) {
+    if (_awaitingArchive.erase(spill) == 0) continue;
+    --_summary.spillsExported;
+    ++_summary.spillsFailed;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,8 @@ struct SpillSource {
 // Takes the outcomes of the exports in input order, whatever order they come
 // in: passes on what each export wrote, publishes its files through the
 // publisher (the one road into the output folder) and counts the spill as
-// exported, skipped or failed.
+// exported, skipped or failed. A spill whose archive entries still wait for a
+// commit counts as exported; should the commit fail, it counts as failed.
 class OutcomeReport {
  public:
   OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary)
@@ -35,9 +37,14 @@ class OutcomeReport {
   void Note(std::string message);
   // Reports the outcome, and those held back for it, once every spill before it is reported.
   void Add(SpillOutcome outcome);
+  // Has the publisher finish its forms, once every outcome is reported, and
+  // counts what that wrote.
+  void Finish();
 
  private:
   void Report(const SpillOutcome& outcome, const SpillSource& source);
+  // Takes in which spills' archive entries were written, or lost.
+  void Settle(const OutputPublisher::Published& published);
   void PrintNotes();
 
   const RunFolder& _folder;          // not owned
@@ -47,6 +54,7 @@ class OutcomeReport {
   std::map<long, SpillSource> _sources;     // of the spills handed over and not yet reported
   std::map<long, SpillOutcome> _waiting;    // outcomes that came before an earlier spill's
   long _next = 0;                           // the spill to report next
+  std::set<long> _awaitingArchive;          // spills counted as exported whose archive entries wait
 };
 
 }  // namespace EvExport

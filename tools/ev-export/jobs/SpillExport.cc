@@ -28,16 +28,18 @@ int SpillExport::Run(RunSummary& summary) {
   std::unique_ptr<SpillRunner> runner;
   try {
     folder = std::make_unique<RunFolder>(_environment.destPath());
-    if (jobs == 1) {
+    // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
+    if (jobs == 1 && _options.forms.plainOnly()) {
       runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
     } else {
-      runner = std::make_unique<WorkerPool>(jobs, WorkerPool::Setup{_datacards, folder.get(), _options.quiet});
+      runner = std::make_unique<WorkerPool>(
+          jobs, WorkerPool::Setup{_datacards, folder.get(), _options.quiet, _options.forms});
     }
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;
     return 1;
   }
-  OutputPublisher publisher(_environment.destPath(), _environment.dest());
+  OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms);
   OutcomeReport report(*folder, publisher, summary);
   // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
   const long window = 16L * jobs;
@@ -67,6 +69,8 @@ int SpillExport::Run(RunSummary& summary) {
     summary.spillsFailed += report.pending();
   }
   runner.reset();
+  // After an interruption too: the archives hold every event finished.
+  report.Finish();
   return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
 }
 

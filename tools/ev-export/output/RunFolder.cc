@@ -28,6 +28,8 @@ std::string RunFolder::WorkingFolder(int exporter) const { return _path + "/work
 
 std::string RunFolder::SpillFolder(long sequence) const { return _path + "/spill-" + std::to_string(sequence); }
 
+std::string RunFolder::FormsFolder(long sequence) const { return _path + "/forms-" + std::to_string(sequence); }
+
 void RunFolder::MakeFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     throw std::runtime_error("cannot make the folder " + folder + ": " + std::strerror(errno));

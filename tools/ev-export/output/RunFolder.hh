@@ -8,9 +8,10 @@ namespace EvExport {
 
 // The run's own hidden folder inside the output folder: a working folder for
 // every exporter (where the exporter's data.heprep lives, apart from every
-// other export and from the user's folders) and a staging folder for every
-// spill (where its files wait to be published). Removed, with everything in
-// it, when the run ends.
+// other export and from the user's folders), a staging folder for every
+// spill (where its files wait to be published) and, when other forms than the
+// plain files are written, a forms folder for every spill (where what those
+// forms are made of waits). Removed, with everything in it, when the run ends.
 class RunFolder {
  public:
   // Throws std::runtime_error when the folder cannot be made.
@@ -24,6 +25,7 @@ class RunFolder {
   // Folders of one exporter and of one spill; made by MakeFolder.
   std::string WorkingFolder(int exporter) const;
   std::string SpillFolder(long sequence) const;
+  std::string FormsFolder(long sequence) const;
 
   // Makes the folder; throws std::runtime_error saying why it cannot.
   static void MakeFolder(const std::string& folder);

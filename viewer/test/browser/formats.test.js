@@ -9,10 +9,9 @@ import { displayPixels, openBrowser, settle, shown, text } from '../support/chro
 import { serve } from '../support/ev-view.js';
 import { exportSample, gzipFile, remove, scratch, zipFiles } from '../support/folders.js';
 import { fixtures } from '../support/paths.js';
-import { clusters, countPixels, differingPixels } from '../support/png.js';
+import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
+import { countPixels, differingPixels } from '../support/png.js';
 
-const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
-const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
 
 const sample = scratch('formats-sample');
 const folder = scratch('formats');
@@ -20,12 +19,6 @@ let server;
 let chromium;
 let page;
 
-const jump = async (query) => {
-  await page.$eval('#jump-input', (e) => (e.value = ''));
-  await page.type('#jump-input', query);
-  await page.keyboard.press('Enter');
-};
-const rowNames = () => page.$$eval('#event-list .row .name', (rows) => rows.map((r) => r.textContent));
 
 before(async () => {
   exportSample(sample);
@@ -54,7 +47,7 @@ after(async () => {
 
 test('each event of every file is listed: archives and Phoenix files by their events', async () => {
   await page.waitForFunction(() => document.getElementById('event-count').textContent === '9 events', { timeout: 10000 });
-  assert.deepEqual(await rowNames(), [
+  assert.deepEqual(await rowNames(page), [
     'DROVEvent_1862_1_0.heprep',
     'DROVEvent_1862_1_1.heprep.gz',
     'DROVEvents_1862.heprep.zip › DROVEvent_1862_2_0.heprep',
@@ -68,10 +61,10 @@ test('each event of every file is listed: archives and Phoenix files by their ev
 });
 
 test('a gzip file and a zip archive entry are drawn like plain files', async () => {
-  await jump('1862 1 1');
+  await jump(page, '1862 1 1');
   assert.equal((await shown(page, 'DROVEvent_1862_1_1.heprep.gz')).state, 'ok');
   assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
-  await jump('1862 2 2');
+  await jump(page, '1862 2 2');
   assert.equal((await shown(page, 'DROVEvents_1862.heprep.zip#DROVEvent_1862_2_2.heprep')).state, 'ok');
   assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 2 · Event 2');
   assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
@@ -79,7 +72,7 @@ test('a gzip file and a zip archive entry are drawn like plain files', async () 
 });
 
 test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its collections', async () => {
-  await jump('1862 3 0');
+  await jump(page, '1862 3 0');
   assert.equal((await shown(page, 'DROVEvents_1862.json#run 1862 spill 3 event 0')).state, 'ok');
   const tree = await text(page, '#type-tree');
   for (const part of ['Tracks', 'HelicalTracks', 'Hits', 'SpacePoints']) assert.ok(tree.includes(part), `${part} in ${tree}`);
@@ -89,12 +82,7 @@ test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its c
   await settle(400);
   const first = await displayPixels(page);
   assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
-  const [track] = clusters(first, RED);
-  assert.ok(track, 'no track on screen');
-  const box = await (await page.$('#three-canvas')).boundingBox();
-  await page.mouse.click(box.x + track.x, box.y + track.y);
-  await settle(100);
-  const panel = await text(page, '#attributes');
+  const panel = await clickColour(page, RED);
   assert.match(panel, /Tracks › HelicalTracks/);
   assert.match(panel, /pz211\.8/);
   await page.keyboard.press('ArrowRight');
@@ -109,7 +97,7 @@ test('broken files show what is wrong with them', async () => {
     ['DROVEvents_1863', 'DROVEvents_1863.heprep.zip', /DROVEvents_1863\.heprep\.zip: not a complete zip archive/],
   ];
   for (const [query, id, message] of cases) {
-    await jump(query);
+    await jump(page, query);
     assert.equal((await shown(page, id)).state, 'broken');
     assert.match(await text(page, '#message'), message);
   }

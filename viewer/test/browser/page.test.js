@@ -9,12 +9,12 @@ import { displayPixels, openBrowser, settle, shown, text } from '../support/chro
 import { serve } from '../support/ev-view.js';
 import { exportSample, remove, scratch } from '../support/folders.js';
 import { buildDir } from '../support/paths.js';
-import { clusters, countPixels, differingPixels } from '../support/png.js';
+import { clickColour, jump, TOF_BLUE } from '../support/page-actions.js';
+import { countPixels, differingPixels } from '../support/png.js';
 
 const screenshots = join(buildDir, 'viewer-screenshots');
 const BACKGROUND = [0x15, 0x18, 0x1d];
 const notBackground = (r, g, b) => Math.abs(r - BACKGROUND[0]) + Math.abs(g - BACKGROUND[1]) + Math.abs(b - BACKGROUND[2]) > 30;
-const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
 const YELLOW = (r, g, b) => r > 200 && g > 200 && b < 90;
 const ORANGE = (r, g, b) => r > 200 && g > 40 && g < 130 && b < 70;
 
@@ -25,11 +25,6 @@ let chromium;
 let page;
 
 const toggle = (path) => page.click(`#type-tree input[data-path="${path}"]`);
-const jump = async (query) => {
-  await page.$eval('#jump-input', (e) => (e.value = ''));
-  await page.type('#jump-input', query);
-  await page.keyboard.press('Enter');
-};
 const view = async (name) => {
   await page.click(`[data-view="${name}"]`);
   await settle(700);
@@ -99,35 +94,24 @@ test('next and previous change the event shown, by button and by key', async () 
   assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 1 · Event 0');
 });
 
-// Clicks the largest patch of the colour in the display; returns the panel's text.
-async function clickColour(colour) {
-  const pixels = await displayPixels(page);
-  const [target] = clusters(pixels, colour);
-  assert.ok(target, 'nothing of that colour on screen');
-  const box = await (await page.$('#three-canvas')).boundingBox();
-  await page.mouse.click(box.x + target.x, box.y + target.y);
-  await settle(100);
-  return text(page, '#attributes');
-}
-
 test('a click on a track point shows its momentum; on a space point, its cluster values', async () => {
   await view('side');
   for (let i = 0; i < 6; i++) await page.keyboard.press('+');
   for (const path of ['Detector', 'SpacePoints', 'StraightTrack', 'TOFPoints']) await toggle(path);
   await settle(300);
-  const trackPoint = await clickColour(YELLOW);
+  const trackPoint = await clickColour(page, YELLOW);
   assert.match(trackPoint, /TrackPoints › TK[UD]TrackPoints › TK[UD]TrackPoint/);
   for (const part of ['Px', 'Py', 'Pz', 'GeV', 'Track momentum x component']) assert.ok(trackPoint.includes(part), `${part} in ${trackPoint}`);
   await toggle('SpacePoints');
   await toggle('TrackPoints');
   await settle(300);
-  const spacePoint = await clickColour(ORANGE);
+  const spacePoint = await clickColour(page, ORANGE);
   assert.match(spacePoint, /SpacePoints › TK[UD]SpacePoints › TK[UD]SpacePoint/);
   for (const part of ['alpha P0', 'z P0', 'alpha P1', 'z P1', 'alpha P2', 'z P2', 'channel', 'mm']) assert.ok(spacePoint.includes(part), `${part} in ${spacePoint}`);
   await toggle('SpacePoints');
   await toggle('TrackPoints');
   await settle(300);
-  await clickColour(YELLOW);
+  await clickColour(page, YELLOW);
   for (const path of ['Detector', 'SpacePoints', 'StraightTrack', 'TOFPoints']) await toggle(path);
   await settle(300);
   await page.screenshot({ path: join(screenshots, 'ev-view.png') });
@@ -150,11 +134,11 @@ test('hiding TOF takes it off the picture, showing it brings it back', async () 
 });
 
 test('a broken file shows its message, and the other events stay viewable', async () => {
-  await jump('1862 98 0');
+  await jump(page, '1862 98 0');
   assert.equal((await shown(page, 'DROVEvent_1862_98_0.heprep')).state, 'broken');
   const message = await text(page, '#message');
   assert.match(message, /DROVEvent_1862_98_0\.heprep: not a well-formed HepRep file: line \d+, column \d+: the file ends too early \(truncated\?\)/);
-  await jump('1862 97 0');
+  await jump(page, '1862 97 0');
   assert.equal((await shown(page, 'DROVEvent_1862_97_0.heprep')).state, 'broken');
   assert.match(await text(page, '#message'), /DROVEvent_1862_97_0\.heprep: not a well-formed HepRep file: line 2, column 0: text data outside of root node/);
   await page.keyboard.press('Home');

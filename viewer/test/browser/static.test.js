@@ -7,9 +7,9 @@ import { after, before, test } from 'node:test';
 import { displayPixels, openBrowser, shown, text } from '../support/chromium.js';
 import { run } from '../support/ev-view.js';
 import { exportSample, remove, scratch } from '../support/folders.js';
+import { TOF_BLUE } from '../support/page-actions.js';
 import { countPixels } from '../support/png.js';
 
-const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
 const folder = scratch('static');
 const output = scratch('static-page');
 let names;

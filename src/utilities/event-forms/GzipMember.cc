@@ -1,0 +1,88 @@
+#include "GzipMember.hh"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "FormError.hh"
+
+namespace EventForms {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 10;
+constexpr std::size_t kTrailerSize = 8;
+constexpr unsigned char kMagic[] = {0x1f, 0x8b};
+constexpr unsigned char kDeflate = 8;
+
+std::uint32_t LittleEndian(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The descriptor, closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor(descriptor) {}
+  ~Descriptor() {
+    if (descriptor >= 0) close(descriptor);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  const int descriptor;
+};
+
+bool ReadAt(int descriptor, unsigned char* buffer, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t got = pread(descriptor, buffer, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    buffer += got;
+    size -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+GzipMember GzipMember::Read(const std::string& path) {
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info;
+  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) {
+    const int error = errno;
+    throw FormError("cannot open " + path + ": " + std::strerror(error));
+  }
+  if (!S_ISREG(info.st_mode)) throw FormError("cannot read " + path + ": not a regular file");
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  unsigned char header[kHeaderSize];
+  unsigned char trailer[kTrailerSize];
+  if (fileSize >= kHeaderSize + kTrailerSize &&
+      (!ReadAt(file.descriptor, header, kHeaderSize, 0) ||
+       !ReadAt(file.descriptor, trailer, kTrailerSize, static_cast<off_t>(fileSize - kTrailerSize)))) {
+    const int error = errno;
+    throw FormError("cannot read " + path + ": " + std::strerror(error));
+  }
+  // Flags 0: no name, comment, extra field or header CRC between header and data.
+  if (fileSize < kHeaderSize + kTrailerSize || header[0] != kMagic[0] || header[1] != kMagic[1] ||
+      header[2] != kDeflate || header[3] != 0) {
+    throw FormError(path + " is not a gzip file of one deflate stream without header fields");
+  }
+  GzipMember member;
+  member.path = path;
+  member.offset = kHeaderSize;
+  member.length = fileSize - kHeaderSize - kTrailerSize;
+  member.crc = LittleEndian(trailer);
+  member.size = LittleEndian(trailer + 4);
+  member.mtime = info.st_mtime;
+  return member;
+}
+
+}  // namespace EventForms

@@ -1,0 +1,305 @@
+// The one road into the output folder: every form of an event published from a
+// spill's staging and forms folders, in the order exported, and counted once
+// every chosen form holds it; archive entries once a commit has written them.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <stdlib.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "FormsFolder.hh"
+#include "GzipCopy.hh"
+#include "OutputPublisher.hh"
+#include "RunFolder.hh"
+
+namespace EvExport {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : "<cannot read " + path + ">";
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string Gunzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return "<cannot open " + path + ">";
+  std::string content;
+  char buffer[1 << 14];
+  int got = 0;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+  gzclose(file);
+  return got == 0 ? content : "<corrupt " + path + ">";
+}
+
+// Names and contents of an archive's entries, in order, read with libzip's consistency checks.
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!archive) return {{"<cannot open>", std::to_string(code)}};
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    std::string content(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    const zip_int64_t got = file ? zip_fread(file, &content[0], stat.size) : -1;
+    if (file) zip_fclose(file);
+    entries.push_back({stat.name, got == static_cast<zip_int64_t>(stat.size) ? content : "<unreadable>"});
+  }
+  zip_discard(archive);
+  return entries;
+}
+
+// The keys of a Phoenix file, which must be strict JSON.
+std::vector<std::string> Keys(const std::string& path) {
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  std::istringstream in(Read(path));
+  Json::Value value;
+  std::string errors;
+  if (!Json::parseFromStream(builder, in, &value, &errors)) return {"<not JSON: " + errors + ">"};
+  return value.getMemberNames();
+}
+
+std::string Content(const std::string& name) { return "<heprep>" + name + "</heprep>\n"; }
+std::string Key(const std::string& name) { return "key of " + name; }
+
+OutputForms Forms(bool heprep, bool gzip, bool zip, bool phoenix) {
+  OutputForms forms;
+  forms.heprep = heprep;
+  forms.gzip = gzip;
+  forms.zip = zip;
+  forms.phoenix = phoenix;
+  return forms;
+}
+
+const OutputForms kEveryForm = Forms(true, true, true, true);
+
+class OutputPublisherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "publisher-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    dest = pattern;
+    run = std::make_unique<RunFolder>(dest);
+  }
+  void TearDown() override {
+    run.reset();
+    fs::remove_all(dest);
+  }
+
+  // Leaves a spill as its export and its form maker leave it: each event
+  // file, its gzip copy and its Phoenix text.
+  void Stage(long spill, const std::vector<std::string>& names) {
+    RunFolder::MakeFolder(run->SpillFolder(spill));
+    RunFolder::MakeFolder(run->FormsFolder(spill));
+    std::vector<std::pair<std::string, PhoenixText>> texts;
+    for (const std::string& name : names) {
+      Write(run->SpillFolder(spill) + "/" + name, Content(name));
+      EventForms::WriteGzipCopy(run->SpillFolder(spill) + "/" + name, GzipCopyPath(run->FormsFolder(spill), name));
+      texts.push_back({name, {Key(name), "{\"name\":\"" + name + "\"}"}});
+    }
+    WritePhoenixTexts(run->FormsFolder(spill), texts);
+  }
+
+  OutputPublisher::Published Publish(OutputPublisher& publisher, long spill) {
+    return publisher.Publish(spill, run->SpillFolder(spill), run->FormsFolder(spill));
+  }
+
+  // The output folder's files, without the run's own folder.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dest)) {
+      if (entry.path().string() != run->path()) names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dest;
+  std::unique_ptr<RunFolder> run;
+};
+
+TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
+  OutputPublisher publisher(dest, "out", kEveryForm);
+  Stage(4, {"DROVEvent_7_1_10.heprep", "DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep"});
+  const std::vector<std::string> order = {"DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep",
+                                          "DROVEvent_7_1_10.heprep"};
+  const OutputPublisher::Published published = Publish(publisher, 4);
+  EXPECT_EQ(published.events, order);
+  EXPECT_TRUE(published.failures.empty());
+  EXPECT_TRUE(published.waiting);
+  EXPECT_EQ(published.written, 0) << "not until the archive holds them";
+  for (const std::string& name : order) {
+    EXPECT_EQ(Read(dest + "/" + name), Content(name));
+    EXPECT_EQ(Gunzip(dest + "/" + name + ".gz"), Content(name));
+  }
+  EXPECT_FALSE(fs::exists(run->SpillFolder(4)));
+  EXPECT_TRUE(fs::exists(run->FormsFolder(4))) << "the archive reads its entries from there";
+
+  const OutputPublisher::Published finished = publisher.Finish();
+  EXPECT_TRUE(finished.failures.empty());
+  EXPECT_EQ(finished.written, 3);
+  EXPECT_EQ(finished.settled, std::vector<long>{4});
+  EXPECT_FALSE(fs::exists(run->FormsFolder(4)));
+  const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
+  ASSERT_EQ(entries.size(), 3u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].first, order[i]);
+    EXPECT_EQ(entries[i].second, Content(order[i]));
+  }
+  std::vector<std::string> keys;
+  for (const std::string& name : order) keys.push_back(Key(name));
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json"), keys);
+}
+
+TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
+  struct Case {
+    const char* name;
+    OutputForms forms;
+    std::vector<std::string> files;
+    long writtenAtOnce;  // else at the end, with the archive's commit
+  } const cases[] = {
+      {"heprep", Forms(true, false, false, false), {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"}, 2},
+      {"heprep.gz", Forms(false, true, false, false), {"DROVEvent_7_2_0.heprep.gz", "DROVEvent_7_2_1.heprep.gz"}, 2},
+      {"heprep.zip", Forms(false, false, true, false), {"DROVEvents_7.heprep.zip"}, 0},
+      {"phoenix", Forms(false, false, false, true), {"DROVEvents_7.json"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    OutputPublisher publisher(dest, "out", c.forms);
+    Stage(0, {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"});
+    const OutputPublisher::Published published = Publish(publisher, 0);
+    EXPECT_EQ(published.events.size(), 2u);
+    EXPECT_EQ(published.written, c.writtenAtOnce);
+    const OutputPublisher::Published finished = publisher.Finish();
+    EXPECT_EQ(published.written + finished.written, 2);
+    EXPECT_EQ(Files(), c.files);
+    EXPECT_EQ(fs::directory_iterator(run->path()), fs::directory_iterator()) << "nothing left in the run's folder";
+  }
+}
+
+TEST_F(OutputPublisherTest, ASpillOfMoreThanABatchKeepsItsCopiesUntilEveryEntryIsWritten) {
+  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
+  std::vector<std::string> names;
+  for (int event = 0; event < 100; ++event) names.push_back("DROVEvent_7_5_" + std::to_string(event) + ".heprep");
+  Stage(0, names);
+  // The batch rule commits the first entries while the rest are still to be queued.
+  const OutputPublisher::Published published = Publish(publisher, 0);
+  EXPECT_EQ(published.written, static_cast<long>(EventForms::HepRepArchive::kMinimumBatch));
+  EXPECT_TRUE(published.waiting);
+  EXPECT_TRUE(published.settled.empty());
+  EXPECT_TRUE(fs::exists(run->FormsFolder(0)));
+  const OutputPublisher::Published finished = publisher.Finish();
+  EXPECT_TRUE(finished.failures.empty()) << finished.failures.front();
+  EXPECT_EQ(published.written + finished.written, 100);
+  EXPECT_EQ(finished.settled, std::vector<long>{0});
+  const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
+  ASSERT_EQ(entries.size(), 100u);
+  EXPECT_EQ(entries.back(), std::make_pair(names.back(), Content(names.back())));
+}
+
+TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessage) {
+  OutputPublisher publisher(dest, "out", kEveryForm);
+  const std::vector<std::string> names = {"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
+                                          "DROVEvent_7_3_2.heprep"};
+  Stage(0, names);
+  // No gzip copy of event 0, no Phoenix text of event 1.
+  fs::remove(GzipCopyPath(run->FormsFolder(0), names[0]));
+  WritePhoenixTexts(run->FormsFolder(0), {{names[0], {Key(names[0]), "{}"}}, {names[2], {Key(names[2]), "{}"}}});
+  const OutputPublisher::Published published = Publish(publisher, 0);
+  EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
+  EXPECT_TRUE(published.failures.empty()) << published.failures.front();
+  const OutputPublisher::Published finished = publisher.Finish();
+  EXPECT_EQ(finished.written, 1) << "only event 2 is in every form";
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
+                                               "DROVEvent_7_3_1.heprep.gz", "DROVEvent_7_3_2.heprep",
+                                               "DROVEvent_7_3_2.heprep.gz", "DROVEvents_7.heprep.zip",
+                                               "DROVEvents_7.json"}));
+  const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, names[1]);
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json"), (std::vector<std::string>{Key(names[0]), Key(names[2])}));
+}
+
+TEST_F(OutputPublisherTest, AFailedCommitLosesTheSpillsWhoseEntriesWaited) {
+  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
+  Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"});
+  Stage(1, {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"});
+  EXPECT_TRUE(Publish(publisher, 0).waiting);
+  EXPECT_TRUE(Publish(publisher, 1).waiting);
+  // The copy an entry of spill 0 is read from goes before the commit.
+  fs::remove(GzipCopyPath(run->FormsFolder(0), "DROVEvent_7_1_1.heprep"));
+  const OutputPublisher::Published finished = publisher.Finish();
+  ASSERT_EQ(finished.failures.size(), 1u);
+  EXPECT_NE(finished.failures[0].find("cannot write the archive"), std::string::npos) << finished.failures[0];
+  EXPECT_NE(finished.failures[0].find("the 4 events waiting for it are not in it"), std::string::npos);
+  EXPECT_EQ(finished.lost, (std::vector<long>{0, 1}));
+  EXPECT_TRUE(finished.settled.empty());
+  EXPECT_EQ(finished.written, 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{}) << "never committed, the archive is not written";
+  EXPECT_EQ(fs::directory_iterator(run->path()), fs::directory_iterator());
+}
+
+TEST_F(OutputPublisherTest, AFileOfOtherContentIsLeftAsItIsAndToldOnceASpill) {
+  struct Case {
+    const char* name;
+    OutputForms forms;
+    const char* file;
+  } const cases[] = {
+      {"heprep.zip", Forms(true, false, true, false), "DROVEvents_7.heprep.zip"},
+      {"phoenix", Forms(true, false, false, true), "DROVEvents_7.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Write(dest + "/" + c.file, "someone else's notes\n");
+    OutputPublisher publisher(dest, "out", c.forms);
+    for (long spill : {0, 1}) {
+      Stage(spill, {"DROVEvent_7_" + std::to_string(spill) + "_0.heprep",
+                    "DROVEvent_7_" + std::to_string(spill) + "_1.heprep"});
+      const OutputPublisher::Published published = Publish(publisher, spill);
+      EXPECT_EQ(published.failures.size(), 1u) << "one message for the two events";
+      EXPECT_TRUE(published.events.empty());
+      EXPECT_EQ(published.written, 0);
+    }
+    EXPECT_EQ(publisher.Finish().written, 0);
+    EXPECT_EQ(Read(dest + "/" + c.file), "someone else's notes\n");
+  }
+}
+
+TEST_F(OutputPublisherTest, ARepublishedEventIsNamedAndARepairedPhoenixFileTold) {
+  Write(dest + "/DROVEvents_7.json", "{\n\"key of an older run\":{}\n,\"key of a cut event\":{\"pos\":[1,");
+  OutputPublisher publisher(dest, "out", Forms(true, false, false, true));
+  Stage(0, {"DROVEvent_7_1_0.heprep"});
+  const OutputPublisher::Published first = Publish(publisher, 0);
+  ASSERT_EQ(first.notes.size(), 1u);
+  EXPECT_NE(first.notes[0].find("DROVEvents_7.json"), std::string::npos) << first.notes[0];
+  EXPECT_TRUE(first.replaced.empty());
+  Stage(1, {"DROVEvent_7_1_0.heprep"});
+  const OutputPublisher::Published second = Publish(publisher, 1);
+  EXPECT_EQ(second.replaced, std::vector<std::string>{"DROVEvent_7_1_0.heprep"});
+  EXPECT_TRUE(second.notes.empty());
+  publisher.Finish();
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json"),
+            (std::vector<std::string>{"key of DROVEvent_7_1_0.heprep", "key of an older run"}));
+}
+
+}  // namespace
+}  // namespace EvExport

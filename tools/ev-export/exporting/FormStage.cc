@@ -1,0 +1,60 @@
+#include "FormStage.hh"
+
+#include <exception>
+#include <utility>
+
+namespace EvExport {
+
+FormStage::FormStage(const SpillFormMaker& maker, const RunFolder& folder, Deliver deliver)
+    : _maker(maker), _folder(folder), _deliver(std::move(deliver)), _thread(&FormStage::Run, this) {}
+
+FormStage::~FormStage() {
+  {
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _ending = true;
+  }
+  _changed.notify_all();
+  _thread.join();
+}
+
+bool FormStage::Give(SpillOutcome outcome, std::unique_ptr<VANT::Data> record) {
+  std::unique_lock<std::mutex> lock(_mutex);
+  _changed.wait(lock, [this] { return !_next || _broken; });
+  if (_broken) return false;
+  _next = Job{std::move(outcome), std::move(record)};
+  lock.unlock();
+  _changed.notify_all();
+  return true;
+}
+
+void FormStage::Run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(_mutex);
+      _changed.wait(lock, [this] { return _next || _ending; });
+      if (!_next) return;
+      job = std::move(*_next);
+      _next.reset();
+    }
+    _changed.notify_all();
+    const long sequence = job.outcome.sequence;
+    try {
+      job.outcome.formFailures =
+          _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.record.get());
+    } catch (const std::exception& e) {
+      job.outcome.formFailures.push_back(std::string("the other forms of the spill cannot be made: ") + e.what());
+    }
+    job.record.reset();
+    if (!_deliver(job.outcome)) {
+      {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _broken = true;
+      }
+      _changed.notify_all();
+      return;
+    }
+  }
+}
+
+}  // namespace EvExport

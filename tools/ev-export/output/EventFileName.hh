@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace EvExport {
+
+// The numbers of an event file name as the exporter writes it:
+// DROVEvent_<run>_<spill>_<event>.heprep, in plain decimal.
+struct EventFileName {
+  int run = 0;
+  int spill = 0;
+  int event = 0;  // the event's index in its spill, from 0
+
+  // None for any other name, or another spelling of the numbers.
+  static std::optional<EventFileName> Parse(const std::string& name);
+};
+
+// The names in the order their events were exported: by run, spill and event
+// number (so event 10 follows event 9), other names after them by name.
+void SortInExportOrder(std::vector<std::string>& names);
+
+// A file of one run's events: "DROVEvents_<run>" followed by suffix.
+std::string RunFileName(int run, const char* suffix);
+
+}  // namespace EvExport

@@ -1,0 +1,87 @@
+// What `ev-export --format heprep.gz,heprep.zip,phoenix` writes of the bundled
+// sample opens in the page: each gzip file, each archive entry and each event
+// of the Phoenix file listed, and drawn.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { displayPixels, openBrowser, settle, shown, text } from '../support/chromium.js';
+import { serve } from '../support/ev-view.js';
+import { remove, scratch } from '../support/folders.js';
+import { evExport, sampleSpills } from '../support/paths.js';
+import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
+import { countPixels, differingPixels } from '../support/png.js';
+
+
+const work = scratch('forms-work');
+const folder = scratch('forms');
+let server;
+let chromium;
+let page;
+
+
+before(async () => {
+  execFileSync(evExport, ['--quiet', '--format', 'heprep.gz,heprep.zip,phoenix', '--dest', folder, sampleSpills], {
+    cwd: work,
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  server = await serve([folder]);
+  chromium = await openBrowser();
+  page = chromium.page;
+  await page.goto(server.url);
+  await shown(page);
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.stop();
+  remove(folder);
+  remove(work);
+});
+
+test('the export wrote the three forms and the page lists every event of each', async () => {
+  const files = readdirSync(folder);
+  assert.equal(files.filter((n) => n.endsWith('.heprep.gz')).length, 50);
+  assert.deepEqual(files.filter((n) => !n.endsWith('.heprep.gz')).sort(), ['DROVEvents_1862.heprep.zip', 'DROVEvents_1862.json']);
+  await page.waitForFunction(() => document.getElementById('event-count').textContent === '150 events', { timeout: 20000 });
+  const rows = await rowNames(page);
+  for (const name of ['DROVEvent_1862_1_0.heprep.gz', 'DROVEvents_1862.heprep.zip › DROVEvent_1862_1_0.heprep', 'DROVEvents_1862.json › run 1862 spill 1 event 0']) {
+    assert.ok(rows.includes(name), `${name} not among the rows shown: ${rows.slice(0, 5).join(', ')} ...`);
+  }
+});
+
+test('a gzip file and an archive entry of the export are drawn', async () => {
+  const cases = [
+    ['DROVEvent_1862_4_2.heprep.gz', 'DROVEvent_1862_4_2.heprep.gz'],
+    ['heprep.zip#DROVEvent_1862_7_3', 'DROVEvents_1862.heprep.zip#DROVEvent_1862_7_3.heprep'],
+  ];
+  for (const [query, id] of cases) {
+    await jump(page, query);
+    assert.equal((await shown(page, id)).state, 'ok', id);
+    assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50, `no detector drawn for ${id}`);
+    assert.match(await text(page, '#type-tree'), /TKUHelicalTrackTest/);
+  }
+});
+
+test('a Phoenix event of the export is drawn with its collections, its tracks in the detector', async () => {
+  await jump(page, 'json#run 1862 spill 2 event 1');
+  assert.equal((await shown(page, 'DROVEvents_1862.json#run 1862 spill 2 event 1')).state, 'ok');
+  const tree = await text(page, '#type-tree');
+  for (const part of ['Hits', 'TOFPoints', 'Vertices', 'TKUTrackPoints', 'TKDSpacePoints', 'Tracks', 'TKUStraightTrack', 'TKUHelicalTrackTest', 'TKDHelicalTrackTest']) {
+    assert.ok(tree.includes(part), `${part} not in ${tree}`);
+  }
+  await page.click('[data-view="side"]');
+  await settle(700);
+  const first = await displayPixels(page);
+  assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
+  assert.match(await clickColour(page, RED), /Tracks › TK[UD](HelicalTrackTest|StraightTrack)/);
+  await jump(page, 'json#run 1862 spill 2 event 2');
+  await shown(page, 'DROVEvents_1862.json#run 1862 spill 2 event 2');
+  await settle(200);
+  assert.ok(differingPixels(first, await displayPixels(page)) > 20, 'the next Phoenix event looks the same');
+});
+
+test('no errors in the console', () => {
+  assert.deepEqual(chromium.errors, []);
+});

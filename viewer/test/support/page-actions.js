@@ -1,0 +1,29 @@
+// What a person does on the page and the colours they look for, shared by
+// the browser tests.
+
+import assert from 'node:assert/strict';
+import { displayPixels, settle, text } from './chromium.js';
+import { clusters } from './png.js';
+
+export const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
+export const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
+
+// Types a query into the jump box and goes there.
+export async function jump(page, query) {
+  await page.$eval('#jump-input', (e) => (e.value = ''));
+  await page.type('#jump-input', query);
+  await page.keyboard.press('Enter');
+}
+
+export const rowNames = (page) => page.$$eval('#event-list .row .name', (rows) => rows.map((r) => r.textContent));
+
+// Clicks the largest patch of the colour in the display; returns the
+// attribute panel's text.
+export async function clickColour(page, colour) {
+  const [target] = clusters(await displayPixels(page), colour);
+  assert.ok(target, 'nothing of that colour on screen');
+  const box = await (await page.$('#three-canvas')).boundingBox();
+  await page.mouse.click(box.x + target.x, box.y + target.y);
+  await settle(100);
+  return text(page, '#attributes');
+}
