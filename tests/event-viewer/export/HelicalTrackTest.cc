@@ -35,7 +35,28 @@ std::string EmptyHelix(const std::string& type) {
          "      </heprep:type>\n";
 }
 
-class HelicalTrackTest : public ExportFixture {};
+class HelicalTrackTest : public ExportFixture {
+ protected:
+  struct Exported {
+    Captured printed;
+    std::string file;
+  };
+
+  // An event of the two helices alone, placed by the module tree given.
+  Exported ExportHelices(const std::string& tree, const std::vector<double>& upstream,
+                         const std::vector<double>& downstream) {
+    SetEnv("EV_GEOM_HOME", folder);
+    SetEnv("EV_DETGEOM_FILE", TestDataFolder() + "/geometry.heprep");
+    SetEnv("EV_DEST_DIR", folder);
+    WriteFile("ParentGeometryFile.dat", tree);
+    EVEvent event = EmptyEvent(5, 10, 0);
+    event.tkuHelicalTrack = upstream;
+    event.tkdHelicalTrack = downstream;
+    EVHepRepExporter exporter(event);
+    const Captured printed = Capture([&] { exporter.Export(0); });
+    return {printed, ReadFile(Path("DROVEvent_5_10_0.heprep"))};
+  }
+};
 
 TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -74,17 +95,9 @@ TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
       {"radius NaN", Tree(900, 900), Helix(0, std::nan("")), kAbsent, 300, 0, 3, 900, nullptr},
       {"radius infinite", Tree(900, 900), Helix(0, inf), kAbsent, 300, 0, 3, 900, nullptr},
   };
-  SetEnv("EV_GEOM_HOME", folder);
-  SetEnv("EV_DETGEOM_FILE", TestDataFolder() + "/geometry.heprep");
-  SetEnv("EV_DEST_DIR", folder);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile("ParentGeometryFile.dat", c.tree);
-    EVEvent event = EmptyEvent(5, 10, 0);
-    event.tkuHelicalTrack = c.upstream;
-    event.tkdHelicalTrack = c.downstream;
-    EVHepRepExporter exporter(event);
-    const Captured captured = Capture([&] { exporter.Export(0); });
+    const auto [captured, output] = ExportHelices(c.tree, c.upstream, c.downstream);
     if (c.warning) {
       EXPECT_EQ(captured.err.rfind("WARNING: ", 0), 0u) << captured.err;
       EXPECT_NE(captured.err.find(c.warning), std::string::npos) << captured.err;
@@ -93,7 +106,6 @@ TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
       EXPECT_EQ(captured.err, "");
     }
 
-    const std::string output = ReadFile(Path("DROVEvent_5_10_0.heprep"));
     const std::vector<Point> upstream = PointsOfType(output, "TKUHelicalTrackTest");
     EXPECT_EQ(upstream.size(), c.upstreamSamples);
     EXPECT_EQ(PointsOfType(output, "TKDHelicalTrackTest").size(), c.downstreamSamples);
@@ -176,20 +188,11 @@ TEST_F(HelicalTrackTest, PlacementComesFromTheFirstModuleOfTheName) {
   };
   const std::vector<double> upstreamHelix = Helix(0);
   const std::vector<double> downstreamHelix = {20, 15, 50, -0.1, 1.0, 0, 0, 0};
-  SetEnv("EV_GEOM_HOME", folder);
-  SetEnv("EV_DETGEOM_FILE", TestDataFolder() + "/geometry.heprep");
-  SetEnv("EV_DEST_DIR", folder);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile("ParentGeometryFile.dat", c.tree);
-    EVEvent event = EmptyEvent(5, 10, 0);
-    event.tkuHelicalTrack = upstreamHelix;
-    event.tkdHelicalTrack = downstreamHelix;
-    EVHepRepExporter exporter(event);
-    const Captured captured = Capture([&] { exporter.Export(0); });
+    const auto [captured, output] = ExportHelices(c.tree, upstreamHelix, downstreamHelix);
     EXPECT_EQ(captured.err, "");
 
-    const std::string output = ReadFile(Path("DROVEvent_5_10_0.heprep"));
     const struct {
       const char* type;
       const std::vector<double>& helix;

@@ -321,14 +321,9 @@ class FormsInterruptTest(ParallelTest, FormsTestCase):
                     wait_until(lambda: len(plain_files(dest)) >= 100)
                     os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C does: the command and its workers
                     stdout, stderr = process.communicate(timeout=120)
-                self.assertEqual(process.returncode, 1, stderr)
-                self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
-                read, failed, exported, _, written = counts(stdout)
-                self.assertEqual(failed, 0, stderr)
-                self.assertLess(read, 202)
+                written = self.assert_stopped_after_whole_spills(process, stdout, stderr)
                 names = self.assert_forms_hold_the_plain_files(dest, dest, 1862)
-                self.assertEqual(written, len(names))
-                self.assertEqual(written, 10 * exported)  # every spill started was finished, in every form
+                self.assertEqual(written, len(names))  # in every form
                 self.assertEqual(len(listing(dest)), 2 * written + 2)  # nothing of the run's own is left
 
 

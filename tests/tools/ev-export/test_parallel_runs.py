@@ -78,6 +78,17 @@ class ParallelTest(FolderTest):
         lines[7:7] = ['{"daq_event_type": "physics_event", "run_number": 1862, "spill_number": 40}', lines[5]]
         return self.write("mixed.jsonl", "\n".join(lines) + "\n")
 
+    def assert_stopped_after_whole_spills(self, process, stdout, stderr):
+        """The command stopped by a signal after 200 spills of 10 events were started: some spills not
+        read, none failed, each one read written in full. Returns the number of events written."""
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
+        read, failed, exported, _, written = counts(stdout)
+        self.assertEqual(failed, 0, stderr)
+        self.assertLess(read, 202)
+        self.assertEqual(written, 10 * exported)  # every spill started was finished
+        return written
+
     def assert_complete(self, folder):
         for name in listing(folder):
             ET.parse(os.path.join(folder, name))
@@ -179,14 +190,8 @@ class InterruptTest(ParallelTest):
             else:
                 os.kill(process.pid, signal.SIGTERM)   # as a batch system may: the command alone
             stdout, stderr = process.communicate(timeout=60)
-        self.assertEqual(process.returncode, 1, stderr)
-        self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
-        read, failed, exported, skipped, written = counts(stdout)
-        self.assertEqual(failed, 0, stderr)
-        self.assertLess(read, 202)
-        files = listing(self.path("out"))
-        self.assertEqual(written, len(files))
-        self.assertEqual(written, 10 * exported)  # every spill started was finished
+        written = self.assert_stopped_after_whole_spills(process, stdout, stderr)
+        self.assertEqual(written, len(listing(self.path("out"))))
         self.assert_complete(self.path("out"))
         for worker in workers:
             self.assertFalse(os.path.exists("/proc/%d" % worker), "worker %d is still there" % worker)

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { displayPixels, openBrowser, settle, shown, text } from '../support/chromium.js';
-import { serve } from '../support/ev-view.js';
+import { displayPixels, settle, shown, text } from '../support/chromium.js';
+import { openServedPage } from '../support/ev-view.js';
 import { remove, scratch } from '../support/folders.js';
 import { evExport, sampleSpills } from '../support/paths.js';
 import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
@@ -16,7 +16,7 @@ import { countPixels, differingPixels } from '../support/png.js';
 
 const work = scratch('forms-work');
 const folder = scratch('forms');
-let server;
+let session;
 let chromium;
 let page;
 
@@ -26,16 +26,12 @@ before(async () => {
     cwd: work,
     stdio: ['ignore', 'ignore', 'inherit'],
   });
-  server = await serve([folder]);
-  chromium = await openBrowser();
-  page = chromium.page;
-  await page.goto(server.url);
-  await shown(page);
+  session = await openServedPage([folder]);
+  ({ chromium, page } = session);
 });
 
 after(async () => {
-  await chromium?.close();
-  await server?.stop();
+  await session?.close();
   remove(folder);
   remove(work);
 });

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { displayPixels, openBrowser, settle, shown, text } from '../support/chromium.js';
-import { serve } from '../support/ev-view.js';
+import { displayPixels, settle, shown, text } from '../support/chromium.js';
+import { openServedPage } from '../support/ev-view.js';
 import { exportSample, gzipFile, remove, scratch, zipFiles } from '../support/folders.js';
 import { fixtures } from '../support/paths.js';
 import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
@@ -15,7 +15,7 @@ import { countPixels, differingPixels } from '../support/png.js';
 
 const sample = scratch('formats-sample');
 const folder = scratch('formats');
-let server;
+let session;
 let chromium;
 let page;
 
@@ -31,16 +31,12 @@ before(async () => {
   const gz = readFileSync(join(sample, 'whole.gz'));
   writeFileSync(join(folder, 'DROVEvent_1862_9_0.heprep.gz'), gz.subarray(0, gz.length / 2));
   writeFileSync(join(folder, 'DROVEvents_1863.heprep.zip'), 'not a zip archive');
-  server = await serve([folder]);
-  chromium = await openBrowser();
-  page = chromium.page;
-  await page.goto(server.url);
-  await shown(page);
+  session = await openServedPage([folder]);
+  ({ chromium, page } = session);
 });
 
 after(async () => {
-  await chromium?.close();
-  await server?.stop();
+  await session?.close();
   remove(folder);
   remove(sample);
 });

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { displayPixels, openBrowser, settle, shown, text } from '../support/chromium.js';
-import { serve } from '../support/ev-view.js';
+import { displayPixels, settle, shown, text } from '../support/chromium.js';
+import { openServedPage } from '../support/ev-view.js';
 import { exportSample, remove, scratch } from '../support/folders.js';
 import { buildDir } from '../support/paths.js';
 import { clickColour, jump, TOF_BLUE } from '../support/page-actions.js';
@@ -20,7 +20,7 @@ const ORANGE = (r, g, b) => r > 200 && g > 40 && g < 130 && b < 70;
 
 const folder = scratch('page');
 let names;
-let server;
+let session;
 let chromium;
 let page;
 
@@ -36,16 +36,12 @@ before(async () => {
   const golden = readFileSync(join(folder, names[0]), 'utf8');
   writeFileSync(join(folder, 'DROVEvent_1862_98_0.heprep'), golden.slice(0, golden.length / 2));
   writeFileSync(join(folder, 'DROVEvent_1862_97_0.heprep'), '{"this": "is not HepRep"}\n');
-  server = await serve([folder]);
-  chromium = await openBrowser();
-  page = chromium.page;
-  await page.goto(server.url);
-  await shown(page);
+  session = await openServedPage([folder]);
+  ({ chromium, page } = session);
 });
 
 after(async () => {
-  await chromium?.close();
-  await server?.stop();
+  await session?.close();
   remove(folder);
 });
 

@@ -2,6 +2,7 @@
 // address it prints.
 
 import { spawn } from 'node:child_process';
+import { openBrowser, shown } from './chromium.js';
 import { evView } from './paths.js';
 
 // { status, stdout, stderr } of a run that ends by itself.
@@ -51,4 +52,28 @@ export function serve(args, env = process.env) {
       reject(new Error(`ev-view ended (${status}): ${output}`));
     });
   });
+}
+
+// ev-view serving the folders and a browser showing the page's first event:
+// { chromium (with its console errors), page, close() }.
+export async function openServedPage(folders) {
+  const server = await serve(folders);
+  let chromium;
+  try {
+    chromium = await openBrowser();
+    await chromium.page.goto(server.url);
+    await shown(chromium.page);
+  } catch (e) {
+    await chromium?.close();
+    await server.stop();
+    throw e;
+  }
+  return {
+    chromium,
+    page: chromium.page,
+    async close() {
+      await chromium.close();
+      await server.stop();
+    },
+  };
 }
