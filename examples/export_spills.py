@@ -97,9 +97,8 @@ class FormWriter:
             numbers = EVENT_FILE.match(name)
             if "heprep.zip" in self.forms and numbers:
                 shutil.copyfile(path, os.path.join(self.entries, name))
-                names = self.archived.setdefault(int(numbers.group(1)), [])
-                if name not in names:
-                    names.append(name)
+                # A dict as an ordered set: names in the order exported, each once.
+                self.archived.setdefault(int(numbers.group(1)), {})[name] = None
             if "heprep" in self.forms:
                 os.replace(path, os.path.join(self.dest, name))
             else:
@@ -150,13 +149,14 @@ def main(argv=None):
     use_default("VANT_ROOT_DIR", SOURCE_TREE)
     use_default("EV_DETGEOM_FILE", os.path.join(BUNDLED, "DetectorGeometry.heprep"))
     use_default("EV_GEOM_HOME", BUNDLED)
-    # The module writes the plain files; other forms are made of them, spill by spill.
-    writer = None if forms == {"heprep"} else FormWriter(os.environ.get("EV_DEST_DIR") or ".", forms)
 
     import _ReduceCppEVExport  # after the environment is set: the module reads it at every export
 
     reducer = _ReduceCppEVExport.ReduceCppEVExport()
     reducer.birth(json.dumps({"EVOnlineSpillStep": args.step}))
+    # The module writes the plain files; other forms are made of them, spill by spill. Made only
+    # once the module is ready, so that a run that cannot start leaves no staging folder behind.
+    writer = None if forms == {"heprep"} else FormWriter(os.environ.get("EV_DEST_DIR") or ".", forms)
     failed = 0
     try:
         with open(args.spills) as spills:

@@ -15,7 +15,7 @@ namespace {
 using EventViewer::Colour;
 using EventViewer::EVEvent;
 using EventViewer::HelixSampler;
-using EventViewer::kNoData;
+using EventViewer::IsPresent;
 using EventViewer::Tracker;
 using EventViewer::TrackerDisplay;
 using VANT::ThreeVector;
@@ -32,8 +32,6 @@ struct TrackerFields {
   const std::vector<ThreeVector>& straightTrack;
   const std::vector<double>& helicalTrack;
 };
-
-bool IsPresent(const ThreeVector& point) { return point.z() != kNoData; }
 
 Json::Value Position(double x, double y, double z) {
   Json::Value position(Json::arrayValue);

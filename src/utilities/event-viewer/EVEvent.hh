@@ -9,6 +9,9 @@ namespace EventViewer {
 // Marks a coordinate or parameter that no detector filled for the current event.
 constexpr double kNoData = 5673390.0;
 
+// A point of a fixed slot is drawn only when a detector filled it.
+inline bool IsPresent(const VANT::ThreeVector& point) { return point.z() != kNoData; }
+
 // The display record of one reconstructed event: everything the HepRep export
 // draws, copied out of the framework's data. Positions in mm, global frame;
 // momenta in the framework's unit. Tracker 0 (upstream) fields start with tku,

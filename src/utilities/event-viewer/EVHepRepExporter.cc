@@ -30,8 +30,6 @@ namespace {
 const char kDataFile[] = "data.heprep";
 constexpr size_t kChunkSize = 1 << 18;  // bytes per read and per output buffer
 
-bool IsPresent(const VANT::ThreeVector& point) { return point.z() != kNoData; }
-
 void WritePoint(HepRepXMLWriter& writer, const VANT::ThreeVector& point) {
   if (!IsPresent(point)) return;
   writer.addPrimitive();
