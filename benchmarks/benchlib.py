@@ -105,17 +105,23 @@ def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
     return float(figures["seconds"]), int(figures["max_rss_kib"]) / 1024.0
 
 
+WRITTEN = re.compile(r"(\d+) events? written to ")
+
+
 def run_export(ctx, spills, geometry, events, keep=False, options=()):
     """One ev-export run in a fresh folder, with further options if given; returns (seconds,
-    peak MiB of its largest process, output folder or None)."""
+    peak MiB of its largest process, output folder or None). The events are counted from the
+    command's closing line, which counts them in whatever forms --format chose."""
     work = ctx.fresh_folder("export")
     out = os.path.join(work, "out")
     command = [ctx.program("bin", "ev-export"), "--quiet", "--dest", out, "--geometry", geometry] + list(options)
     command.append(spills)
-    seconds, peak = run_measured(ctx, command, work)
-    written = sum(1 for name in os.listdir(out) if name.startswith("DROVEvent_"))
-    if written != events:
-        sys.exit("benchmarks: ev-export wrote %d files, expected %d" % (written, events))
+    with open(os.path.join(work, "summary.txt"), "w+", encoding="utf-8") as summary:
+        seconds, peak = run_measured(ctx, command, work, stdout=summary)
+        summary.seek(0)
+        written = WRITTEN.search(summary.read())
+    if not written or int(written.group(1)) != events:
+        sys.exit("benchmarks: ev-export %s did not write %d events" % (" ".join(options), events))
     if keep:
         return seconds, peak, out
     shutil.rmtree(work)

@@ -11,7 +11,6 @@ of the bytes and 1.5 x the time; heprep.zip and phoenix no slower than heprep.
 """
 
 import os
-import re
 import shutil
 import sys
 
@@ -21,22 +20,14 @@ SPILLS = 100
 FORMS = ("heprep", "heprep.gz", "heprep.zip", "phoenix", "heprep,heprep.gz,heprep.zip,phoenix")
 TIME_TARGETS = {"heprep.gz": 1.5, "heprep.zip": 1.0, "phoenix": 1.0}
 GZIP_BYTES_TARGET = 0.08
-WRITTEN = re.compile(r"(\d+) events? written to ")
 
 
 def run_form(ctx, spills, form, events):
     """One run writing the form; returns (seconds, bytes of the files, bytes of their blocks)."""
-    work = ctx.fresh_folder("forms")
-    out = os.path.join(work, "out")
-    command = [ctx.program("bin", "ev-export"), "--quiet", "--format", form, "--dest", out, spills]
-    with open(os.path.join(work, "summary.txt"), "w+", encoding="utf-8") as summary:
-        seconds, _ = benchlib.run_measured(ctx, command, work, stdout=summary)
-        summary.seek(0)
-        written = WRITTEN.search(summary.read())
-    if not written or int(written.group(1)) != events:
-        sys.exit("benchmarks: ev-export --format %s did not write %d events" % (form, events))
+    seconds, _, out = benchlib.run_export(ctx, spills, benchlib.BUNDLED_GEOMETRY, events, keep=True,
+                                          options=["--format", form])
     sizes = [os.stat(os.path.join(out, name)) for name in os.listdir(out)]
-    shutil.rmtree(work)
+    shutil.rmtree(os.path.dirname(out))
     return seconds, sum(s.st_size for s in sizes), sum(s.st_blocks * 512 for s in sizes)
 
 
