@@ -147,7 +147,13 @@ export class Viewer {
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
       this.page.setCount(this.catalog.length);
-      if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
+      // A link to one of this file's events could not be honoured while the
+      // file was one pending row; it is now, at the first opening only.
+      const linked = this.wantedId?.startsWith(`${name}#`);
+      const wanted = linked ? this.catalog.indexOf(this.wantedId) : -1;
+      if (linked) this.wantedId = null;
+      if (wanted !== -1) this.show(wanted);
+      else if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
       else this.list.setCurrent(this.index);
       return true;
     } catch (e) {
