@@ -37,6 +37,14 @@ export class Catalog {
     return { added: added.map((f) => f.name), removed };
   }
 
+  // The files of a listing that are known here with another size or time.
+  rewrittenIn(list) {
+    return list.filter((f) => {
+      const known = this.files.get(f.name);
+      return known && (known.size !== f.size || known.mtime !== f.mtime);
+    });
+  }
+
   // Files that appeared ([{ name, size, mtime }]) or went (names).
   change({ added = [], removed = [] }) {
     if (removed.length) {

@@ -68,7 +68,13 @@ export class Viewer {
   start(wantedId) {
     this.wantedId = wantedId;
     this.source.subscribe({
-      onList: (files) => this.listed(() => this.catalog.setFiles(files)),
+      // A full listing comes again after each reconnection: files rewritten
+      // while the page was cut off are told by their size and time alone.
+      onList: (files) => {
+        const changed = this.catalog.rewrittenIn(files);
+        this.listed(() => this.catalog.setFiles(files));
+        if (changed.length) this.rewritten(this.catalog.update(changed));
+      },
       onChange: (change) => {
         this.listed(() => this.catalog.change(change), change.added?.length > 0);
         if (change.updated?.length) this.rewritten(this.catalog.update(change.updated));
