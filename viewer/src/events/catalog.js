@@ -83,8 +83,9 @@ export class Catalog {
     }
   }
 
-  // Files rewritten in place ([{ name, size, mtime }]): an archive goes back
-  // to one pending row, to be opened again. Returns the names known here.
+  // Files rewritten in place ([{ name, size, mtime }]): their size and time
+  // are taken, their rows left as they are (the caller opens a rewritten
+  // archive again). Returns the names known here.
   update(files) {
     const names = [];
     for (const f of files) {

@@ -62,7 +62,6 @@ export class Viewer {
     this.shownObjects = null; // what the type tree toggles: per type id, a three.js object
     this.layer = null;
     this.framed = false;
-    this.list.onSelect = (i) => this.show(i);
   }
 
   start(wantedId) {

@@ -99,7 +99,7 @@ async function writePage(o) {
 async function serve(o) {
   await folderOf(o.folder);
   const host = o.host ?? '127.0.0.1';
-  const { server } = await createViewServer({ folder: o.folder, pageDir: pageDir(), loopbackOnly: isLoopback(host) });
+  const server = await createViewServer({ folder: o.folder, pageDir: pageDir(), loopbackOnly: isLoopback(host) });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(o.port, host, resolve);

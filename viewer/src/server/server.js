@@ -52,7 +52,7 @@ function unchangedFor(requestHeaders, tag, modified) {
   return !Number.isNaN(since) && since >= modified.getTime();
 }
 
-// Returns a Node http.Server (not yet listening) and its watch.
+// Returns a Node http.Server, not yet listening.
 // folder: the event folder; pageDir: the built page; loopbackOnly: whether
 // the server is reachable from this machine alone.
 export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
@@ -114,5 +114,5 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
       res.destroy();
     }
   });
-  return { server, watch };
+  return server;
 }

@@ -32,7 +32,7 @@ before(async () => {
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
-  ({ server } = await createViewServer({ folder, pageDir, pollMs: 100 }));
+  server = await createViewServer({ folder, pageDir, pollMs: 100 });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
 });

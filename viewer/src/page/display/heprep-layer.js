@@ -41,7 +41,7 @@ function markers(markName, pixels) {
 const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
 
 // Triangles of a planar polygon, as index triples; none when it is degenerate.
-export function triangulate(points) {
+function triangulate(points) {
   const n = points.length;
   if (n < 3) return [];
   if (n === 3) return [[0, 1, 2]];
