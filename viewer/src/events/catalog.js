@@ -2,11 +2,10 @@
 // plain or gzip file is one event; an archive or a Phoenix file stands as one
 // pending row until it has been opened, then as one row per event inside it.
 
-import { compareEvents, formatOf, numbersOfName } from './names.js';
+import { compareEvents, formatOf, isArchive, numbersOfName } from './names.js';
 
-const ARCHIVES = new Set(['heprep.zip', 'phoenix']);
-
-export const isArchive = (format) => ARCHIVES.has(format);
+// How a row names where its event lies: the file, and the entry inside it.
+export const rowLabel = (row) => (row.entry ? `${row.file} › ${row.entry}` : row.file);
 
 export class Catalog {
   constructor() {

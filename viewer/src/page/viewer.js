@@ -2,8 +2,8 @@
 // from the source, the event shown, the engine that draws it, and the list,
 // type tree and attribute panel around it.
 
-import { Catalog, isArchive } from '../events/catalog.js';
-import { numbersOfName, numbersOfPhoenixEvent } from '../events/names.js';
+import { Catalog, rowLabel } from '../events/catalog.js';
+import { isArchive, numbersOfName, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
 import { unpack } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
 import { pointScope, toDrawables } from '../heprep/drawables.js';
@@ -93,7 +93,7 @@ export class Viewer {
     this.page.setCount(this.catalog.length);
     for (const row of this.catalog.rows) if (row.pending) this.expand(row.file);
     if (this.catalog.length === 0) {
-      this.page.setMessage('No event files in this folder yet (.heprep, .heprep.gz, .heprep.zip or Phoenix .json).');
+      this.page.setMessage(`No event files in this folder yet (${OPENED_FORMATS}).`);
       return;
     }
     if (arrived && this.page.follow()) this.show(this.catalog.newest());
@@ -184,7 +184,7 @@ export class Viewer {
     this.list.setCurrent(index);
     this.page.setEvent({
       title: describe(row),
-      file: row.entry ? `${row.file} › ${row.entry}` : row.file,
+      file: rowLabel(row),
       id: row.id,
       index,
       count: this.catalog.length,

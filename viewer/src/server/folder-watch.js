@@ -5,8 +5,7 @@
 // written, and a file rewritten lately is announced again as updated.
 
 import { readdir } from 'node:fs/promises';
-import { isArchive } from '../events/catalog.js';
-import { formatOf } from '../events/names.js';
+import { formatOf, isArchive } from '../events/names.js';
 import { resolveEventFile } from './safe-path.js';
 
 const SETTLED_MS = 2000;

@@ -32,8 +32,11 @@ const materials = {
   markers: new Map(),
 };
 
+// Markers of one shape and size share a material and a batch.
+const markerKey = (markName, pixels) => `${markName.toLowerCase()}|${pixels}`;
+
 function markers(markName, pixels) {
-  const key = `${markName.toLowerCase()}|${pixels}`;
+  const key = markerKey(markName, pixels);
   if (!materials.markers.has(key)) materials.markers.set(key, markerMaterial(markName, pixels));
   return materials.markers.get(key);
 }
@@ -86,7 +89,7 @@ function typeBatches() {
 
 function addMarkers(batches, d) {
   const pixels = markPixels(d.markSize);
-  const key = `${d.markName.toLowerCase()}|${pixels}`;
+  const key = markerKey(d.markName, pixels);
   let batch = batches.markers.get(key);
   if (!batch) {
     batch = Object.assign(new Batch(), { markName: d.markName, pixels });
