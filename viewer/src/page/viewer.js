@@ -71,10 +71,11 @@ export class Viewer {
       // while the page was cut off are told by their size and time alone.
       onList: (files) => {
         const changed = this.catalog.rewrittenIn(files);
-        this.listed(() => this.catalog.setFiles(files));
+        this.listed(() => this.forget(this.catalog.setFiles(files).removed));
         if (changed.length) this.rewritten(this.catalog.update(changed));
       },
       onChange: (change) => {
+        this.forget(change.removed ?? []);
         this.listed(() => this.catalog.change(change), change.added?.length > 0);
         if (change.updated?.length) this.rewritten(this.catalog.update(change.updated));
       },
@@ -119,6 +120,11 @@ export class Viewer {
       this.list.broken.delete(current.id);
       this.show(this.index);
     }
+  }
+
+  // Files gone from the folder: their opened archives are let go.
+  forget(names) {
+    for (const name of names) this.archives.delete(name);
   }
 
   archive(name) {

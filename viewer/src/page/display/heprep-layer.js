@@ -158,7 +158,8 @@ function geometryOf(batch) {
 }
 
 // Returns { object, groups (per type id), pickables, bounds, dispose }.
-// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }].
+// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }],
+// positions being the geometry's own array (x, y, z per vertex).
 export function buildLayer({ types, drawables }) {
   const object = new Group();
   object.name = 'HepRep';
@@ -184,7 +185,7 @@ export function buildLayer({ types, drawables }) {
     const group = groups[typeId];
     const add = (kind, obj, batch, extra = {}) => {
       group.add(obj);
-      pickables.push({ kind, object: obj, positions: batch.positions, refs: batch.refs, ...extra });
+      pickables.push({ kind, object: obj, positions: obj.geometry.attributes.position.array, refs: batch.refs, ...extra });
       grow(allBounds, batch.positions);
     };
     if (batches.faces.refs.length) {
