@@ -2,11 +2,10 @@
 // plain or gzip file is one event; an archive or a Phoenix file stands as one
 // pending row until it has been opened, then as one row per event inside it.
 
-import { compareEvents, formatOf, numbersOfName } from './names.js';
+import { compareEvents, formatOf, isArchive, numbersOfName } from './names.js';
 
-const ARCHIVES = new Set(['heprep.zip', 'phoenix']);
-
-export const isArchive = (format) => ARCHIVES.has(format);
+// How a row names where its event lies: the file, and the entry inside it.
+export const rowLabel = (row) => (row.entry ? `${row.file} › ${row.entry}` : row.file);
 
 export class Catalog {
   constructor() {
@@ -35,6 +34,14 @@ export class Catalog {
     const added = list.filter((f) => !this.files.has(f.name));
     this.change({ added, removed });
     return { added: added.map((f) => f.name), removed };
+  }
+
+  // The files of a listing that are known here with another size or time.
+  rewrittenIn(list) {
+    return list.filter((f) => {
+      const known = this.files.get(f.name);
+      return known && (known.size !== f.size || known.mtime !== f.mtime);
+    });
   }
 
   // Files that appeared ([{ name, size, mtime }]) or went (names).
@@ -75,8 +82,9 @@ export class Catalog {
     }
   }
 
-  // Files rewritten in place ([{ name, size, mtime }]): an archive goes back
-  // to one pending row, to be opened again. Returns the names known here.
+  // Files rewritten in place ([{ name, size, mtime }]): their size and time
+  // are taken, their rows left as they are (the caller opens a rewritten
+  // archive again). Returns the names known here.
   update(files) {
     const names = [];
     for (const f of files) {

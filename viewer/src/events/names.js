@@ -1,12 +1,22 @@
 // What a file or an archive entry is, from its name alone: the format it holds
 // and, for the exporter's names, the run, spill and event numbers.
 
+// [suffix, format, as a person names it]. No suffix ends another, so their
+// order is the order they are named in.
 const FORMATS = [
-  ['.heprep.zip', 'heprep.zip'],
-  ['.heprep.gz', 'heprep.gz'],
-  ['.heprep', 'heprep'],
-  ['.json', 'phoenix'],
+  ['.heprep', 'heprep', '.heprep'],
+  ['.heprep.gz', 'heprep.gz', '.heprep.gz'],
+  ['.heprep.zip', 'heprep.zip', '.heprep.zip'],
+  ['.json', 'phoenix', 'Phoenix .json'],
 ];
+
+// The files the display opens, for messages: ".heprep, …, .heprep.zip or Phoenix .json".
+export const OPENED_FORMATS = `${FORMATS.slice(0, -1).map((f) => f[2]).join(', ')} or ${FORMATS.at(-1)[2]}`;
+
+// Formats that hold many events, listed one row per event once opened.
+const ARCHIVES = new Set(['heprep.zip', 'phoenix']);
+
+export const isArchive = (format) => ARCHIVES.has(format);
 
 // The format of a file name, or null for a file the display does not open.
 export function formatOf(name) {

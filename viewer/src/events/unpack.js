@@ -4,7 +4,7 @@
 // a message for the page when the bytes are not what the name promises.
 
 import { gunzipSync, unzipSync } from 'fflate';
-import { formatOf } from './names.js';
+import { formatOf, OPENED_FORMATS } from './names.js';
 
 const utf8 = new TextDecoder('utf-8');
 const latin1 = new TextDecoder('latin1');
@@ -67,6 +67,6 @@ export function unpack(name, bytes) {
     case 'phoenix':
       return phoenixEvents(bytes);
     default:
-      throw new Error('not a file the display opens (.heprep, .heprep.gz, .heprep.zip or Phoenix .json)');
+      throw new Error(`not a file the display opens (${OPENED_FORMATS})`);
   }
 }

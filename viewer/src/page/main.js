@@ -106,8 +106,8 @@ function wire(viewer, engine) {
 function main() {
   const engine = new Engine('eventDisplay');
   const panel = new AttributePanel($('attributes'));
-  const list = new EventList($('event-list'), () => {});
   let viewer = null;
+  const list = new EventList($('event-list'), (i) => viewer.show(i));
   const tree = new TypeTree($('type-tree'), (id, visible) => viewer.setTypeVisible(id, visible));
   viewer = new Viewer({ engine, source: sourceOfPage(), list, tree, panel, page: pageControls(), detectorText });
   wire(viewer, engine);

@@ -2,8 +2,8 @@
 // from the source, the event shown, the engine that draws it, and the list,
 // type tree and attribute panel around it.
 
-import { Catalog, isArchive } from '../events/catalog.js';
-import { numbersOfName, numbersOfPhoenixEvent } from '../events/names.js';
+import { Catalog, rowLabel } from '../events/catalog.js';
+import { isArchive, numbersOfName, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
 import { unpack } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
 import { pointScope, toDrawables } from '../heprep/drawables.js';
@@ -62,14 +62,20 @@ export class Viewer {
     this.shownObjects = null; // what the type tree toggles: per type id, a three.js object
     this.layer = null;
     this.framed = false;
-    this.list.onSelect = (i) => this.show(i);
   }
 
   start(wantedId) {
     this.wantedId = wantedId;
     this.source.subscribe({
-      onList: (files) => this.listed(() => this.catalog.setFiles(files)),
+      // A full listing comes again after each reconnection: files rewritten
+      // while the page was cut off are told by their size and time alone.
+      onList: (files) => {
+        const changed = this.catalog.rewrittenIn(files);
+        this.listed(() => this.forget(this.catalog.setFiles(files).removed));
+        if (changed.length) this.rewritten(this.catalog.update(changed));
+      },
       onChange: (change) => {
+        this.forget(change.removed ?? []);
         this.listed(() => this.catalog.change(change), change.added?.length > 0);
         if (change.updated?.length) this.rewritten(this.catalog.update(change.updated));
       },
@@ -88,7 +94,7 @@ export class Viewer {
     this.page.setCount(this.catalog.length);
     for (const row of this.catalog.rows) if (row.pending) this.expand(row.file);
     if (this.catalog.length === 0) {
-      this.page.setMessage('No event files in this folder yet (.heprep, .heprep.gz, .heprep.zip or Phoenix .json).');
+      this.page.setMessage(`No event files in this folder yet (${OPENED_FORMATS}).`);
       return;
     }
     if (arrived && this.page.follow()) this.show(this.catalog.newest());
@@ -114,6 +120,11 @@ export class Viewer {
       this.list.broken.delete(current.id);
       this.show(this.index);
     }
+  }
+
+  // Files gone from the folder: their opened archives are let go.
+  forget(names) {
+    for (const name of names) this.archives.delete(name);
   }
 
   archive(name) {
@@ -147,7 +158,13 @@ export class Viewer {
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
       this.page.setCount(this.catalog.length);
-      if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
+      // A link to one of this file's events could not be honoured while the
+      // file was one pending row; it is now, at the first opening only.
+      const linked = this.wantedId?.startsWith(`${name}#`);
+      const wanted = linked ? this.catalog.indexOf(this.wantedId) : -1;
+      if (linked) this.wantedId = null;
+      if (wanted !== -1) this.show(wanted);
+      else if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
       else this.list.setCurrent(this.index);
       return true;
     } catch (e) {
@@ -173,7 +190,7 @@ export class Viewer {
     this.list.setCurrent(index);
     this.page.setEvent({
       title: describe(row),
-      file: row.entry ? `${row.file} › ${row.entry}` : row.file,
+      file: rowLabel(row),
       id: row.id,
       index,
       count: this.catalog.length,

@@ -9,7 +9,8 @@ import { basename, delimiter, isAbsolute, join } from 'node:path';
 
 const CANDIDATES = ['xdg-open', 'chromium', 'chromium-browser', 'google-chrome', 'firefox'];
 
-function onPath(program, env) {
+// The program's full path (an absolute one as it is) if it can be run, else null.
+export function onPath(program, env) {
   const dirs = isAbsolute(program) ? [''] : (env.PATH ?? '').split(delimiter).filter(Boolean);
   for (const dir of dirs) {
     const full = dir ? join(dir, program) : program;

@@ -3,6 +3,9 @@
 import { realpath, stat } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
+// The bundler puts the version alone into the command.
+import { version } from '../../package.json';
+import { OPENED_FORMATS } from '../events/names.js';
 import { findBrowser, openBrowser } from './browser.js';
 import { FolderWatch } from './folder-watch.js';
 import { createViewServer, isLoopback } from './server.js';
@@ -11,7 +14,7 @@ import { TooLarge, writeStaticPage } from './static-page.js';
 const USAGE = `usage: ev-view [--host ADDRESS] [--port N] [--open] DIR
        ev-view --static DIR -o FILE.html [--max-mb N]
 
-Shows the event files of DIR (.heprep, .heprep.gz, .heprep.zip, Phoenix .json)
+Shows the event files of DIR (${OPENED_FORMATS})
 in a browser. The server listens on 127.0.0.1 (--host to listen elsewhere), on
 a free port unless --port is given, and serves the page and DIR's event files
 only, read-only; the list grows as new files appear in DIR.
@@ -29,7 +32,6 @@ only, read-only; the list grows as new files appear in DIR.
 Exit status: 0 on success, 1 when the folder cannot be read, the page would be
 too large or cannot be written, 2 for a usage error.`;
 
-const VERSION = '1.0.0';
 const DEFAULT_MAX_MB = 25;
 
 class UsageError extends Error {}
@@ -99,7 +101,7 @@ async function writePage(o) {
 async function serve(o) {
   await folderOf(o.folder);
   const host = o.host ?? '127.0.0.1';
-  const { server } = await createViewServer({ folder: o.folder, pageDir: pageDir(), loopbackOnly: isLoopback(host) });
+  const server = await createViewServer({ folder: o.folder, pageDir: pageDir(), loopbackOnly: isLoopback(host) });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(o.port, host, resolve);
@@ -132,7 +134,7 @@ async function main(argv) {
     return 0;
   }
   if (o.version) {
-    console.log(`ev-view ${VERSION}`);
+    console.log(`ev-view ${version}`);
     return 0;
   }
   try {

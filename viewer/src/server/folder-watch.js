@@ -4,10 +4,9 @@
 // is old enough), so one still being copied is not read half
 // written, and a file rewritten lately is announced again as updated.
 
-import { readdir, realpath, stat } from 'node:fs/promises';
-import { join, sep } from 'node:path';
-import { isArchive } from '../events/catalog.js';
-import { formatOf } from '../events/names.js';
+import { readdir } from 'node:fs/promises';
+import { formatOf, isArchive } from '../events/names.js';
+import { resolveEventFile } from './safe-path.js';
 
 const SETTLED_MS = 2000;
 const RECENT_MS = 30000;
@@ -29,16 +28,12 @@ export class FolderWatch {
     return [...this.files.values()].sort((a, b) => (a.name < b.name ? -1 : 1));
   }
 
-  async entry(name, dirent) {
-    const full = join(this.folder, name);
-    if (dirent.isSymbolicLink()) {
-      const real = await realpath(full).catch(() => null);
-      if (!real || !real.startsWith(this.folder + sep)) return null;
-    } else if (!dirent.isFile()) {
-      return null;
-    }
-    const info = await stat(full).catch(() => null);
-    return info?.isFile() ? { name, size: info.size, mtime: Math.round(info.mtimeMs) } : null;
+  // The listing's entry for a name, or null for what the server would refuse.
+  entry(name) {
+    return resolveEventFile(this.folder, name).then(
+      ({ info }) => ({ name, size: info.size, mtime: Math.round(info.mtimeMs) }),
+      () => null,
+    );
   }
 
   // One pass over the folder; returns { added, removed, updated } and tells
@@ -63,7 +58,7 @@ export class FolderWatch {
         // Announced files are looked at again only while they are recent,
         // archives always (an exporter adds to them through a run).
         if (known && now - known.mtime > RECENT_MS && !isArchive(formatOf(d.name))) return;
-        const e = await this.entry(d.name, d);
+        const e = await this.entry(d.name);
         if (!e) {
           present.delete(d.name);
           return;

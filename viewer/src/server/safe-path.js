@@ -40,7 +40,9 @@ export async function resolveEventFile(realFolder, name) {
     throw new Refusal(404, 'no such file');
   }
   if (!real.startsWith(realFolder + sep)) throw new Refusal(403, 'outside the folder');
-  const info = await stat(real);
+  // Gone since realpath looked: as missing as before.
+  const info = await stat(real).catch(() => null);
+  if (!info) throw new Refusal(404, 'no such file');
   if (!info.isFile()) throw new Refusal(404, 'not a file');
   return { path: real, info };
 }

@@ -38,7 +38,21 @@ function send(res, status, body, type = 'text/plain; charset=utf-8', head = fals
   res.end(head ? undefined : bytes);
 }
 
-// Returns a Node http.Server (not yet listening) and its watch.
+// One state of a file, by the figures the folder's watch compares: unlike
+// Last-Modified's whole seconds, it tells a file rewritten within the same
+// second from the copy a browser has.
+const entityTag = (info) => `"${info.size}-${Math.round(info.mtimeMs)}"`;
+
+// Whether the client's copy is the file as it is now. Its entity tags, when
+// it sends any, decide; the whole-second date only for clients without them.
+function unchangedFor(requestHeaders, tag, modified) {
+  const match = requestHeaders['if-none-match'];
+  if (match !== undefined) return match.split(',').some((t) => ['*', tag].includes(t.trim().replace(/^W\//, '')));
+  const since = Date.parse(requestHeaders['if-modified-since'] ?? '');
+  return !Number.isNaN(since) && since >= modified.getTime();
+}
+
+// Returns a Node http.Server, not yet listening.
 // folder: the event folder; pageDir: the built page; loopbackOnly: whether
 // the server is reachable from this machine alone.
 export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
@@ -64,9 +78,8 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
     const name = fileName(encoded);
     const { path, info } = await resolveEventFile(realFolder, name);
     const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
-    const since = Date.parse(req.headers['if-modified-since'] ?? '');
-    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString() };
-    if (!Number.isNaN(since) && since >= modified.getTime()) {
+    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString(), ETag: entityTag(info) };
+    if (unchangedFor(req.headers, headers.ETag, modified)) {
       res.writeHead(304, headers);
       res.end();
       return;
@@ -101,5 +114,5 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
       res.destroy();
     }
   });
-  return { server, watch };
+  return server;
 }

@@ -13,7 +13,7 @@ export class TooLarge extends Error {}
 const COMPRESSED = new Set(['heprep.gz', 'heprep.zip']);
 
 // Text that may sit inside a <script> or <style> element without ending it.
-export const inlineSafe = (text) => text.replace(/<\/(script|style)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
+const inlineSafe = (text) => text.replace(/<\/(script|style)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 
 // Writes the page to output; returns its size in bytes. files: the folder's
 // event files ([{ name, size, mtime }]), read from realFolder.

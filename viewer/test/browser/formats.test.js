@@ -99,6 +99,24 @@ test('broken files show what is wrong with them', async () => {
   }
 });
 
+test('a copied link to an event inside an archive or a Phoenix file shows that event', async () => {
+  const cases = [
+    ['DROVEvents_1862.heprep.zip#DROVEvent_1862_2_1.heprep', 'Run 1862 · Spill 2 · Event 1'],
+    ['DROVEvents_1862.json#run 1862 spill 3 event 1', 'Run 1862 · Spill 3 · Event 1'],
+  ];
+  for (const [id, title] of cases) {
+    const link = new URL(page.url());
+    link.hash = encodeURIComponent(id);
+    await page.goto('about:blank');
+    await page.goto(link.href);
+    assert.equal((await shown(page, id)).state, 'ok', id);
+    await settle(500);
+    assert.equal(await text(page, '#current-event'), title);
+    assert.equal(await text(page, '#event-list .row.current .name'), id.replace('#', ' › '));
+    assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 20, `no detector drawn for ${id}`);
+  }
+});
+
 test('no errors in the console', () => {
   assert.deepEqual(chromium.errors, []);
 });

@@ -21,6 +21,13 @@ test('a new listing adds what appeared and drops what went', () => {
   assert.deepEqual(ids(catalog), ['DROVEvent_1_1_1.heprep', 'DROVEvent_1_1_2.heprep']);
 });
 
+test('a listing tells the known files rewritten since, by size or time', () => {
+  const catalog = new Catalog();
+  catalog.setFiles([file('a.heprep'), file('b.heprep'), file('c.heprep.zip')]);
+  const later = [file('a.heprep'), { ...file('b.heprep'), size: 11 }, file('c.heprep.zip', 1001), file('d.heprep', 5000)];
+  assert.deepEqual(catalog.rewrittenIn(later).map((f) => f.name), ['b.heprep', 'c.heprep.zip']);
+});
+
 test('files arriving one by one keep the order', () => {
   const catalog = new Catalog();
   catalog.setFiles(Array.from({ length: 100 }, (_, i) => file(`DROVEvent_1_${i * 2}_0.heprep`)));

@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { join } from 'node:path';
@@ -32,7 +32,7 @@ before(async () => {
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
-  ({ server } = await createViewServer({ folder, pageDir, pollMs: 100 }));
+  server = await createViewServer({ folder, pageDir, pollMs: 100 });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
 });
@@ -155,6 +155,32 @@ describe('what it serves', () => {
     const first = await get('/files/DROVEvent_1_1_0.heprep');
     const again = await get('/files/DROVEvent_1_1_0.heprep', { headers: { 'If-Modified-Since': first.headers['last-modified'] } });
     assert.deepEqual([again.status, again.body], [304, '']);
+  });
+
+  test('a file rewritten within the same second is sent again, then not until it changes', async () => {
+    // What a browser sends when it revalidates what it has cached.
+    const revalidate = (path, { headers }) => {
+      const validators = { 'If-Modified-Since': headers['last-modified'] };
+      if (headers.etag) validators['If-None-Match'] = headers.etag;
+      return get(path, { headers: validators });
+    };
+    const path = join(folder, 'DROVEvent_1_5_0.heprep');
+    const second = Date.UTC(2020, 0, 1) / 1000;
+    try {
+      writeFileSync(path, 'first');
+      utimesSync(path, second + 0.2, second + 0.2);
+      const first = await get('/files/DROVEvent_1_5_0.heprep');
+      writeFileSync(path, 'again');
+      utimesSync(path, second + 0.7, second + 0.7);
+      const rewritten = await revalidate('/files/DROVEvent_1_5_0.heprep', first);
+      assert.deepEqual([rewritten.status, rewritten.body], [200, 'again']);
+      assert.equal(rewritten.headers['last-modified'], first.headers['last-modified']);
+      const unchanged = await revalidate('/files/DROVEvent_1_5_0.heprep', rewritten);
+      assert.deepEqual([unchanged.status, unchanged.body, unchanged.headers.etag], [304, '', rewritten.headers.etag]);
+    } finally {
+      // The live stream's test expects the folder as it was.
+      rmSync(path, { force: true });
+    }
   });
 
   test('the live stream sends the listing, then each file that appears', async () => {

@@ -2,24 +2,16 @@
 // The browser is found on PATH or through EV_VIEW_CHROMIUM; none is ever
 // downloaded.
 
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { onPath } from '../../src/server/browser.js';
 import { decodePng } from './png.js';
 
 export function findChromium(env = process.env) {
-  if (env.EV_VIEW_CHROMIUM) return env.EV_VIEW_CHROMIUM;
-  for (const dir of (env.PATH ?? '').split(delimiter).filter(Boolean)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {
-        // not here
-      }
-    }
-  }
+  const found = env.EV_VIEW_CHROMIUM || onPath('chromium', env) || onPath('chromium-browser', env);
+  if (found) return found;
   throw new Error('no chromium on PATH: install Debian\'s chromium (scripts/install-deps.sh does) or set EV_VIEW_CHROMIUM');
 }
 

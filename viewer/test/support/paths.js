@@ -9,7 +9,6 @@ export const sourceDir = process.env.EV_SOURCE_DIR ?? resolve(viewerDir, '..');
 export const buildDir = process.env.EV_BUILD_DIR ?? join(sourceDir, 'build');
 export const evView = process.env.EV_VIEW_COMMAND ?? join(buildDir, 'bin', 'ev-view');
 export const evExport = process.env.EV_EXPORT_COMMAND ?? join(buildDir, 'bin', 'ev-export');
-export const pageDir = join(buildDir, 'viewer');
 
 export const bundledGeometry = join(sourceDir, 'src', 'utilities', 'event-viewer', 'DetectorGeometry.heprep');
 export const goldenEvent = join(sourceDir, 'tests', 'data', 'export', 'full_event.heprep');

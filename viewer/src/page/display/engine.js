@@ -107,7 +107,9 @@ export class Engine {
     const old = this.layers[slot];
     if (old) {
       this.scene.remove(old.object);
-      old.dispose();
+      // An event layer is given to the engine; the detector layer is only
+      // lent, and its owner keeps it for the next Phoenix event.
+      if (slot === 'event') old.dispose();
     }
     this.layers[slot] = layer;
     if (layer) this.scene.add(layer.object);
@@ -122,7 +124,8 @@ export class Engine {
     if (!layer.bounds.isEmpty()) this.bounds = layer.bounds.clone();
   }
 
-  // A Phoenix event, drawn by Phoenix's loader, inside the given detector layer.
+  // A Phoenix event, drawn by Phoenix's loader, inside the given detector
+  // layer, which stays the caller's.
   showPhoenix(eventData, detectorLayer) {
     this.setLayer('event', null);
     if (this.layers.detector !== detectorLayer) this.setLayer('detector', detectorLayer);

@@ -32,8 +32,11 @@ const materials = {
   markers: new Map(),
 };
 
+// Markers of one shape and size share a material and a batch.
+const markerKey = (markName, pixels) => `${markName.toLowerCase()}|${pixels}`;
+
 function markers(markName, pixels) {
-  const key = `${markName.toLowerCase()}|${pixels}`;
+  const key = markerKey(markName, pixels);
   if (!materials.markers.has(key)) materials.markers.set(key, markerMaterial(markName, pixels));
   return materials.markers.get(key);
 }
@@ -41,7 +44,7 @@ function markers(markName, pixels) {
 const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
 
 // Triangles of a planar polygon, as index triples; none when it is degenerate.
-export function triangulate(points) {
+function triangulate(points) {
   const n = points.length;
   if (n < 3) return [];
   if (n === 3) return [[0, 1, 2]];
@@ -86,7 +89,7 @@ function typeBatches() {
 
 function addMarkers(batches, d) {
   const pixels = markPixels(d.markSize);
-  const key = `${d.markName.toLowerCase()}|${pixels}`;
+  const key = markerKey(d.markName, pixels);
   let batch = batches.markers.get(key);
   if (!batch) {
     batch = Object.assign(new Batch(), { markName: d.markName, pixels });
@@ -155,7 +158,8 @@ function geometryOf(batch) {
 }
 
 // Returns { object, groups (per type id), pickables, bounds, dispose }.
-// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }].
+// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }],
+// positions being the geometry's own array (x, y, z per vertex).
 export function buildLayer({ types, drawables }) {
   const object = new Group();
   object.name = 'HepRep';
@@ -181,7 +185,7 @@ export function buildLayer({ types, drawables }) {
     const group = groups[typeId];
     const add = (kind, obj, batch, extra = {}) => {
       group.add(obj);
-      pickables.push({ kind, object: obj, positions: batch.positions, refs: batch.refs, ...extra });
+      pickables.push({ kind, object: obj, positions: obj.geometry.attributes.position.array, refs: batch.refs, ...extra });
       grow(allBounds, batch.positions);
     };
     if (batches.faces.refs.length) {

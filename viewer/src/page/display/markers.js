@@ -6,9 +6,9 @@ import { ShaderMaterial } from 'three';
 const SHAPES = { box: 0, square: 0, cross: 1, plus: 2, star: 3, circle: 4, diamond: 5 };
 const DOT = 6;
 
-export const DEFAULT_MARK_PIXELS = 11;
+const DEFAULT_MARK_PIXELS = 11;
 
-export function shapeOf(markName) {
+function shapeOf(markName) {
   return SHAPES[markName.toLowerCase()] ?? DOT;
 }
 

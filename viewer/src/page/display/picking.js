@@ -9,7 +9,7 @@ import { Raycaster, Vector2, Vector3 } from 'three';
 const MARKER_SLACK = 3;
 const LINE_PIXELS = 5;
 
-export function shown(object) {
+function shown(object) {
   for (let o = object; o; o = o.parent) if (!o.visible) return false;
   return true;
 }

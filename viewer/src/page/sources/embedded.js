@@ -13,7 +13,6 @@ function base64Bytes(text) {
 export class EmbeddedSource {
   // data: { files: [{ name, size, mtime, gzip, data (base64) }] }
   constructor(data) {
-    this.live = false;
     this.files = new Map(data.files.map((f) => [f.name, f]));
   }
 

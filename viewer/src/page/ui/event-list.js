@@ -2,6 +2,8 @@
 // exist in the page, so a folder of ten thousand events scrolls as lightly
 // as one of ten.
 
+import { rowLabel } from '../../events/catalog.js';
+
 const ROW_PIXELS = 24;
 const SPARE_ROWS = 4;
 
@@ -77,7 +79,7 @@ export class EventList {
       cell('run', numbered ? row.run : ''),
       cell('spill', row.spill ?? ''),
       cell('event', row.event ?? ''),
-      cell('name', row.entry ? `${row.file} › ${row.entry}` : row.file),
+      cell('name', rowLabel(row)),
     );
     div.title = row.id;
     if (row.pending) div.classList.add('pending');
