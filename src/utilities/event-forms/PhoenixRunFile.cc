@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AtomicFile.hh"
+#include "FolderLock.hh"
 #include "FormError.hh"
 #include "WriteAll.hh"
 
@@ -86,6 +87,20 @@ std::string QuotedKey(const std::string& line, std::size_t from) {
 }  // namespace
 
 PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
+  const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+  Load();
+}
+
+PhoenixRunFile::~PhoenixRunFile() {
+  if (_descriptor >= 0) close(_descriptor);
+}
+
+void PhoenixRunFile::Load() {
+  if (_descriptor >= 0) close(_descriptor);
+  _entries.clear();
+  _offsetOf.clear();
+  _closing = 0;
+  _liveBytes = 0;
   _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
   struct stat info;
   if (_descriptor < 0 && errno == ENOENT) {
@@ -98,14 +113,22 @@ PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
   }
   try {
     Scan();
+    if (fstat(_descriptor, &info) != 0) Fail("cannot read");
+    _size = info.st_size;
   } catch (...) {
     close(_descriptor);
+    _descriptor = -1;
     throw;
   }
 }
 
-PhoenixRunFile::~PhoenixRunFile() {
-  if (_descriptor >= 0) close(_descriptor);
+void PhoenixRunFile::Follow() {
+  struct stat onDisk, mine;
+  if (stat(_path.c_str(), &onDisk) == 0 && fstat(_descriptor, &mine) == 0 && onDisk.st_dev == mine.st_dev &&
+      onDisk.st_ino == mine.st_ino && mine.st_size == _size) {
+    return;
+  }
+  Load();
 }
 
 void PhoenixRunFile::Create() {
@@ -183,6 +206,10 @@ void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
     throw FormError("cannot append " + key + " to " + _path + ": its value is not one line of JSON");
   }
   const std::string quoted = Json::valueToQuotedString(key.c_str());
+  // Held from reading the file's state to the end of the append, so that no
+  // other writer's line is written over or goes unseen.
+  const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+  Follow();
   std::string line;
   line.reserve(value.size() + quoted.size() + 3);
   if (!_entries.empty()) line += ',';
@@ -194,6 +221,7 @@ void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
 
   const off_t start = _closing;
   _closing += static_cast<off_t>(line.size());
+  _size = _closing + 2;
   const auto known = _offsetOf.find(quoted);
   const bool replaces = known != _offsetOf.end();
   const off_t older = replaces ? known->second : 0;
@@ -229,8 +257,13 @@ void PhoenixRunFile::Remove(off_t offset) {
 
 void PhoenixRunFile::Close() {
   if (_descriptor < 0) return;
-  const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
-  if (blanks > 0 && blanks >= _liveBytes) Compact();
+  {
+    // Compacted from the file as it is, other writers' events included.
+    const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+    Follow();
+    const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
+    if (blanks > 0 && blanks >= _liveBytes) Compact();
+  }
   const int descriptor = _descriptor;
   _descriptor = -1;
   if (close(descriptor) != 0) {

@@ -19,7 +19,7 @@
 #include "HepRepXMLWriter.hh"
 #include "MergeFilters.hh"
 #include "Utils/Exception.hh"
-#include "WorkingFolderLock.hh"
+#include "FolderLock.hh"
 
 extern char** environ;
 
@@ -137,7 +137,7 @@ std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumb
 void EVHepRepExporter::Export(int display) {
   // Taken before the writer exists, so that on every way out the writer has
   // closed the data file before another exporter may open it.
-  WorkingFolderLock folderLock;
+  FolderLock folderLock(".");  // the working folder, where the data file lives
   HepRepXMLWriter writer;
   std::string outputPath =
       ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
