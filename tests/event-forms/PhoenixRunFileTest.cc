@@ -189,6 +189,10 @@ TEST(PhoenixRunFileTest, TheNewerCopyLeftByAnInterruptedReplacementIsKept) {
       {"last but one replaced twice",
        "{\n\"a\":{\"tag\":\"a\"}\n,\"b\":{\"tag\":\"1\"}\n,\"b\":{\"tag\":\"2\"}\n,\"b\":{\"tag\":\"3\"}\n}\n",
        {{"a", "a"}, {"b", "3"}}},
+      // Removing the first a moves b's older copy to where the comma was: the older copies go last first.
+      {"two keys each replaced",
+       "{\n\"a\":{\"tag\":\"a1\"}\n,\"b\":{\"tag\":\"b1\"}\n,\"a\":{\"tag\":\"a2\"}\n,\"b\":{\"tag\":\"b2\"}\n}\n",
+       {{"a", "a2"}, {"b", "b2"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -194,6 +194,9 @@ void PhoenixRunFile::Scan() {
     WriteAt(_closing, "}\n");
     if (ftruncate(_descriptor, _closing + 2) != 0) Fail("cannot repair");
   }
+  // Last first: removing the first event moves the one after it, which is
+  // then never one still to be removed.
+  std::sort(older.rbegin(), older.rend());
   for (off_t offset : older) {
     _repaired = true;
     Remove(offset);
