@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <tuple>
+#include <utility>
 
 namespace EvExport {
 namespace {
@@ -36,15 +38,22 @@ std::optional<EventFileName> EventFileName::Parse(const std::string& name) {
   return parsed;
 }
 
-void SortInExportOrder(std::vector<std::string>& names) {
-  const auto key = [](const std::string& name) {
+std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec) {
+  namespace fs = std::filesystem;
+  // Other names after the event files: the key's first field.
+  using Key = std::tuple<bool, int, int, int>;
+  std::vector<std::pair<Key, std::string>> keyed;  // each name parsed once, not at every comparison
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
     const std::optional<EventFileName> event = EventFileName::Parse(name);
-    return event ? std::make_tuple(false, event->run, event->spill, event->event) : std::make_tuple(true, 0, 0, 0);
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const auto ka = key(a), kb = key(b);
-    return ka != kb ? ka < kb : a < b;
-  });
+    keyed.emplace_back(event ? Key(false, event->run, event->spill, event->event) : Key(true, 0, 0, 0),
+                       std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end());  // by the key, then by name
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& entry : keyed) names.push_back(std::move(entry.second));
+  return names;
 }
 
 std::string RunFileName(int run, const char* suffix) { return "DROVEvents_" + std::to_string(run) + suffix; }
