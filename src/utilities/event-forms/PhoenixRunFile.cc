@@ -17,6 +17,7 @@
 #include "AtomicFile.hh"
 #include "FolderLock.hh"
 #include "FormError.hh"
+#include "ReadAll.hh"
 #include "WriteAll.hh"
 
 namespace EventForms {
@@ -269,10 +270,7 @@ void PhoenixRunFile::Close() {
   }
   const int descriptor = _descriptor;
   _descriptor = -1;
-  if (close(descriptor) != 0) {
-    const int error = errno;
-    throw FormError("cannot close " + _path + ": " + std::strerror(error));
-  }
+  if (close(descriptor) != 0) ThrowSystemError("cannot close", _path);
 }
 
 void PhoenixRunFile::Compact() {
@@ -282,14 +280,9 @@ void PhoenixRunFile::Compact() {
   for (const auto& [start, entry] : _entries) {
     for (off_t at = start; at < entry.end;) {
       const std::size_t want = static_cast<std::size_t>(std::min<off_t>(entry.end - at, kChunkSize));
-      const ssize_t got = pread(_descriptor, buffer.get(), want, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0) errno = EIO;
-        Fail("cannot read");
-      }
-      compacted.Write(buffer.get(), static_cast<std::size_t>(got));
-      at += got;
+      if (!ReadAll(_descriptor, buffer.get(), want, at)) Fail("cannot read");
+      compacted.Write(buffer.get(), want);
+      at += static_cast<off_t>(want);
     }
   }
   compacted.Write("}\n", 2);
@@ -300,10 +293,7 @@ void PhoenixRunFile::WriteAt(off_t offset, const std::string& bytes) {
   if (!WriteAll(_descriptor, bytes.data(), bytes.size(), offset)) Fail("cannot write");
 }
 
-void PhoenixRunFile::Fail(const std::string& what) const {
-  const int error = errno;
-  throw FormError(what + " " + _path + ": " + std::strerror(error));
-}
+void PhoenixRunFile::Fail(const std::string& what) const { ThrowSystemError(what, _path); }
 
 void PhoenixRunFile::Refuse(const std::string& why) const {
   throw FormError(_path + " is not a Phoenix file of one event a line, so it is left as it is: " + why);
