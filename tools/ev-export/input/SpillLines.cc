@@ -47,7 +47,7 @@ bool SpillLines::Next(std::string& line, long& number) {
 
 void ReportLine(const std::string& name, long number, const std::string& message) {
   // One line per fault, so that the reports can be searched and counted.
-  std::cerr << name << ':' << number << ": " << OneLine(message) << std::endl;
+  std::cerr << ErrorText{OneLine(message)}.At(name, number) << std::endl;
 }
 
 }  // namespace EvExport
