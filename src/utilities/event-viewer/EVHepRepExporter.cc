@@ -121,17 +121,21 @@ bool SameFile(std::FILE* file, const struct stat& other) {
 
 EVHepRepExporter::EVHepRepExporter(EVEvent event) : event(std::move(event)) {}
 
+std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int eventNumber) {
+  std::string name = "DROVEvent_";
+  name += std::to_string(runNumber);
+  name += "_";
+  name += std::to_string(spillNumber);
+  name += "_";
+  name += std::to_string(eventNumber);
+  name += ".heprep";
+  return name;
+}
+
 std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
                                                 int eventNumber) {
-  std::string path = destDir ? std::string(destDir) + "/" : std::string("./");
-  path += "DROVEvent_";
-  path += std::to_string(runNumber);
-  path += "_";
-  path += std::to_string(spillNumber);
-  path += "_";
-  path += std::to_string(eventNumber);
-  path += ".heprep";
-  return path;
+  const std::string folder = destDir ? std::string(destDir) + "/" : std::string("./");
+  return folder + OutputFileName(runNumber, spillNumber, eventNumber);
 }
 
 void EVHepRepExporter::Export(int display) {
