@@ -94,7 +94,7 @@ std::string Reason(zip_t* archive) { return zip_error_strerror(zip_get_error(arc
 }  // namespace
 
 HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)) {
-  zip_t* archive = Open("cannot open the archive ");
+  zip_t* archive = Open("cannot open the archive");
   _committed = static_cast<std::size_t>(zip_get_num_entries(archive, 0));
   zip_discard(archive);
 }
@@ -107,7 +107,7 @@ zip_t* HepRepArchive::Open(const char* failure) const {
     zip_error_init_with_code(&error, code);
     const std::string reason = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw FormError(failure + _path + ": " + reason);
+    throw FormError(std::string(failure) + " " + _path + ": " + reason);
   }
   return archive;
 }
@@ -138,7 +138,7 @@ std::vector<std::string> HepRepArchive::Commit() {
 
 void HepRepArchive::Write(const std::vector<Pending>& batch) {
   // The archive was opened when this writer started; that it cannot be now is a failure to write it.
-  zip_t* archive = Open("cannot write the archive ");
+  zip_t* archive = Open("cannot write the archive");
   const auto fail = [&](const std::string& what) {
     const std::string reason = Reason(archive);
     zip_discard(archive);

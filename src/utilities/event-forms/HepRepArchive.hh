@@ -64,7 +64,7 @@ class HepRepArchive {
     GzipMember copy;
   };
 
-  // Opens the archive as it is on disk; throws FormError, its text starting with failure.
+  // Opens the archive as it is on disk; throws FormError "FAILURE PATH: reason".
   zip_t* Open(const char* failure) const;
   // Adds the entries to the archive as it is on disk and writes it; throws FormError.
   void Write(const std::vector<Pending>& batch);
