@@ -8,10 +8,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "Concurrently.hh"
 #include "ExportedEvents.hh"
 #include "FormError.hh"
 #include "GzipCopy.hh"
@@ -304,6 +306,45 @@ void ExpectCompleteEntries(const std::vector<Entry>& entries, const std::vector<
     ASSERT_EQ(entries[i].name, "DROVEvent_1_1_" + std::to_string(i) + ".heprep");
     ASSERT_EQ(entries[i].content, ReadFile(events[i % events.size()].path)) << entries[i].name;
   }
+}
+
+TEST_F(HepRepArchiveTest, WritersSharingTheArchiveKeepEachOthersEntries) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "DROVEvents_1862.heprep.zip";
+  {
+    // Both open before either commits: each commit keeps what the other committed.
+    HepRepArchive first(path);
+    HepRepArchive second(path);
+    first.Add((*events)[0].name, Copy(0));
+    second.Add((*events)[1].name, Copy(1));
+    second.Add((*events)[0].name, Copy(2));  // the same name: replaced, still one entry
+    EXPECT_EQ(first.Commit(), std::vector<std::string>{(*events)[0].name});
+    EXPECT_EQ(second.Commit(), (std::vector<std::string>{(*events)[1].name, (*events)[0].name}));
+    EXPECT_EQ(second.Committed(), 2u);
+  }
+  const std::vector<Entry> entries = ReadArchive(path);
+  ASSERT_EQ(Names(entries), (std::vector<std::string>{(*events)[0].name, (*events)[1].name}));
+  EXPECT_EQ(entries[0].content, ReadFile((*events)[2].path));
+  EXPECT_EQ(entries[1].content, ReadFile((*events)[1].path));
+
+  // Two processes at once, each committing batch after batch as a shard does.
+  const std::string shared = folder / "DROVEvents_1.heprep.zip";
+  const std::size_t perWriter = 5 * HepRepArchive::kMinimumBatch;
+  const std::vector<std::string> all = Copies();
+  ASSERT_TRUE(formstest::RunConcurrently(2, [&](int writer) {
+    HepRepArchive archive(shared);
+    for (std::size_t i = 0; i < perWriter; ++i) {
+      const std::size_t n = 2 * i + static_cast<std::size_t>(writer);
+      archive.Add("DROVEvent_1_1_" + std::to_string(n) + ".heprep", all[n % all.size()]);
+    }
+    archive.Commit();
+  }));
+  std::vector<Entry> written = ReadArchive(shared);
+  ASSERT_EQ(written.size(), 2 * perWriter);
+  std::sort(written.begin(), written.end(), [](const Entry& a, const Entry& b) {
+    return std::stoul(a.name.substr(14)) < std::stoul(b.name.substr(14));
+  });
+  ExpectCompleteEntries(written, *events);
 }
 
 TEST_F(HepRepArchiveTest, AKilledRunLeavesTheLastCommittedArchive) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Concurrently.hh"
 #include "ExportedEvents.hh"
 #include "FormError.hh"
 #include "PhoenixEvent.hh"
@@ -188,6 +189,10 @@ TEST(PhoenixRunFileTest, TheNewerCopyLeftByAnInterruptedReplacementIsKept) {
       {"last but one replaced twice",
        "{\n\"a\":{\"tag\":\"a\"}\n,\"b\":{\"tag\":\"1\"}\n,\"b\":{\"tag\":\"2\"}\n,\"b\":{\"tag\":\"3\"}\n}\n",
        {{"a", "a"}, {"b", "3"}}},
+      // Removing the first a moves b's older copy to where the comma was: the older copies go last first.
+      {"two keys each replaced",
+       "{\n\"a\":{\"tag\":\"a1\"}\n,\"b\":{\"tag\":\"b1\"}\n,\"a\":{\"tag\":\"a2\"}\n,\"b\":{\"tag\":\"b2\"}\n}\n",
+       {{"a", "a2"}, {"b", "b2"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +203,43 @@ TEST(PhoenixRunFileTest, TheNewerCopyLeftByAnInterruptedReplacementIsKept) {
     EXPECT_EQ(file.Events(), c.expected.size());
     EXPECT_EQ(Tags(folder / "run.json"), c.expected);
   }
+}
+
+TEST(PhoenixRunFileTest, WritersSharingTheFileKeepEachOthersEvents) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "run.json";
+  {
+    // Each append goes on from the file as the other left it, replacements and compaction included.
+    PhoenixRunFile first(path);
+    PhoenixRunFile second(path);
+    first.Append("a", Event("a1"));
+    second.Append("b", Event("b1"));
+    first.Append("c", Event("c1"));
+    second.Append("a", Event("a2"));
+    EXPECT_EQ(Tags(path), (std::map<std::string, std::string>{{"a", "a2"}, {"b", "b1"}, {"c", "c1"}}));
+    first.Append("b", Event("b2"));
+    first.Append("c", Event("c2"));
+    first.Close();  // half blank: rewritten under a new file
+    second.Append("d", Event("d1"));
+    second.Close();
+  }
+  EXPECT_EQ(Tags(path), (std::map<std::string, std::string>{{"a", "a2"}, {"b", "b2"}, {"c", "c2"}, {"d", "d1"}}));
+  EXPECT_EQ(PhoenixRunFile(path).Events(), 4u);
+
+  // Two processes at once, each appending its own events.
+  const std::string shared = folder / "shared.json";
+  const int perWriter = 300;
+  ASSERT_TRUE(formstest::RunConcurrently(2, [&](int writer) {
+    PhoenixRunFile file(shared);
+    for (int i = 0; i < perWriter; ++i) {
+      const std::string key = "run 1 spill " + std::to_string(writer) + " event " + std::to_string(i);
+      file.Append(key, Event(key));
+    }
+    file.Close();
+  }));
+  const std::map<std::string, std::string> tags = Tags(shared);
+  EXPECT_EQ(tags.size(), 2u * perWriter);
+  for (const auto& [key, tag] : tags) EXPECT_EQ(tag, key);
 }
 
 TEST(PhoenixRunFileTest, FilesOfOtherContentAreLeftAsTheyAre) {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "FormError.hh"
@@ -52,14 +51,14 @@ AtomicFile::AtomicFile(std::string target) : _target(std::move(target)) {
   if (_descriptor < 0) {
     const int error = errno;
     _temporary.clear();
-    throw FormError("cannot make a temporary file beside " + _target + ": " + std::strerror(error));
+    ThrowSystemError("cannot make a temporary file beside", _target, error);
   }
   struct stat existing;
   if (stat(_target.c_str(), &existing) == 0 && fchmod(_descriptor, existing.st_mode & 07777) != 0) {
     const int error = errno;
     close(_descriptor);
     unlink(_temporary.c_str());
-    throw FormError("cannot set the mode of " + _temporary + " (for " + _target + "): " + std::strerror(error));
+    ThrowSystemError("cannot set the mode of", _temporary + " (for " + _target + ")", error);
   }
 }
 
@@ -83,15 +82,13 @@ void AtomicFile::Commit() {
   // A full disk may show only at close.
   if (close(descriptor) != 0) Fail("cannot write");
   if (std::rename(_temporary.c_str(), _target.c_str()) != 0) {
-    const int error = errno;
-    throw FormError("cannot rename " + _temporary + " to " + _target + ": " + std::strerror(error));
+    ThrowSystemError("cannot rename", _temporary + " to " + _target);
   }
   _temporary.clear();
 }
 
 void AtomicFile::Fail(const std::string& what) const {
-  const int error = errno;
-  throw FormError(what + " " + _temporary + " (for " + _target + "): " + std::strerror(error));
+  ThrowSystemError(what, _temporary + " (for " + _target + ")");
 }
 
 }  // namespace EventForms

@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "AtomicFile.hh"
@@ -70,10 +69,7 @@ class InputFile {
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) const {
-    const int error = errno;
-    throw FormError(std::string(what) + " " + path + ": " + std::strerror(error));
-  }
+  [[noreturn]] void Fail(const char* what) const { ThrowSystemError(what, path); }
 
   std::string path;
   int descriptor;

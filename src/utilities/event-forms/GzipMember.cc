@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "FormError.hh"
+#include "ReadAll.hh"
 
 namespace EventForms {
 
@@ -36,39 +34,21 @@ class Descriptor {
   const int descriptor;
 };
 
-bool ReadAt(int descriptor, unsigned char* buffer, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t got = pread(descriptor, buffer, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    buffer += got;
-    size -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return true;
-}
-
 }  // namespace
 
 GzipMember GzipMember::Read(const std::string& path) {
   const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info;
-  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) {
-    const int error = errno;
-    throw FormError("cannot open " + path + ": " + std::strerror(error));
-  }
+  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) ThrowSystemError("cannot open", path);
   if (!S_ISREG(info.st_mode)) throw FormError("cannot read " + path + ": not a regular file");
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
   unsigned char header[kHeaderSize];
   unsigned char trailer[kTrailerSize];
   if (fileSize >= kHeaderSize + kTrailerSize &&
-      (!ReadAt(file.descriptor, header, kHeaderSize, 0) ||
-       !ReadAt(file.descriptor, trailer, kTrailerSize, static_cast<off_t>(fileSize - kTrailerSize)))) {
-    const int error = errno;
-    throw FormError("cannot read " + path + ": " + std::strerror(error));
+      (!ReadAll(file.descriptor, reinterpret_cast<char*>(header), kHeaderSize, 0) ||
+       !ReadAll(file.descriptor, reinterpret_cast<char*>(trailer), kTrailerSize,
+                static_cast<off_t>(fileSize - kTrailerSize)))) {
+    ThrowSystemError("cannot read", path);
   }
   // Flags 0: no name, comment, extra field or header CRC between header and data.
   if (fileSize < kHeaderSize + kTrailerSize || header[0] != kMagic[0] || header[1] != kMagic[1] ||

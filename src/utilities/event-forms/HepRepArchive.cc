@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "FolderLock.hh"
 #include "FormError.hh"
-#include "GzipMember.hh"
 
 namespace EventForms {
 
@@ -88,68 +88,78 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
   }
 }
 
+// libzip's description of the archive's last error.
+std::string Reason(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
+
 }  // namespace
 
-HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)) { Open(); }
-
-HepRepArchive::~HepRepArchive() {
-  if (_archive) zip_discard(_archive);
+HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)) {
+  zip_t* archive = Open("cannot open the archive");
+  _committed = static_cast<std::size_t>(zip_get_num_entries(archive, 0));
+  zip_discard(archive);
 }
 
-void HepRepArchive::Open() {
+zip_t* HepRepArchive::Open(const char* failure) const {
   int code = 0;
-  _archive = zip_open(_path.c_str(), ZIP_CREATE, &code);
-  if (!_archive) {
+  zip_t* archive = zip_open(_path.c_str(), ZIP_CREATE, &code);
+  if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     const std::string reason = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw FormError("cannot open the archive " + _path + ": " + reason);
+    throw FormError(std::string(failure) + " " + _path + ": " + reason);
   }
-  _committed = static_cast<std::size_t>(zip_get_num_entries(_archive, 0));
+  return archive;
 }
 
 std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::string& gzipCopy) {
-  if (!_archive) Open();
   // Read now: a copy that is no gzip file would fail the whole batch at the commit.
-  auto* entry = new DeflatedEntry(GzipMember::Read(gzipCopy));
-  zip_source_t* data = zip_source_function(_archive, ServeDeflated, entry);
-  if (!data) {
-    delete entry;
-    throw FormError("cannot add " + gzipCopy + " to " + _path + ": " + Reason());
-  }
-  // The entry keeps the compression of its source: deflated, as it is.
-  if (zip_file_add(_archive, name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-    zip_source_free(data);
-    throw FormError("cannot add " + name + " to " + _path + ": " + Reason());
-  }
-  _waiting.push_back(name);
+  _waiting.push_back({name, GzipMember::Read(gzipCopy)});
   if (_waiting.size() < kMinimumBatch || 4 * _waiting.size() < _committed) return {};
   return Commit();
 }
 
 std::vector<std::string> HepRepArchive::Commit() {
   if (_waiting.empty()) return {};
-  const zip_int64_t entries = zip_get_num_entries(_archive, 0);
-  if (zip_close(_archive) != 0) {
-    const std::string reason = Reason();
-    Drop();
-    throw FormError("cannot write the archive " + _path + ": " + reason);
+  // What waited goes whatever the commit's fate: after a failure the file keeps the last commit.
+  std::vector<Pending> batch;
+  batch.swap(_waiting);
+  {
+    // Held from reading the archive to renaming the new one over it, so that
+    // no other writer commits in between and has its entries left out.
+    const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+    Write(batch);
   }
-  _archive = nullptr;
-  _committed = static_cast<std::size_t>(entries);
   std::vector<std::string> written;
-  written.swap(_waiting);
+  written.reserve(batch.size());
+  for (Pending& entry : batch) written.push_back(std::move(entry.name));
   return written;
 }
 
-void HepRepArchive::Drop() {
-  // What waited goes with the archive in memory; the file keeps the last commit.
-  zip_discard(_archive);
-  _archive = nullptr;
-  _waiting.clear();
+void HepRepArchive::Write(const std::vector<Pending>& batch) {
+  // The archive was opened when this writer started; that it cannot be now is a failure to write it.
+  zip_t* archive = Open("cannot write the archive");
+  const auto fail = [&](const std::string& what) {
+    const std::string reason = Reason(archive);
+    zip_discard(archive);
+    throw FormError(what + ": " + reason);
+  };
+  for (const Pending& pending : batch) {
+    auto* entry = new DeflatedEntry(pending.copy);
+    zip_source_t* data = zip_source_function(archive, ServeDeflated, entry);
+    if (!data) {
+      delete entry;
+      fail("cannot add " + pending.copy.path + " to " + _path);
+    }
+    // The entry keeps the compression of its source: deflated, as it is.
+    if (zip_file_add(archive, pending.name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(data);
+      fail("cannot add " + pending.name + " to " + _path);
+    }
+  }
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  if (zip_close(archive) != 0) fail("cannot write the archive " + _path);
+  _committed = static_cast<std::size_t>(entries);
 }
-
-std::string HepRepArchive::Reason() const { return zip_error_strerror(zip_get_error(_archive)); }
 
 }  // namespace EventForms

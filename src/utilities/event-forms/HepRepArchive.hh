@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "GzipMember.hh"
+
 typedef struct zip zip_t;
 
 namespace EventForms {
@@ -20,11 +22,16 @@ namespace EventForms {
 // a commit writes the whole archive to a temporary file beside it and renames
 // that over it (libzip), so the file is the last committed archive until the
 // rename and the new one after. An entry counts as written only once a commit
-// has included it. As a commit copies every entry the archive holds, Add
-// commits only once the waiting entries reach a quarter of the committed ones
-// (and at least kMinimumBatch): the bytes written over a run then stay within
-// about six times the final archive, however many events it holds, and a
-// killed run loses at most the last fifth of its events.
+// has included it. Writers in other processes may share the archive: a commit
+// holds an exclusive lock on the archive's folder (FolderLock) and adds the
+// waiting entries to the archive as it is then, so none loses what another
+// committed.
+//
+// As a commit copies every entry the archive holds, Add commits only once the
+// waiting entries reach a quarter of the committed ones (and at least
+// kMinimumBatch): the bytes written over a run then stay within about six
+// times the final archive, however many events it holds, and a killed run
+// loses at most the last fifth of its events.
 class HepRepArchive {
  public:
   static constexpr std::size_t kMinimumBatch = 64;
@@ -35,7 +42,7 @@ class HepRepArchive {
   HepRepArchive(const HepRepArchive&) = delete;
   HepRepArchive& operator=(const HepRepArchive&) = delete;
   // Discards the entries not committed: the archive stays as last committed.
-  ~HepRepArchive();
+  ~HepRepArchive() = default;
 
   // Queues the entry name holding the data of which gzipCopy, a complete file
   // written by WriteGzipCopy, is the gzip copy. gzipCopy is read at the
@@ -49,19 +56,22 @@ class HepRepArchive {
   std::vector<std::string> Commit();
 
   std::size_t Waiting() const { return _waiting.size(); }
-  std::size_t Committed() const { return _committed; }  // entries of the archive on disk
+  std::size_t Committed() const { return _committed; }  // entries of the archive on disk at the last look
 
  private:
-  void Open();
-  // Forgets the archive in memory and what waits in it.
-  void Drop();
-  // libzip's description of the archive's last error.
-  std::string Reason() const;
+  struct Pending {
+    std::string name;
+    GzipMember copy;
+  };
+
+  // Opens the archive as it is on disk; throws FormError "FAILURE PATH: reason".
+  zip_t* Open(const char* failure) const;
+  // Adds the entries to the archive as it is on disk and writes it; throws FormError.
+  void Write(const std::vector<Pending>& batch);
 
   std::string _path;
-  zip_t* _archive = nullptr;  // owned; null between a commit and the next Add
   std::size_t _committed = 0;
-  std::vector<std::string> _waiting;
+  std::vector<Pending> _waiting;  // in the order added; read from disk only at the commit
 };
 
 }  // namespace EventForms

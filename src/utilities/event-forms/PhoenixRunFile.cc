@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "AtomicFile.hh"
+#include "FolderLock.hh"
 #include "FormError.hh"
+#include "ReadAll.hh"
 #include "WriteAll.hh"
 
 namespace EventForms {
@@ -86,6 +88,20 @@ std::string QuotedKey(const std::string& line, std::size_t from) {
 }  // namespace
 
 PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
+  const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+  Load();
+}
+
+PhoenixRunFile::~PhoenixRunFile() {
+  if (_descriptor >= 0) close(_descriptor);
+}
+
+void PhoenixRunFile::Load() {
+  if (_descriptor >= 0) close(_descriptor);
+  _entries.clear();
+  _offsetOf.clear();
+  _closing = 0;
+  _liveBytes = 0;
   _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
   struct stat info;
   if (_descriptor < 0 && errno == ENOENT) {
@@ -98,14 +114,22 @@ PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
   }
   try {
     Scan();
+    if (fstat(_descriptor, &info) != 0) Fail("cannot read");
+    _size = info.st_size;
   } catch (...) {
     close(_descriptor);
+    _descriptor = -1;
     throw;
   }
 }
 
-PhoenixRunFile::~PhoenixRunFile() {
-  if (_descriptor >= 0) close(_descriptor);
+void PhoenixRunFile::Follow() {
+  struct stat onDisk, mine;
+  if (stat(_path.c_str(), &onDisk) == 0 && fstat(_descriptor, &mine) == 0 && onDisk.st_dev == mine.st_dev &&
+      onDisk.st_ino == mine.st_ino && mine.st_size == _size) {
+    return;
+  }
+  Load();
 }
 
 void PhoenixRunFile::Create() {
@@ -171,6 +195,9 @@ void PhoenixRunFile::Scan() {
     WriteAt(_closing, "}\n");
     if (ftruncate(_descriptor, _closing + 2) != 0) Fail("cannot repair");
   }
+  // Last first: removing the first event moves the one after it, which is
+  // then never one still to be removed.
+  std::sort(older.rbegin(), older.rend());
   for (off_t offset : older) {
     _repaired = true;
     Remove(offset);
@@ -183,6 +210,10 @@ void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
     throw FormError("cannot append " + key + " to " + _path + ": its value is not one line of JSON");
   }
   const std::string quoted = Json::valueToQuotedString(key.c_str());
+  // Held from reading the file's state to the end of the append, so that no
+  // other writer's line is written over or goes unseen.
+  const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+  Follow();
   std::string line;
   line.reserve(value.size() + quoted.size() + 3);
   if (!_entries.empty()) line += ',';
@@ -194,6 +225,7 @@ void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
 
   const off_t start = _closing;
   _closing += static_cast<off_t>(line.size());
+  _size = _closing + 2;
   const auto known = _offsetOf.find(quoted);
   const bool replaces = known != _offsetOf.end();
   const off_t older = replaces ? known->second : 0;
@@ -229,14 +261,16 @@ void PhoenixRunFile::Remove(off_t offset) {
 
 void PhoenixRunFile::Close() {
   if (_descriptor < 0) return;
-  const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
-  if (blanks > 0 && blanks >= _liveBytes) Compact();
+  {
+    // Compacted from the file as it is, other writers' events included.
+    const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
+    Follow();
+    const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
+    if (blanks > 0 && blanks >= _liveBytes) Compact();
+  }
   const int descriptor = _descriptor;
   _descriptor = -1;
-  if (close(descriptor) != 0) {
-    const int error = errno;
-    throw FormError("cannot close " + _path + ": " + std::strerror(error));
-  }
+  if (close(descriptor) != 0) ThrowSystemError("cannot close", _path);
 }
 
 void PhoenixRunFile::Compact() {
@@ -246,14 +280,9 @@ void PhoenixRunFile::Compact() {
   for (const auto& [start, entry] : _entries) {
     for (off_t at = start; at < entry.end;) {
       const std::size_t want = static_cast<std::size_t>(std::min<off_t>(entry.end - at, kChunkSize));
-      const ssize_t got = pread(_descriptor, buffer.get(), want, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0) errno = EIO;
-        Fail("cannot read");
-      }
-      compacted.Write(buffer.get(), static_cast<std::size_t>(got));
-      at += got;
+      if (!ReadAll(_descriptor, buffer.get(), want, at)) Fail("cannot read");
+      compacted.Write(buffer.get(), want);
+      at += static_cast<off_t>(want);
     }
   }
   compacted.Write("}\n", 2);
@@ -264,10 +293,7 @@ void PhoenixRunFile::WriteAt(off_t offset, const std::string& bytes) {
   if (!WriteAll(_descriptor, bytes.data(), bytes.size(), offset)) Fail("cannot write");
 }
 
-void PhoenixRunFile::Fail(const std::string& what) const {
-  const int error = errno;
-  throw FormError(what + " " + _path + ": " + std::strerror(error));
-}
+void PhoenixRunFile::Fail(const std::string& what) const { ThrowSystemError(what, _path); }
 
 void PhoenixRunFile::Refuse(const std::string& why) const {
   throw FormError(_path + " is not a Phoenix file of one event a line, so it is left as it is: " + why);

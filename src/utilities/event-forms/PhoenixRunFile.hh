@@ -25,6 +25,11 @@ namespace EventForms {
 // A process killed in the middle of an Append leaves the file cut short in the
 // new line; opening it again drops that line, restores the closing brace and
 // says so (Repaired). A file of any other content is refused and left as it is.
+//
+// Writers in other processes may share the file: opening, each Append and
+// Close hold an exclusive lock on the file's folder (FolderLock), and read the
+// file again first when another writer has changed it since, so every writer
+// appends after the others' events and replaces theirs by key.
 class PhoenixRunFile {
  public:
   // Opens the file at path, or creates it holding no event. Throws FormError.
@@ -56,6 +61,10 @@ class PhoenixRunFile {
     std::string key;  // as written: quoted and escaped
   };
 
+  // Opens the file (creating it when missing) and reads its events afresh.
+  void Load();
+  // Loads the file again unless it is the one this writer left, as it left it.
+  void Follow();
   void Create();
   void Scan();
   // Blanks the entry whose text starts at offset, keeping the layout's rule
@@ -71,6 +80,7 @@ class PhoenixRunFile {
   std::map<off_t, Entry> _entries;              // live events, by the offset where their text starts
   std::unordered_map<std::string, off_t> _offsetOf;  // quoted key -> offset in _entries
   off_t _closing = 0;                           // offset of the closing brace
+  off_t _size = 0;                              // of the file as this writer last left it
   off_t _liveBytes = 0;                         // bytes of the live events' lines
   bool _repaired = false;
 };

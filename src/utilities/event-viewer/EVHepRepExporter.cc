@@ -19,7 +19,7 @@
 #include "HepRepXMLWriter.hh"
 #include "MergeFilters.hh"
 #include "Utils/Exception.hh"
-#include "WorkingFolderLock.hh"
+#include "FolderLock.hh"
 
 extern char** environ;
 
@@ -121,23 +121,27 @@ bool SameFile(std::FILE* file, const struct stat& other) {
 
 EVHepRepExporter::EVHepRepExporter(EVEvent event) : event(std::move(event)) {}
 
+std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int eventNumber) {
+  std::string name = "DROVEvent_";
+  name += std::to_string(runNumber);
+  name += "_";
+  name += std::to_string(spillNumber);
+  name += "_";
+  name += std::to_string(eventNumber);
+  name += ".heprep";
+  return name;
+}
+
 std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
                                                 int eventNumber) {
-  std::string path = destDir ? std::string(destDir) + "/" : std::string("./");
-  path += "DROVEvent_";
-  path += std::to_string(runNumber);
-  path += "_";
-  path += std::to_string(spillNumber);
-  path += "_";
-  path += std::to_string(eventNumber);
-  path += ".heprep";
-  return path;
+  const std::string folder = destDir ? std::string(destDir) + "/" : std::string("./");
+  return folder + OutputFileName(runNumber, spillNumber, eventNumber);
 }
 
 void EVHepRepExporter::Export(int display) {
   // Taken before the writer exists, so that on every way out the writer has
   // closed the data file before another exporter may open it.
-  WorkingFolderLock folderLock;
+  FolderLock folderLock(".");  // the working folder, where the data file lives
   HepRepXMLWriter writer;
   std::string outputPath =
       ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);

@@ -36,7 +36,9 @@ class EVHepRepExporter {
   // message). Other output forms place their helices by the same tree.
   static std::unique_ptr<DrovModule> ReadModuleTree();
 
-  // destDir is the value of EV_DEST_DIR, null when unset (then "./").
+  // The name of an event's file: DROVEvent_<run>_<spill>_<event>.heprep.
+  static std::string OutputFileName(int runNumber, int spillNumber, int eventNumber);
+  // That name in destDir, the value of EV_DEST_DIR, null when unset (then "./").
   static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
                                        int eventNumber);
 

@@ -12,7 +12,7 @@
 
 #include "EVHepRepExporter.hh"
 #include "ExportFixture.hh"
-#include "WorkingFolderLock.hh"
+#include "FolderLock.hh"
 
 namespace EventViewer {
 namespace testing {
@@ -42,11 +42,11 @@ class WorkingFolderLockTest : public ExportFixture {
 };
 
 TEST_F(WorkingFolderLockTest, SecondLockWaitsForTheFirst) {
-  WorkingFolderLock first;
+  FolderLock first(".");
   ASSERT_TRUE(first.held());
   std::atomic<bool> taken{false};
   std::thread waiter([&] {
-    WorkingFolderLock second;
+    FolderLock second(".");
     taken = second.held();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -59,7 +59,7 @@ TEST_F(WorkingFolderLockTest, SecondLockWaitsForTheFirst) {
 }
 
 TEST_F(WorkingFolderLockTest, FolderThatCannotBeOpenedNeitherWaitsNorSpeaks) {
-  WorkingFolderLock holder;
+  FolderLock holder(".");
   ASSERT_TRUE(holder.held());
   // No descriptor left for the folder: the lock cannot be taken, and must not wait for holder.
   rlimit saved{};
@@ -69,7 +69,7 @@ TEST_F(WorkingFolderLockTest, FolderThatCannotBeOpenedNeitherWaitsNorSpeaks) {
   bool held = true;
   const Captured captured = Capture([&] {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    WorkingFolderLock blocked;
+    FolderLock blocked(".");
     held = blocked.held();
     setrlimit(RLIMIT_NOFILE, &saved);
   });

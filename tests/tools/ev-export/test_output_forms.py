@@ -277,6 +277,37 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
         self.assert_forms_hold_the_plain_files(one, self.path("plain"), 1862)
 
 
+class FormsOverShardsTest(ParallelTest, FormsTestCase):
+
+    def test_shards_started_together_into_one_folder_keep_every_event(self):
+        spills = self.generated("spills.jsonl", 40, 10)
+        forms = ["--quiet", "--format", "heprep.zip,phoenix"]
+        whole = run(forms + ["--dest", "whole", spills], cwd=self.dir)
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        shards = [subprocess.Popen([binary()] + forms + ["--shard", "%d/2" % i, "--dest", "shared", spills],
+                                   cwd=self.dir, env=clean_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True) for i in range(2)]
+        totals = [0] * 5
+        for shard in shards:
+            with reaped(shard):
+                stdout, stderr = shard.communicate(timeout=120)
+            self.assertEqual(shard.returncode, 0, stderr)
+            totals = [t + n for t, n in zip(totals, counts(stdout))]
+        self.assertEqual(tuple(totals), counts(whole.stdout))
+        self.assertEqual(totals[4], 400)
+        shared, alone = self.path("shared"), self.path("whole")
+        self.assertEqual(listing(shared), ["DROVEvents_1862.heprep.zip", "DROVEvents_1862.json"])
+        self.assertEqual(listing(shared), listing(alone))
+        # The shards' entries interleave in the archive: compared by name, every one of them there.
+        by_name = {path: {e[0]: e for e in archive_entries(os.path.join(path, "DROVEvents_1862.heprep.zip"))}
+                   for path in (shared, alone)}
+        phoenix = {path: load_phoenix(os.path.join(path, "DROVEvents_1862.json")) for path in (shared, alone)}
+        for form in (by_name, phoenix):
+            self.assertEqual(len(form[alone]), 400)
+            self.assertEqual(sorted(form[shared]), sorted(form[alone]))  # the names first: a short message
+            self.assertTrue(form[shared] == form[alone])
+
+
 class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
 
     def test_a_worker_that_dies_fails_every_spill_it_held(self):

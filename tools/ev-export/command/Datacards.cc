@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "ErrorText.hh"
+#include "ReadableFile.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace EvExport {
@@ -18,16 +16,16 @@ const char kStep[] = "EVOnlineSpillStep";
 const char kExample[] = "{\"EVOnlineSpillStep\": 5}";
 
 std::string ReadText(const std::string& file, const std::string& shown) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw std::runtime_error("the datacards " + shown + " are a folder");
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in;
+  std::string reason = OpenToRead(in, file, std::ios::binary);
+  if (reason == kIsAFolder) throw std::runtime_error("the datacards " + shown + " are a folder");
   std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    throw std::runtime_error("cannot read the datacards " + shown + ": " +
-                             (errno != 0 ? std::strerror(errno) : "cannot be opened"));
+  if (reason.empty()) {
+    errno = 0;
+    text << in.rdbuf();
+    if (in.bad()) reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
   }
+  if (!reason.empty()) throw std::runtime_error("cannot read the datacards " + shown + ": " + reason);
   return text.str();
 }
 

@@ -3,13 +3,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
+
+#include "ReadableFile.hh"
 
 namespace EvExport {
 namespace {
@@ -45,13 +44,7 @@ void ExpectClosingLine(const std::string& path) {
 }  // namespace
 
 void CheckHepRepGeometry(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("the detector geometry file " + path + " is a folder");
-  errno = 0;
-  if (!std::ifstream(path)) {
-    throw std::runtime_error("cannot read the detector geometry file " + path + ": " +
-                             (errno != 0 ? std::strerror(errno) : "cannot be opened"));
-  }
+  CheckReadable(path, "detector geometry file");
 
   const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
   if (!context) throw std::runtime_error("cannot parse the detector geometry file " + path + ": out of memory");

@@ -1,14 +1,12 @@
 #include "RunEnvironment.hh"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "GeometryCheck.hh"
+#include "ReadableFile.hh"
 
 namespace EvExport {
 namespace {
@@ -38,17 +36,6 @@ void ResolveOptional(const char* name, const std::optional<std::string>& option)
     setenv(name, Absolute(value).c_str(), 1);
   } else if (std::getenv(name) != nullptr) {
     unsetenv(name);
-  }
-}
-
-void CheckReadable(const std::string& path, const std::string& what, const std::string& hint = "") {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("the " + what + " " + path + " is a folder" + hint);
-  errno = 0;
-  std::ifstream file(path);
-  if (!file) {
-    const std::string reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
-    throw std::runtime_error("cannot read the " + what + " " + path + ": " + reason + hint);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "SpillFormMaker.hh"
 
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -30,14 +29,9 @@ void SpillFormMaker::ReadModuleTree() {
 
 std::vector<std::string> SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder,
                                               VANT::Data* record) const {
-  namespace fs = std::filesystem;
-  std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(stagingFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
+  const std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
   if (names.empty()) return {};  // nothing written, or the listing fails again when the files are published
-  SortInExportOrder(names);
   std::vector<std::string> failures;
   try {
     RunFolder::MakeFolder(formsFolder);

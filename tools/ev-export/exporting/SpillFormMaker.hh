@@ -24,9 +24,6 @@ class SpillFormMaker {
   SpillFormMaker(const SpillFormMaker&) = delete;
   SpillFormMaker& operator=(const SpillFormMaker&) = delete;
 
-  // Whether any form is made here: every form but the plain files.
-  bool needed() const { return !_forms.plainOnly(); }
-
   // Reads the module tree once, the first time it is called: on the exporting
   // thread, as the tree is found through the environment, which that thread
   // changes. What reading it writes is dropped (the export says it for each

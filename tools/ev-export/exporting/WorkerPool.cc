@@ -105,7 +105,7 @@ std::string HowItEnded(int status) {
 WorkerPool::WorkerPool(int workers, Setup setup)
     : _setup(std::move(setup)),
       // With forms: one spill whose forms are made, one exported, one waiting.
-      _capacity(SpillFormMaker(_setup.forms).needed() ? 3 : 1),
+      _capacity(_setup.forms.plainOnly() ? 1 : 3),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
@@ -136,9 +136,7 @@ void WorkerPool::Take(long sequence, const std::string& text) {
     return;
   }
   if (!SendFrame(chosen->channel, EncodeTask(sequence, text))) {
-    const std::deque<long> inHand = chosen->inHand;
-    const std::string ended = Stop(*chosen);
-    for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
+    const std::string ended = Lose(*chosen);
     _ready.push_back(Lost(sequence, "the worker that was to export it " + ended));
     return;
   }
@@ -174,9 +172,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
       worker.inHand.pop_front();
       return true;
     }
-    const std::deque<long> inHand = worker.inHand;
-    const std::string ended = Stop(worker);
-    for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
+    Lose(worker);
     outcome = std::move(_ready.front());
     _ready.pop_front();
     return true;
@@ -226,6 +222,13 @@ std::string WorkerPool::Stop(Worker& worker) {
   return HowItEnded(status);
 }
 
+std::string WorkerPool::Lose(Worker& worker) {
+  const std::deque<long> inHand = worker.inHand;
+  const std::string ended = Stop(worker);
+  for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
+  return ended;
+}
+
 void WorkerPool::Serve(int channel, int exporter) {
   // The other workers' sockets: held open here, they would hide those workers' ends.
   for (const auto& other : _workers) {
@@ -244,7 +247,7 @@ void WorkerPool::Serve(int channel, int exporter) {
       const auto send = [channel](const SpillOutcome& outcome) { return SendFrame(channel, EncodeOutcome(outcome)); };
       // With other forms, they are made of each spill while the next one is exported.
       std::optional<FormStage> stage;
-      if (maker.needed()) stage.emplace(maker, *_setup.folder, send);
+      if (!_setup.forms.plainOnly()) stage.emplace(maker, *_setup.folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {

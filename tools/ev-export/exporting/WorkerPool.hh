@@ -55,6 +55,8 @@ class WorkerPool : public SpillRunner {
   // Closes the slot's socket and waits for its worker; says how it ended. What
   // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
+  // Stops the slot's worker and fails every spill it had in hand; says how it ended.
+  std::string Lose(Worker& worker);
   [[noreturn]] void Serve(int channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 

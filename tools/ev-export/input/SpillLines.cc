@@ -2,12 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 
 #include "ErrorText.hh"
+#include "ReadableFile.hh"
 
 namespace EvExport {
 namespace {
@@ -26,18 +24,8 @@ SpillLines::SpillLines(const SpillInput& input) : _name(input.path == "-" ? "<st
     _fd = Waitable(0);
     return;
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(input.path, ec)) {
-    _openError = "is a folder";
-    return;
-  }
-  errno = 0;
-  _file.open(input.path);
-  if (!_file) {
-    _openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
-    return;
-  }
-  _in = &_file;
+  _openError = OpenToRead(_file, input.path);
+  if (_openError.empty()) _in = &_file;
 }
 
 bool SpillLines::ready() const {
@@ -59,7 +47,7 @@ bool SpillLines::Next(std::string& line, long& number) {
 
 void ReportLine(const std::string& name, long number, const std::string& message) {
   // One line per fault, so that the reports can be searched and counted.
-  std::cerr << name << ':' << number << ": " << OneLine(message) << std::endl;
+  std::cerr << ErrorText{OneLine(message)}.At(name, number) << std::endl;
 }
 
 }  // namespace EvExport

@@ -2,49 +2,63 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <tuple>
+#include <utility>
+
+#include "EVHepRepExporter.hh"
 
 namespace EvExport {
 namespace {
 
-// Reads "<int><end>" at text; false unless the whole number and the end are there.
-bool ReadNumber(const char*& text, const char* limit, char end, int& value) {
-  const auto [ptr, ec] = std::from_chars(text, limit, value);
-  if (ec != std::errc() || ptr == text || ptr == limit || *ptr != end) return false;
-  text = ptr + 1;
-  return true;
+// Reads the whole of name[begin, end) as an int; false unless it is one.
+bool ReadNumber(const std::string& name, std::size_t begin, std::size_t end, int& value) {
+  const char* first = name.data() + begin;
+  const char* last = name.data() + end;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr != first && ptr == last;
+}
+
+// The position of the last '_' before end in name; npos when there is none.
+std::size_t UnderscoreBefore(const std::string& name, std::size_t end) {
+  return end == std::string::npos || end == 0 ? std::string::npos : name.rfind('_', end - 1);
 }
 
 }  // namespace
 
 std::optional<EventFileName> EventFileName::Parse(const std::string& name) {
-  static const std::string kPrefix = "DROVEvent_";
-  static const std::string kSuffix = ".heprep";
-  if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
-      name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-    return std::nullopt;
+  // The numbers are the last three fields, separated by '_', before the
+  // extension; the exporter's own rule then says whether it writes this very
+  // name (prefix, extension, plain decimal, so that no two names share numbers).
+  const std::size_t dot = name.rfind('.');
+  const std::size_t third = UnderscoreBefore(name, dot);
+  const std::size_t second = UnderscoreBefore(name, third);
+  const std::size_t first = UnderscoreBefore(name, second);
+  if (first == std::string::npos) return std::nullopt;
   EventFileName parsed;
-  const char* text = name.data() + kPrefix.size();
-  const char* limit = name.data() + name.size() - kSuffix.size() + 1;  // includes the suffix's '.'
-  if (!ReadNumber(text, limit, '_', parsed.run) || !ReadNumber(text, limit, '_', parsed.spill) ||
-      !ReadNumber(text, limit, '.', parsed.event) || text != limit || parsed.event < 0)
-    return std::nullopt;
-  // Plain decimal only, so that no two names share numbers.
-  if (std::to_string(parsed.run) + "_" + std::to_string(parsed.spill) + "_" + std::to_string(parsed.event) !=
-      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()))
+  if (!ReadNumber(name, first + 1, second, parsed.run) || !ReadNumber(name, second + 1, third, parsed.spill) ||
+      !ReadNumber(name, third + 1, dot, parsed.event) || parsed.event < 0 ||
+      EventViewer::EVHepRepExporter::OutputFileName(parsed.run, parsed.spill, parsed.event) != name)
     return std::nullopt;
   return parsed;
 }
 
-void SortInExportOrder(std::vector<std::string>& names) {
-  const auto key = [](const std::string& name) {
+std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec) {
+  namespace fs = std::filesystem;
+  // Other names after the event files: the key's first field.
+  using Key = std::tuple<bool, int, int, int>;
+  std::vector<std::pair<Key, std::string>> keyed;  // each name parsed once, not at every comparison
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
     const std::optional<EventFileName> event = EventFileName::Parse(name);
-    return event ? std::make_tuple(false, event->run, event->spill, event->event) : std::make_tuple(true, 0, 0, 0);
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const auto ka = key(a), kb = key(b);
-    return ka != kb ? ka < kb : a < b;
-  });
+    keyed.emplace_back(event ? Key(false, event->run, event->spill, event->event) : Key(true, 0, 0, 0),
+                       std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end());  // by the key, then by name
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& entry : keyed) names.push_back(std::move(entry.second));
+  return names;
 }
 
 std::string RunFileName(int run, const char* suffix) { return "DROVEvents_" + std::to_string(run) + suffix; }

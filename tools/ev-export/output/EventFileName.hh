@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace EvExport {
@@ -17,9 +18,10 @@ struct EventFileName {
   static std::optional<EventFileName> Parse(const std::string& name);
 };
 
-// The names in the order their events were exported: by run, spill and event
-// number (so event 10 follows event 9), other names after them by name.
-void SortInExportOrder(std::vector<std::string>& names);
+// The names of the files in folder in the order their events were exported:
+// by run, spill and event number (so event 10 follows event 9), other names
+// after them by name. ec says why the listing stopped short, if it did.
+std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec);
 
 // A file of one run's events: "DROVEvents_<run>" followed by suffix.
 std::string RunFileName(int run, const char* suffix);

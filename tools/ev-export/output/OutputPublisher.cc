@@ -43,15 +43,10 @@ OutputPublisher::OutputPublisher(std::string destPath, std::string destShown, co
 
 OutputPublisher::Published OutputPublisher::Publish(long spill, const std::string& stagingFolder,
                                                     const std::string& formsFolder) {
-  namespace fs = std::filesystem;
   Published published;
-  std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(stagingFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
+  const std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
   if (ec) published.failures.push_back("cannot list the files the spill wrote: " + ec.message());
-  SortInExportOrder(names);
   std::map<std::string, PhoenixText> texts;
   if (_forms.phoenix && !names.empty()) {
     try {

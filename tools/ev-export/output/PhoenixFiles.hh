@@ -1,10 +1,10 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "OpenedOnce.hh"
 #include "PhoenixRunFile.hh"
 
 namespace EvExport {
@@ -22,13 +22,8 @@ class PhoenixFiles {
   std::vector<std::string> CloseAll();
 
  private:
-  struct File {
-    std::unique_ptr<EventForms::PhoenixRunFile> file;  // null when it could not be opened
-    std::string openError;                             // why not
-  };
-
   std::string _destPath;
-  std::map<int, File> _files;  // by run number
+  std::map<int, OpenedOnce<EventForms::PhoenixRunFile>> _files;  // by run number
 };
 
 }  // namespace EvExport

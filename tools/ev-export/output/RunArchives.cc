@@ -6,27 +6,21 @@
 namespace EvExport {
 
 RunArchives::Archive& RunArchives::Of(int run) {
-  const auto known = _archives.find(run);
-  if (known != _archives.end()) return known->second;
   Archive& archive = _archives[run];
-  try {
-    archive.file = std::make_unique<EventForms::HepRepArchive>(_destPath + "/" + RunFileName(run, ".heprep.zip"));
-  } catch (const EventForms::FormError& e) {
-    // Not tried again: a file that is no archive stays so for the run.
-    archive.openError = e.what();
-  }
+  archive.file.Open(_destPath + "/" + RunFileName(run, ".heprep.zip"));
   return archive;
 }
 
 bool RunArchives::Add(int run, long spill, const std::string& name, const std::string& gzipCopy, bool counted,
                       Commits& commits, std::string& why) {
   Archive& archive = Of(run);
-  if (!archive.file) {
-    why = archive.openError;
+  EventForms::HepRepArchive* file = archive.file.form();
+  if (!file) {
+    why = archive.file.error();
     return false;
   }
   try {
-    const std::vector<std::string> written = archive.file->Add(name, gzipCopy);
+    const std::vector<std::string> written = file->Add(name, gzipCopy);
     archive.waiting.push_back({spill, counted});
     ++_waiting[spill];
     Written(archive, written.size(), commits);
@@ -34,16 +28,16 @@ bool RunArchives::Add(int run, long spill, const std::string& name, const std::s
   } catch (const EventForms::FormError& e) {
     why = e.what();
     // A refused entry leaves the others waiting; a failed commit drops them all.
-    if (archive.file->Waiting() < archive.waiting.size()) Dropped(archive, why, commits);
+    if (file->Waiting() < archive.waiting.size()) Dropped(archive, why, commits);
     return false;
   }
 }
 
 void RunArchives::CommitAll(Commits& commits) {
   for (auto& [run, archive] : _archives) {
-    if (!archive.file) continue;
+    if (!archive.file.form()) continue;
     try {
-      Written(archive, archive.file->Commit().size(), commits);
+      Written(archive, archive.file.form()->Commit().size(), commits);
     } catch (const EventForms::FormError& e) {
       Dropped(archive, e.what(), commits);
     }

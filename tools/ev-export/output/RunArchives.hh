@@ -2,11 +2,11 @@
 
 #include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "HepRepArchive.hh"
+#include "OpenedOnce.hh"
 
 namespace EvExport {
 
@@ -43,11 +43,11 @@ class RunArchives {
     bool counted;
   };
   struct Archive {
-    std::unique_ptr<EventForms::HepRepArchive> file;  // null when it could not be opened
-    std::string openError;                            // why not
-    std::deque<Entry> waiting;                        // as the archive's own waiting entries, in order
+    OpenedOnce<EventForms::HepRepArchive> file;
+    std::deque<Entry> waiting;  // as the archive's own waiting entries, in order
   };
 
+  // The run's archive, opened at its first use.
   Archive& Of(int run);
   // The first count waiting entries were written.
   void Written(Archive& archive, std::size_t count, Commits& commits);

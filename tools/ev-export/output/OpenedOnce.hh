@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FormError.hh"
+
+namespace EvExport {
+
+// A run's file of one form (HepRepArchive, PhoenixRunFile), opened at its
+// first use and only then: a file that cannot be opened, such as one of other
+// content, stays so for the run and is not tried again.
+template <class Form>
+class OpenedOnce {
+ public:
+  // Opens the file at path unless that was tried before; true when this call opened it.
+  bool Open(const std::string& path) {
+    if (_tried) return false;
+    _tried = true;
+    try {
+      _form = std::make_unique<Form>(path);
+      return true;
+    } catch (const EventForms::FormError& e) {
+      _error = e.what();
+      return false;
+    }
+  }
+
+  Form* form() const { return _form.get(); }  // null when it could not be opened
+  const std::string& error() const { return _error; }  // why not
+
+ private:
+  bool _tried = false;
+  std::unique_ptr<Form> _form;
+  std::string _error;
+};
+
+}  // namespace EvExport
