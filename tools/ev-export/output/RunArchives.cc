@@ -7,7 +7,8 @@ namespace EvExport {
 
 RunArchives::Archive& RunArchives::Of(int run) {
   Archive& archive = _archives[run];
-  archive.file.Open(_destPath + "/" + RunFileName(run, ".heprep.zip"));
+  // In export order whatever order the commits of this run, its shards and re-runs came in.
+  archive.file.Open(_destPath + "/" + RunFileName(run, ".heprep.zip"), InExportOrder);
   return archive;
 }
 
