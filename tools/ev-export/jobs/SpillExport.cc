@@ -28,6 +28,9 @@ int SpillExport::Run(RunSummary& summary) {
   std::unique_ptr<SpillRunner> runner;
   try {
     folder = std::make_unique<RunFolder>(_environment.destPath());
+    for (const StaleRunFolder& stale : RemoveStaleRunFolders(_environment.destPath())) {
+      std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
+    }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
     if (jobs == 1 && _options.forms.plainOnly()) {
       runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
