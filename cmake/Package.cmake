@@ -5,6 +5,8 @@
 set(EV_PACKAGE_MAINTAINER "ReduceCppEVExport developers <ev-export@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
 
+# The package's own revision of the upstream version, as Debian numbers it.
+set(EV_PACKAGE_RELEASE 1)
 set(EV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${EV_PACKAGE_NAME})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${EV_DOC_DIR})
 # The package's change log, dated by SOURCE_DATE_EPOCH when set (a reproducible build).
@@ -22,16 +24,17 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "event-display export of reconstructed DROV events as HepRep files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Writes the reconstructed events of the DROV experiment's spills as HepRep
- XML files, one file per event: the time-of-flight space points, the tracker
- clusters, space points and track points, and the straight and helical
- tracks, after the detector geometry.
- .
- ev-export runs the export from files of spills (JSON Lines), in parallel and
- in shards for batch farms, also as gzip copies, zip archives and Phoenix
- event data; ev-view shows the files in a web browser. The Python module
- _ReduceCppEVExport is the reducer for the VANT framework's Python layer.")
+# The synopsis is the summary; each line below becomes a line of the long description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Writes the reconstructed events of the DROV experiment's spills as HepRep
+XML files, one file per event: the time-of-flight space points, the tracker
+clusters, space points and track points, and the straight and helical
+tracks, after the detector geometry.
+
+ev-export runs the export from files of spills (JSON Lines), in parallel and
+in shards for batch farms, also as gzip copies, zip archives and Phoenix
+event data; ev-view shows the files in a web browser. The Python module
+_ReduceCppEVExport is the reducer for the VANT framework's Python layer.")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${EV_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${EV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
