@@ -278,7 +278,7 @@ export class Viewer {
       const { drawable, point } = hit;
       const at = point === null ? null : drawable.points[point];
       return this.panel.show({
-        title: this.layer.types[drawable.typeId].path.split('/').join(' › '),
+        title: this.layer.types[drawable.typeId].names.join(' › '),
         point: at,
         rows: attributesAt(point === null ? drawable.scope : pointScope(drawable, point)),
       });
