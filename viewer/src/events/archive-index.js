@@ -49,7 +49,7 @@ async function phoenixIndex(reader) {
   };
 }
 
-export function indexArchive(name, reader) {
+export async function indexArchive(name, reader) {
   switch (formatOf(name)) {
     case 'heprep.zip':
       return zipIndex(reader);
