@@ -11,7 +11,7 @@ test('objects Phoenix cannot draw are left out, the message naming their collect
     ['only dparams', { Tracks: { Fits: [{ dparams: [1, 2, 3, 4, 5] }] } },
       { Tracks: { Fits: [] } }, ['Tracks › Fits: 1 of 1 objects skipped (1: no numeric pos of two points or more)']],
     ['hits of mixed forms', { Hits: { Tof: [[1, 2, 3], ['a', 1, 2], { pos: [1, 2, 3] }] } },
-      { Hits: { Tof: [[1, 2, 3]] } }, ['Tof', 'Hits › Tof: 2 of 3 objects skipped (2: no numeric [x, y, z])'].slice(1)],
+      { Hits: { Tof: [[1, 2, 3]] } }, ['Hits › Tof: 2 of 3 objects skipped (2: no numeric [x, y, z])']],
     ['box hits need six numbers', { Hits: { Boxes: [{ type: 'Box', pos: [1, 2, 3, 4, 5, 6] }, { type: 'Box', pos: [1, 2, 3] }] } },
       { Hits: { Boxes: [{ type: 'Box', pos: [1, 2, 3, 4, 5, 6] }] } }, ['Hits › Boxes: 1 of 2 objects skipped (1: no numeric pos of 6 numbers)']],
     ['vertices by pos or x, y, z', { Vertices: { V: [{ x: 1, y: 2, z: 3 }, { pos: [1, 2] }, null] } },
