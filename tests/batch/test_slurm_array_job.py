@@ -37,11 +37,6 @@ def why_not_here():
     return None
 
 
-def command_folder():
-    """The folder holding the ev-export command the doc's script calls from PATH."""
-    return os.path.join(BUILD_DIR, "bin")
-
-
 def doc_script():
     """The Slurm script of docs/scaling.md, exactly as the doc shows it."""
     with open(DOC, encoding="utf-8") as f:
@@ -80,10 +75,11 @@ def folder_forms(folder):
 class SingleNodeSlurm:
     """The cluster of scripts/slurm-single-node.sh in a folder of its own."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, commands):
+        """commands: the folder of the installed ev-export, put first on the jobs' PATH."""
         self.folder = folder
         self.env = dict(os.environ, SLURM_CONF=os.path.join(folder, "slurm.conf"),
-                        PATH=command_folder() + os.pathsep + os.environ.get("PATH", ""))
+                        PATH=commands + os.pathsep + os.environ.get("PATH", ""))
         for variable in ("EV_DEST_DIR", "EV_DETGEOM_FILE", "EV_GEOM_HOME", "VANT_ROOT_DIR"):
             self.env.pop(variable, None)
 
@@ -247,8 +243,12 @@ def main():
         return SKIPPED
     SlurmArrayJobTest.dir = tempfile.mkdtemp(prefix="ev-slurm-test-")
     os.chmod(SlurmArrayJobTest.dir, 0o755)  # the daemons' users reach the cluster's files through it
-    cluster = SingleNodeSlurm(os.path.join(SlurmArrayJobTest.dir, "slurm"))
+    # The doc's script runs the installed command, as users do: installed here, in the build folder.
+    prefix = tempfile.mkdtemp(prefix="installed-", dir=os.getcwd())
+    cluster = SingleNodeSlurm(os.path.join(SlurmArrayJobTest.dir, "slurm"), os.path.join(prefix, "bin"))
     try:
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True, capture_output=True,
+                       timeout=300)
         started = cluster.start()
         if started.returncode == 3:
             print("skipped: Slurm cannot be installed here:\n" + started.stdout + started.stderr)
@@ -262,6 +262,7 @@ def main():
     finally:
         cluster.stop()
         shutil.rmtree(SlurmArrayJobTest.dir, True)
+        shutil.rmtree(prefix, True)
 
 
 if __name__ == "__main__":
