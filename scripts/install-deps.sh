@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   help2man dpkg-dev
   lintian debootstrap
+  # The array-job test's single-node Slurm (scripts/slurm-single-node.sh).
+  slurmctld slurmd slurm-client munge
 )
 
 missing=()
