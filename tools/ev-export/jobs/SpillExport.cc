@@ -10,6 +10,7 @@
 #include "OutputPublisher.hh"
 #include "RunFolder.hh"
 #include "SpillInputs.hh"
+#include "WorkerCount.hh"
 #include "WorkerPool.hh"
 
 namespace EvExport {
@@ -23,7 +24,10 @@ SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& env
       _announcements(announcements) {}
 
 int SpillExport::Run(RunSummary& summary) {
-  const int jobs = _options.jobs == 0 ? WorkerPool::AvailableCores() : _options.jobs;
+  std::string capped;
+  const int jobs =
+      WorkerCount(_options.jobs, WorkerPool::AvailableCores(), _environment.inputs(), _options.shard, capped);
+  if (!capped.empty()) std::cerr << "ev-export: warning: " << capped << std::endl;
   std::unique_ptr<RunFolder> folder;
   std::unique_ptr<SpillRunner> runner;
   try {
