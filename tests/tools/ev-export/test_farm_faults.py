@@ -1,11 +1,15 @@
 """What a batch farm does to a run: it kills it, fills its disk, gives it more workers than it can use.
 Nothing is left behind, what was finished is kept, and the run says what happened in a line or two."""
 
+import gzip
+import json
 import os
 import re
-import signal
+import shutil
 import subprocess
 import unittest
+import xml.etree.ElementTree as ET
+import zipfile
 
 from evexport_support import FolderTest, binary, clean_environment, listing, reaped, run, wait_until
 from test_parallel_runs import ParallelTest, children, contents, counts
@@ -101,6 +105,88 @@ class BoundedWorkersTest(ParallelTest):
         self.assertEqual(stderr.splitlines(), [warned(100000, 100000)])
         self.assertEqual(contents(self.path("piped")), contents(self.path("plain")))
 
+
+# Runs the command on a small tmpfs over the given folder, in a mount namespace of its own so that no
+# mount outlives the test, then copies what it left out of the tmpfs before the namespace goes.
+ON_SMALL_DISK = r"""
+set -e
+disk=$1; size=$2; keep=$3; shift 3
+mount -t tmpfs -o size="$size" ev-small-disk "$disk"
+cd "$disk"
+status=0
+"$@" || status=$?
+cp -a "$disk/." "$keep"
+exit $status
+"""
+
+
+class FullDiskTest(ParallelTest):
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root and unshare: the full disk is a small tmpfs in a mount namespace")
+
+    def on_small_disk(self, size, args):
+        disk, keep = self.path("disk"), self.path("kept-%d" % len(os.listdir(self.dir)))
+        os.makedirs(disk, exist_ok=True)
+        os.makedirs(keep)
+        result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", ON_SMALL_DISK,
+                                 "on-small-disk", disk, size, keep, binary()] + args,
+                                env=clean_environment(), capture_output=True, text=True, timeout=300)
+        return result, os.path.join(keep, "out")
+
+    def test_a_full_disk_ends_the_run_at_once_with_one_message(self):
+        spills = self.generated("spills.jsonl", 60, 5)  # 30 MB of output
+        every = "heprep,heprep.gz,heprep.zip,phoenix"
+        cases = [("one process, quiet", "3m", ["-q"]),
+                 ("one process", "3m", []),
+                 ("four workers, quiet", "3m", ["-q", "--jobs", "4"]),
+                 ("every form, two workers", "8m", ["--jobs", "2", "--format", every]),
+                 ("the archive alone", "3m", ["-q", "--format", "heprep.zip"])]
+        stop = ("ev-export: cannot write into out/: No space left on device; the run stops: the spills in hand fail "
+                "and no more are read")
+        for name, size, args in cases:
+            with self.subTest(name):
+                result, out = self.on_small_disk(size, args + ["--dest", "out", spills])
+                self.assertEqual(result.returncode, 1, result.stderr)
+                told = [line for line in result.stderr.splitlines() if not line.startswith("Exporting spill no: ")]
+                self.assertEqual(told, [stop])
+                read, failed, exported, skipped, written = counts(result.stdout)
+                self.assertLess(read, 50, "spills were started after the disk was full")
+                self.assertGreater(failed, 0)
+                # Standard output: the summary, and without -q the progress line of each event attempted.
+                stdout = result.stdout.splitlines()
+                if "-q" in args:
+                    self.assertEqual(len(stdout), 1, result.stdout)
+                else:
+                    self.assertTrue(all(l.startswith("EVExporter: processing spill ") for l in stdout[:-1]))
+                    self.assertLessEqual(len(stdout), 1 + 5 * (read - skipped))
+
+                # Nothing left behind, every file there complete, every event counted in every form (a
+                # spill that fails may leave some of its events in some forms: they count as not written).
+                names = listing(out)
+                self.assertEqual([n for n in names if n.startswith(".")], [])
+                chosen = args[args.index("--format") + 1].split(",") if "--format" in args else ["heprep"]
+                held = {}
+                for form, suffix, read_form in (("heprep", ".heprep", ET.parse), ("heprep.gz", ".heprep.gz",
+                                                                                   lambda p: gzip.open(p).read())):
+                    files = [n for n in names if n.endswith(suffix)]
+                    for file_name in files:
+                        read_form(os.path.join(out, file_name))
+                    held[form] = len(files)
+                archive = os.path.join(out, "DROVEvents_1862.heprep.zip")
+                if os.path.exists(archive):
+                    with zipfile.ZipFile(archive) as entries:
+                        self.assertIsNone(entries.testzip())
+                        held["heprep.zip"] = len(entries.namelist())
+                phoenix = os.path.join(out, "DROVEvents_1862.json")
+                if os.path.exists(phoenix):
+                    with open(phoenix) as f:
+                        held["phoenix"] = len(json.load(f))
+                for form in chosen:
+                    self.assertGreaterEqual(held.get(form, 0), written, form)
+                self.assertGreater(written, 0, "the disk was full before the first spill: a weak case")
 
 if __name__ == "__main__":
     unittest.main()

@@ -47,7 +47,7 @@ int SpillExport::Run(RunSummary& summary) {
     return 1;
   }
   OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms);
-  OutcomeReport report(*folder, publisher, summary);
+  OutcomeReport report(*folder, publisher, summary, _environment.dest());
   // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
   const long window = 16L * jobs;
 
@@ -65,7 +65,7 @@ int SpillExport::Run(RunSummary& summary) {
                       }
                       // While a writer keeps the next line waiting, what is done is published.
                       while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
-                      return true;
+                      return !report.stopped();
                     },
                     [&](const std::string& message) { report.Note(message); });
     // Every spill handed over ends, even after an interruption: its files are kept.
