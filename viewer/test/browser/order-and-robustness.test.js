@@ -26,23 +26,34 @@ const point = '<heprep:primitive><heprep:point x="1" y="2" z="3"/><heprep:point 
 const nested = (depth) => '<heprep:type name="T"><heprep:instance>'.repeat(depth) + point + '</heprep:instance></heprep:type>'.repeat(depth);
 const phoenixLine = (key, event) => `{\n${JSON.stringify(key)}:${JSON.stringify(event)}\n}\n`;
 
-// [file, what is in it, state shown, the message, or what the type tree shows]
+// A zip archive holding a bomb (an entry that inflates to 80 MiB of blanks)
+// beside an ordinary event, made with python3's zipfile.
+const PYTHON_BOMB =
+  'import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:\n' +
+  '    z.writestr("Odd_8a.heprep", b" " * (80 << 20))\n    z.write(sys.argv[2], "Odd_8b.heprep")';
+
+// [id of the event shown, file, what is in it (null: made otherwise),
+//  state shown, the message, or what the type tree shows]
 const ROBUSTNESS = [
-  ['Odd_1.heprep', heprep(`<heprep:type name="Fit"><heprep:attvalue name="LineColor" value="constructor"/><heprep:instance>${point}</heprep:instance></heprep:type>`), 'ok', /Fit/],
-  ['Odd_2.heprep', heprep(`<heprep:type name="Fit"><heprep:attvalue name="Color" value="__proto__"/><heprep:attvalue name="DrawAs" value="constructor"/><heprep:instance>${point}</heprep:instance></heprep:type>`), 'ok', /Fit/],
-  ['Odd_3.heprep', heprep(`<heprep:type name="A/B"><heprep:instance>${point}</heprep:instance></heprep:type><heprep:type name="A"><heprep:instance><heprep:type name="B"><heprep:instance>${point}</heprep:instance></heprep:type></heprep:instance></heprep:type>`), 'ok', /A\/B 1.*A 1.*B 1/s],
-  ['Odd_4.json', phoenixLine('odd 4', { Tracks: { Fits: [{ pos: [['NaN', 'NaN', 'NaN'], [1, 2, 3]] }, { pos: [[0, 0, 13900], [10, 10, 14500]] }] } }), 'ok', /Tracks › Fits: 1 of 2 objects skipped/],
-  ['Odd_5.json', phoenixLine('odd 5', { Tracks: { Fits: [{ dparams: [0, 0, 0, 1, 0.001] }] } }), 'ok', /Tracks › Fits: 1 of 1 objects skipped/],
-  ['Odd_6.heprep', heprep(nested(5000)), 'broken', /elements nested more than 1000 deep/],
-  ['Odd_7.heprep', heprep(nested(400)), 'ok', /T/],
+  ['Odd_1.heprep', 'Odd_1.heprep', heprep(`<heprep:type name="Fit"><heprep:attvalue name="LineColor" value="constructor"/><heprep:instance>${point}</heprep:instance></heprep:type>`), 'ok', /Fit/],
+  ['Odd_2.heprep', 'Odd_2.heprep', heprep(`<heprep:type name="Fit"><heprep:attvalue name="Color" value="__proto__"/><heprep:attvalue name="DrawAs" value="constructor"/><heprep:instance>${point}</heprep:instance></heprep:type>`), 'ok', /Fit/],
+  ['Odd_3.heprep', 'Odd_3.heprep', heprep(`<heprep:type name="A/B"><heprep:instance>${point}</heprep:instance></heprep:type><heprep:type name="A"><heprep:instance><heprep:type name="B"><heprep:instance>${point}</heprep:instance></heprep:type></heprep:instance></heprep:type>`), 'ok', /A\/B 1.*A 1.*B 1/s],
+  ['Odd_4.json#odd 4', 'Odd_4.json', phoenixLine('odd 4', { Tracks: { Fits: [{ pos: [['NaN', 'NaN', 'NaN'], [1, 2, 3]] }, { pos: [[0, 0, 13900], [10, 10, 14500]] }] } }), 'ok', /Tracks › Fits: 1 of 2 objects skipped/],
+  ['Odd_5.json#odd 5', 'Odd_5.json', phoenixLine('odd 5', { Tracks: { Fits: [{ dparams: [0, 0, 0, 1, 0.001] }] } }), 'ok', /Tracks › Fits: 1 of 1 objects skipped/],
+  ['Odd_6.heprep', 'Odd_6.heprep', heprep(nested(5000)), 'broken', /elements nested more than 1000 deep/],
+  ['Odd_7.heprep', 'Odd_7.heprep', heprep(nested(400)), 'ok', /T/],
+  ['Odd_8.heprep.zip#Odd_8a.heprep', 'Odd_8.heprep.zip', null, 'broken', /inflates to more than 64 MiB/],
+  ['Odd_8.heprep.zip#Odd_8b.heprep', 'Odd_8.heprep.zip', null, 'ok', /TKUHelicalTrackTest/],
 ];
+const EVENTS = 50 + ROBUSTNESS.length;
 
 before(async () => {
   execFileSync(evExport, ['--quiet', '--format', 'heprep,heprep.zip,phoenix', '--dest', folder, sampleSpills], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
   // Spill 1 only as plain files, the rest only in the archive and the Phoenix file.
   for (const name of readdirSync(folder)) if (/^DROVEvent_1862_([2-9]|\d\d+)_\d+\.heprep$/.test(name)) unlinkSync(join(folder, name));
   renameSync(join(folder, 'DROVEvent_1862_1_0.heprep'), join(folder, 'DROVEvent_1862_1_0.heprep.tmp'));
-  for (const [name, content] of ROBUSTNESS) writeFileSync(join(folder, name), content);
+  for (const [, name, content] of ROBUSTNESS) if (content !== null) writeFileSync(join(folder, name), content);
+  execFileSync('python3', ['-c', PYTHON_BOMB, join(folder, 'Odd_8.heprep.zip'), goldenEvent]);
   writeFileSync(join(folder, 'DROVEvent_1_1_0.unread'), readFileSync(goldenEvent));
   session = await openServedPage([folder]);
   ({ chromium, page } = session);
@@ -59,7 +70,7 @@ const rows = () => page.$$eval('#event-list .row', (all) => all.map((r) => [...r
 test('the folder opens on its first event, and lists each event once, in number order', async () => {
   // Spill 1, event 0 is only in the archive and the Phoenix file.
   assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 1 · Event 0');
-  assert.equal(await text(page, '#position'), `1 / ${50 + ROBUSTNESS.length}`);
+  assert.equal(await text(page, '#position'), `1 / ${EVENTS}`);
   const numbers = [];
   for (let spill = 1; spill <= 10; spill++) for (let event = 0; event < 5; event++) numbers.push(`1862 ${spill} ${event}`);
   const listed = [];
@@ -96,12 +107,11 @@ test('a click on a form shows the event from it', async () => {
 });
 
 test('files that broke the display once: each shows what it can, and says what it left out', async () => {
-  for (const [name, , state, expected] of ROBUSTNESS) {
-    const id = name.endsWith('.json') ? `${name}#${name === 'Odd_4.json' ? 'odd 4' : 'odd 5'}` : name;
-    await jump(page, name);
-    assert.equal((await shown(page, id, 30000)).state, state, name);
+  for (const [id, name, , state, expected] of ROBUSTNESS) {
+    await jump(page, id);
+    assert.equal((await shown(page, id, 30000)).state, state, id);
     const shownText = state === 'ok' && !name.endsWith('.json') ? await text(page, '#type-tree') : await text(page, '#message');
-    assert.match(shownText, expected, name);
+    assert.match(shownText, expected, id);
   }
   // And the run's own events still draw.
   await jump(page, '1862 3 3');
