@@ -60,6 +60,17 @@ class StaleFolderTest(ParallelTest):
         # Later runs find nothing to remove.
         self.assertEqual(REMOVED.findall(run(["--dest", "out", spills], cwd=self.dir).stderr), [])
 
+    def test_runs_starting_together_into_one_folder_leave_each_other_alone(self):
+        # As the shards of an array job do: each one's sweep meets the others' folders as they are made.
+        spills = self.generated("spills.jsonl", 4, 1)
+        for attempt in range(10):
+            runs = [self.start("--quiet", "--shard", "%d/16" % i, "--dest", "shared", spills) for i in range(16)]
+            for shard in runs:
+                with reaped(shard):
+                    stdout, stderr = shard.communicate("", timeout=120)
+                self.assertEqual((shard.returncode, REMOVED.findall(stderr)), (0, []), stderr)
+        self.assertEqual(hidden(self.path("shared")), [])
+
 
 class BoundedWorkersTest(ParallelTest):
 

@@ -51,6 +51,8 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
       throw std::runtime_error("cannot make a folder in " + destPath + ": " + std::strerror(errno));
     }
     const int lock = OpenFolder(pattern);
+    // Removed already, for a stale one, by a run starting at this moment: another name.
+    if (lock < 0 && errno == ENOENT) continue;
     if (lock < 0) {
       const int error = errno;
       Remove(pattern);
