@@ -12,6 +12,8 @@ packages=(
   libxml2-utils
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
+  help2man dpkg-dev
+  lintian debootstrap
 )
 
 missing=()
