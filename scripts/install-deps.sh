@@ -13,7 +13,7 @@ packages=(
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
   help2man dpkg-dev
-  lintian debootstrap
+  lintian debootstrap debian-archive-keyring
 )
 
 missing=()
