@@ -7,19 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileDescriptor.hh"
+
 namespace EvExport {
 namespace {
 
 // Room for about ten events: less than that left is a full disk for an export.
 constexpr off_t kRoom = 1 << 20;
 
-// An unnamed file in folder, gone once closed; -1 with errno when it cannot be made.
-int ScratchFile(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+// An unnamed file in folder, gone once closed; none, with errno, when it cannot be made.
+FileIO::FileDescriptor ScratchFile(const std::string& folder) {
+  FileIO::FileDescriptor file(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
   std::string pattern = folder + "/room-XXXXXX";
-  const int named = mkstemp(pattern.data());
-  if (named >= 0) unlink(pattern.c_str());
+  FileIO::FileDescriptor named(mkostemp(pattern.data(), O_CLOEXEC));
+  if (named) unlink(pattern.c_str());
   return named;
 }
 
@@ -48,9 +50,8 @@ bool FullDiskWatch::Check(const std::string& failure) {
   }
   if (full() || _tried) return full();
   _tried = true;
-  const int fd = ScratchFile(_folder);
-  const int error = fd < 0 ? errno : TakeRoom(fd);
-  if (fd >= 0) close(fd);
+  const FileIO::FileDescriptor file = ScratchFile(_folder);
+  const int error = file ? TakeRoom(file.get()) : errno;
   if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
   return full();
 }

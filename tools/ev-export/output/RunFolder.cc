@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace EvExport {
 namespace {
 
 constexpr const char* kPrefix = ".ev-export-";
 
-int OpenFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+FileIO::FileDescriptor OpenFolder(const std::string& path) {
+  return FileIO::FileDescriptor(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 // Whether the folder opened as descriptor is still the one at path: a run
 // that took the lock of a stale folder may have removed it a moment before.
@@ -50,26 +53,20 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("cannot make a folder in " + destPath + ": " + std::strerror(errno));
     }
-    const int lock = OpenFolder(pattern);
+    FileIO::FileDescriptor lock = OpenFolder(pattern);
     // Removed already, for a stale one, by a run starting at this moment: another name.
-    if (lock < 0 && errno == ENOENT) continue;
-    if (lock < 0) {
+    if (!lock && errno == ENOENT) continue;
+    if (!lock) {
       const int error = errno;
       Remove(pattern);
       throw std::runtime_error("cannot open the folder " + pattern + ": " + std::strerror(error));
     }
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      // Taken for a stale one by a run starting at this moment, which removes it: another name.
-      close(lock);
-      continue;
-    }
+    // Taken for a stale one by a run starting at this moment, which removes it: another name.
+    if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
     // Without flock the run goes on unlocked: no other run then removes its folder.
-    if (!StillThere(lock, pattern)) {
-      close(lock);
-      continue;
-    }
+    if (!StillThere(lock.get(), pattern)) continue;
     _path = pattern;
-    _lock = lock;
+    _lock = std::move(lock);
     return;
   }
 }
@@ -77,7 +74,6 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
 RunFolder::~RunFolder() {
   if (getpid() != _owner) return;
   Remove(_path);
-  close(_lock);
 }
 
 std::string RunFolder::WorkingFolder(int exporter) const { return _path + "/work-" + std::to_string(exporter); }
@@ -119,16 +115,15 @@ std::vector<StaleRunFolder> RemoveStaleRunFolders(const std::string& destPath) {
   std::vector<StaleRunFolder> removed;
   for (const std::string& name : candidates) {
     const std::string path = destPath + "/" + name;
-    const int folder = OpenFolder(path);
-    if (folder < 0) continue;
+    const FileIO::FileDescriptor folder = OpenFolder(path);
+    if (!folder) continue;
     // Held by a live run, or on a file system without flock: left as it is.
-    if (flock(folder, LOCK_EX | LOCK_NB) == 0 && StillThere(folder, path)) {
+    if (flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && StillThere(folder.get(), path)) {
       const std::uintmax_t bytes = BytesIn(path);
       RunFolder::Remove(path);
       std::error_code existsError;
       if (!fs::exists(path, existsError) && !existsError) removed.push_back({name, bytes});
     }
-    close(folder);
   }
   return removed;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FileDescriptor.hh"
+
 namespace EvExport {
 
 // The run's own hidden folder inside the output folder: a working folder for
@@ -37,7 +39,7 @@ class RunFolder {
  private:
   std::string _path;  // owned: removed by the destructor
   pid_t _owner;       // the process that made it
-  int _lock = -1;     // owned: the folder opened and locked, -1 where the file system has no flock
+  FileIO::FileDescriptor _lock;  // the folder opened and locked (unlocked where the file system has no flock)
 };
 
 // A working folder of a run that is no more, removed from the output folder.
