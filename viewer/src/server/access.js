@@ -25,7 +25,7 @@ export function hostIsLoopback(header) {
   const m = /^(?:\[([0-9a-fA-F:.]+)\]|([^:[\]]+))(?::\d{1,5})?$/.exec(header ?? '');
   if (!m) return false;
   if (m[1] !== undefined) return isIP(m[1]) === 6 && isLoopbackAddress(m[1]);
-  return m[2] === 'localhost' || (isIP(m[2]) === 4 && isLoopbackAddress(m[2]));
+  return m[2] === 'localhost' || isLoopbackAddress(m[2]);
 }
 
 export const newToken = () => randomBytes(24).toString('base64url');

@@ -81,7 +81,7 @@ describe('beyond loopback', () => {
   test('nothing is given for anything that is not the token, however close', async () => {
     const changed = token.slice(0, -1) + (token.endsWith('A') ? 'B' : 'A');
     const queries = ['', '?token=', `?token=${token.slice(0, -1)}`, `?token=${token}x`, `?token=${changed}`, `?token=${token.toLowerCase()}`, `?tokens=${token}`, `?xtoken=${token}`];
-    const cookies = [`${cookieName}=${changed}`, `${cookieName}=`, `${cookieName}=${token.slice(1)}`, `x${cookieName}=${token}`, `ev-view-token-${port + 1}=${token}`, `ev-view-token=${token}`, token];
+    const cookies = [`${cookieName}=${changed}`, `${cookieName}=`, `${cookieName}=${token.slice(0, -1)}`, `${cookieName}=${token.slice(1)}`, `${cookieName}=${token}x`, `x${cookieName}=${token}`, `ev-view-token-${port + 1}=${token}`, `ev-view-token=${token}`, token];
     const requests = [...queries.map((q) => [`${EVENT}${q}`, {}]), ...cookies.map((c) => [EVENT, { Cookie: c }])];
     for (const [path, headers] of requests) {
       const res = await get(path, { headers });

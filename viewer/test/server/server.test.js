@@ -202,6 +202,7 @@ describe('the Host header of a request to loopback', () => {
       '[::1]x',
       '[::ffff:128.0.0.1]',
       '[localhost]',
+      '[127.0.0.1]',
     ];
     for (const host of near) assert.equal(hostIsLoopback(host), false, JSON.stringify(host));
     // What the server answers such a request with; Node's client sends no
