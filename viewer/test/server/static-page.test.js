@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
 import { gunzipSync } from 'node:zlib';
@@ -96,4 +96,15 @@ test('hostile names and texts leave every element of the page whole', async () =
     'form-action': "'none'",
     'object-src': "'none'",
   });
+});
+
+test('a built page with no place for the policy is refused, and nothing is written', async () => {
+  const bare = join(root, 'bare-page');
+  mkdirSync(bare);
+  writeFileSync(join(bare, 'index.html'), readFileSync(join(pageDir, 'index.html'), 'utf8').replace('<meta charset="utf-8">', ''));
+  copyFileSync(join(pageDir, 'viewer.js'), join(bare, 'viewer.js'));
+  copyFileSync(join(pageDir, 'viewer.css'), join(bare, 'viewer.css'));
+  const output = join(root, 'bare.html');
+  await assert.rejects(writeStaticPage({ realFolder: root, files: [], pageDir: bare, output, maxBytes: 1e6 }), /no <meta charset="utf-8"> to put its policy after/);
+  assert.ok(!existsSync(output) && !existsSync(`${output}.partial`));
 });
