@@ -57,6 +57,7 @@ bench: deps
 	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/forms-bench.mjs
 
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test

@@ -55,6 +55,13 @@ export class ArchiveIndexes {
     }
   }
 
+  // Indexes the archives and Phoenix files among the files ([{ name }]) ahead
+  // of the first page that asks, so their first event comes as soon as a
+  // plain file's.
+  warm(files) {
+    for (const { name } of files) if (isArchive(formatOf(name))) this.json(name).catch(() => {});
+  }
+
   keep(name, value) {
     this.kept.delete(name);
     this.kept.set(name, value);

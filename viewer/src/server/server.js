@@ -40,6 +40,7 @@ export async function createViewServer({ folder, pageDir, pollMs = 1000 }) {
   const realFolder = await realpath(folder);
   const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
   const indexes = new ArchiveIndexes(realFolder);
+  indexes.warm(watch.list());
   await watch.scan({ settle: false });
   const pages = {};
   for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
@@ -47,7 +48,10 @@ export async function createViewServer({ folder, pageDir, pollMs = 1000 }) {
   const stream = (req, res) => {
     res.writeHead(200, { ...PAGE_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
     const write = (event, data) => res.write(`event: ${event}\ndata: ${JSON.stringify(data)}\n\n`);
-    const unsubscribe = watch.subscribe((change) => write('change', change));
+    const unsubscribe = watch.subscribe((change) => {
+      indexes.warm([...change.added, ...change.updated]);
+      write('change', change);
+    });
     write('list', watch.list());
     const heartbeat = setInterval(() => res.write(': still here\n\n'), HEARTBEAT_MS);
     req.on('close', () => {
