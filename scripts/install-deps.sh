@@ -12,7 +12,7 @@ packages=(
   libxml2-utils
   clang libclang-rt-14-dev
   help2man dpkg-dev
-  lintian debootstrap
+  lintian debootstrap debian-archive-keyring
 )
 
 missing=()

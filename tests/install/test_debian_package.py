@@ -19,6 +19,8 @@ MINBASE = os.path.join(BUILD_DIR, "debian-minbase")
 MINBASE_DONE = os.path.join(MINBASE, ".complete")
 APT_CACHE = os.path.join(BUILD_DIR, "debian-apt-archives")  # downloads kept between runs
 MIRROR = os.environ.get("EV_DEBIAN_MIRROR", "http://deb.debian.org/debian")
+# What is downloaded is installed only when Debian's archive key signed it.
+KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
 # Runs in a new mount namespace: a writable layer over the minimal Debian,
 # then apt-get installs the package there and the commands run in it.
@@ -38,8 +40,9 @@ in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/package.deb
 in_root sh -c 'cd /tmp && ev-export --quiet --dest /tmp/out /tmp/spills.jsonl' > "$results/ev-export.txt"
 in_root ev-view --static /tmp/out -o /tmp/page.html > "$results/ev-view.txt"
-in_root env EV_GEOM_HOME="$bundled" python3 -c "$PYTHON_EXPORT" < "$sample" > "$results/module.txt"
-in_root sh -c 'man -w ev-export ev-view 2>/dev/null || ls /usr/share/man/man1/ev-export.1.gz /usr/share/man/man1/ev-view.1.gz' > "$results/man.txt"
+in_root env EV_GEOM_HOME="$bundled" python3 -c "$PYTHON_EXPORT" \
+  < "$sample" > "$results/module.txt"
+in_root ls /usr/share/man/man1/ev-export.1.gz /usr/share/man/man1/ev-view.1.gz > "$results/man.txt"
 cp -r "$root/tmp/out" "$results/out"
 cp "$root/tmp/page.html" "$results/page.html"
 """
@@ -67,7 +70,8 @@ def make_minbase():
     partial = MINBASE + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     shutil.rmtree(MINBASE, ignore_errors=True)
-    run = subprocess.run(["debootstrap", "--variant=minbase", host_release()[1], partial, MIRROR],
+    run = subprocess.run(["debootstrap", "--variant=minbase", "--keyring=" + KEYRING, host_release()[1], partial,
+                          MIRROR],
                          capture_output=True, text=True, timeout=1200)
     if run.returncode != 0:
         raise AssertionError("debootstrap failed:\n" + run.stdout[-3000:] + run.stderr[-3000:])
@@ -133,6 +137,8 @@ class DebianPackageTest(unittest.TestCase):
             self.skipTest("needs root for debootstrap, mount namespaces and chroot")
         if host_release()[0] != "debian":
             self.skipTest("the minimal system is made of the host's Debian release")
+        if not os.path.exists(KEYRING):
+            self.skipTest("needs Debian's archive key %s (debian-archive-keyring) to check what it downloads" % KEYRING)
         make_minbase()
         os.makedirs(APT_CACHE, exist_ok=True)
         layer = os.path.join(self.top, "layer")
