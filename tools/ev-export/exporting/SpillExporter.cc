@@ -13,6 +13,7 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
       _progress(progress),
       _announcements(announcements),
       _inFolder(folder.WorkingFolder(exporter)) {
+  _reducer.SetExportRun(&_run);
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
+#include "EVExportRun.hh"
 #include "FolderChange.hh"
 #include "LineTap.hh"
 #include "ReduceCppEVExport.hh"
@@ -42,6 +43,8 @@ class SpillExporter {
   const RunFolder& _folder;
   LineTap& _progress;
   LineTap& _announcements;
+  // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
+  EventViewer::EVExportRun _run;
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
 };
