@@ -9,6 +9,7 @@
 #include "LineTap.hh"
 #include "ReduceCppEVExport.hh"
 #include "RunFolder.hh"
+#include "SpillDocumentReader.hh"
 #include "SpillOutcome.hh"
 
 namespace EvExport {
@@ -45,6 +46,7 @@ class SpillExporter {
   LineTap& _announcements;
   // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
   EventViewer::EVExportRun _run;
+  SpillDocumentReader _documents;
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
 };
