@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
 
 #include <simdjson.h>
 
@@ -45,14 +44,10 @@ struct SimdjsonView {
       case simdjson::ondemand::json_type::number:
         break;
     }
-    if (Take(value.get_number_type()) != simdjson::ondemand::number_type::floating_point_number) {
-      return Type::integer;
-    }
-    // simdjson reads -0 and integers past 64 bits as reals; jsoncpp as integers
-    // or by other rounding: those lines are left to jsoncpp.
-    const std::string_view token = value.raw_json_token();
-    if (token.find_first_of(".eE") == std::string_view::npos) throw FastReadRefused{};
-    return Type::real;
+    // As jsoncpp: a number written as an integer is one (-0 and integers past
+    // 64 bits too, which the reading of the value then leaves to jsoncpp).
+    return Take(value.get_number_type()) == simdjson::ondemand::number_type::floating_point_number ? Type::real
+                                                                                                  : Type::integer;
   }
 
   static bool Find(Value& object, const char* key, Value& member) {
