@@ -107,7 +107,7 @@ function main() {
   const engine = new Engine('eventDisplay');
   const panel = new AttributePanel($('attributes'));
   let viewer = null;
-  const list = new EventList($('event-list'), (i) => viewer.show(i));
+  const list = new EventList($('event-list'), (i, form) => viewer.show(i, form));
   const tree = new TypeTree($('type-tree'), (id, visible) => viewer.setTypeVisible(id, visible));
   viewer = new Viewer({ engine, source: sourceOfPage(), list, tree, panel, page: pageControls(), detectorText });
   wire(viewer, engine);
