@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "SpillDocument.hh"
-
 namespace EvExport {
 
 SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
@@ -14,13 +12,13 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
       _announcements(announcements),
       _disk(folder.path()),
       _inFolder(folder.WorkingFolder(exporter)) {
+  _reducer.SetExportRun(&_run);
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("the datacards were refused: ") + e.what());
   }
 }
-
 
 SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::unique_ptr<VANT::Data>* record) {
   SpillOutcome outcome;
@@ -36,7 +34,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   try {
     RunFolder::MakeFolder(staging);
     setenv("EV_DEST_DIR", staging.c_str(), 1);
-    std::unique_ptr<VANT::Data> data = ReadSpillDocument(text);
+    std::unique_ptr<VANT::Data> data = _documents.Read(text);
     if (data->GetSpill() != nullptr) outcome.spillNumber = data->GetSpill()->GetSpillNumber();
     // Handed out even when the export fails part-way: the files written so far are published.
     if (record) *record = std::move(data);

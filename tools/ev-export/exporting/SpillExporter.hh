@@ -4,10 +4,12 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
+#include "EVExportRun.hh"
 #include "FolderChange.hh"
 #include "LineTap.hh"
 #include "ReduceCppEVExport.hh"
 #include "RunFolder.hh"
+#include "SpillDocumentReader.hh"
 #include "SpillOutcome.hh"
 
 namespace EvExport {
@@ -44,6 +46,9 @@ class SpillExporter {
   LineTap& _progress;
   LineTap& _announcements;
   FullDiskWatch _disk;  // looked at when the writer or the merge tells of a failure
+  // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
+  EventViewer::EVExportRun _run;
+  SpillDocumentReader _documents;
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
 };
