@@ -152,7 +152,7 @@ class FullDiskTest(ParallelTest):
         every = "heprep,heprep.gz,heprep.zip,phoenix"
         cases = [("one process, quiet", "3m", ["-q"]),
                  ("one process", "3m", []),
-                 ("four workers, quiet", "3m", ["-q", "--jobs", "4"]),
+                 ("four workers, quiet", "8m", ["-q", "--jobs", "4"]),
                  ("every form, two workers", "8m", ["--jobs", "2", "--format", every]),
                  ("the archive alone", "3m", ["-q", "--format", "heprep.zip"])]
         stop = ("ev-export: cannot write into out/: No space left on device; the run stops: the spills in hand fail "
