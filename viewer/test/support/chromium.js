@@ -15,9 +15,10 @@ export function findChromium(env = process.env) {
   throw new Error('no chromium on PATH: install Debian\'s chromium (scripts/install-deps.sh does) or set EV_VIEW_CHROMIUM');
 }
 
-// A browser with one page of the given size. The page's console errors and
-// uncaught exceptions are collected in `errors`.
-export async function openBrowser({ width = 1400, height = 860 } = {}) {
+// A browser with one page of the given size. The page's console errors,
+// uncaught exceptions and breaches of its Content-Security-Policy are
+// collected in `errors`. args: more Chromium switches.
+export async function openBrowser({ width = 1400, height = 860, args: more = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'ev-view-chromium-'));
   const args = [
     '--enable-unsafe-swiftshader',
@@ -26,6 +27,7 @@ export async function openBrowser({ width = 1400, height = 860 } = {}) {
     '--disable-component-update',
     '--disable-sync',
     `--window-size=${width},${height}`,
+    ...more,
   ];
   // Chromium refuses to start as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -37,6 +39,10 @@ export async function openBrowser({ width = 1400, height = 860 } = {}) {
     if (m.type() === 'error') errors.push(`console: ${m.text()}`);
   });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
+  // Chromium logs most breaches as console errors; the event names them all.
+  await page.evaluateOnNewDocument(() =>
+    document.addEventListener('securitypolicyviolation', (e) => console.error(`policy violated: ${e.effectiveDirective} ${e.blockedURI}`)),
+  );
   return {
     browser,
     page,
