@@ -24,7 +24,7 @@ await build({
   outfile: join(values.page, 'viewer.js'),
   bundle: true,
   format: 'iife',
-  minify: true,
+  minify: !process.env.EV_VIEW_DEBUG,
   sourcemap: false,
   target: 'es2020',
   legalComments: 'none',

@@ -33,9 +33,13 @@ export class CameraRig {
   }
 
   // Phoenix draws with its main camera and reads its active controls: both
-  // are the pair in use; the other pair is switched off.
+  // are the pair in use. The other pair is switched off and out of Phoenix's
+  // list, which it would keep in step with the first (and, changing, set off
+  // the first's change listener again, without end).
   use(controls) {
     const other = controls === this.perspective ? this.orthographic : this.perspective;
+    this.manager.removeControls(other);
+    this.manager.addControls(controls);
     this.manager.setActiveControls(controls);
     this.manager.setMainControls(controls);
     this.manager.setOverlayControls(other);

@@ -11,6 +11,20 @@ import { CameraRig } from './camera-rig.js';
 // Used until a first event gives the real extent: the exporter's detector.
 const DEFAULT_BOUNDS = new Box3(new Vector3(-300, -300, 4975), new Vector3(300, 300, 21025));
 
+const isShown = (object) => {
+  for (let o = object; o; o = o.parent) if (!o.visible) return false;
+  return true;
+};
+
+// The box grown by one object's own geometry (not its children's).
+function expandByGeometry(box, object) {
+  const geometry = object.geometry;
+  if (!geometry?.attributes?.position) return;
+  geometry.boundingBox ?? geometry.computeBoundingBox();
+  object.updateWorldMatrix(true, false);
+  box.union(geometry.boundingBox.clone().applyMatrix4(object.matrixWorld));
+}
+
 export class Engine {
   constructor(elementId) {
     this.element = document.getElementById(elementId);
@@ -167,8 +181,17 @@ export class Engine {
     this.requestRender();
   }
 
+  // The event's objects that are shown (all of them, when none is).
   fitEvent() {
-    this.fit(this.bounds.event ?? this.bounds.detector);
+    this.fit(this.shownEventBounds() ?? this.bounds.event ?? this.bounds.detector);
+  }
+
+  shownEventBounds() {
+    const layer = this.layers.event;
+    const roots = layer ? layer.pickables.filter((p) => layer.isEvent[p.typeId]).map((p) => p.object) : [this.phoenixEventData()];
+    const box = new Box3();
+    for (const root of roots) if (isShown(root)) root.traverseVisible((o) => expandByGeometry(box, o));
+    return box.isEmpty() ? null : box;
   }
 
   fitDetector() {

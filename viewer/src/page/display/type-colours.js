@@ -3,8 +3,9 @@
 // helical fits are both red) can be told apart; the detector keeps the
 // file's colours.
 
-// Distinct on dark and on light backgrounds, none of them the detector's blue.
-const PALETTE = ['#ff4d4d', '#ffd400', '#3ddc84', '#ff9f1c', '#c77dff', '#00e5ff', '#ff5fa2', '#a3e635', '#f4a261', '#8ecae6'];
+// Distinct on dark and on light backgrounds; none is the detector's blue, or
+// the red the exporter draws every fit in.
+const PALETTE = ['#ffd400', '#3ddc84', '#ff9f1c', '#c77dff', '#00e5ff', '#ff5fa2', '#a3e635', '#f4a261', '#d0d0d0', '#b5838d'];
 
 // [{ typeId, name, color ('#rrggbb') }] for the types that draw event objects
 // of their own, in type order.
