@@ -23,18 +23,32 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Exports the bundled sample spills into demo-output/ and says how to look at them.
+# Installs into PREFIX (default /usr/local; DESTDIR= stages it for a package of your own).
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the same files, prefix /usr, written into $(BUILD_DIR)/.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+# Exports the bundled sample spills into demo-output/ and says how to look at them;
+# builds the two commands only, none of the tests.
 .PHONY: demo
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ev-export ev-view
 	@./$(BUILD_DIR)/bin/ev-export --quiet --dest demo-output data/sample/spills.jsonl
 	@echo "One HepRep file per event is in demo-output/, named DROVEvent_<run>_<spill>_<event>.heprep."
-	@echo "Open one in a HepRep viewer, for example:"
+	@echo "Look at them in your browser (it prints the address to open):"
+	@echo "  $(BUILD_DIR)/bin/ev-view demo-output"
+	@echo "or write them into one page that opens from disk:"
+	@echo "  $(BUILD_DIR)/bin/ev-view --static demo-output -o demo-output/events.html"
+	@echo "In a HepRep viewer such as HepRApp, if you have one:"
 	@echo "  java -jar <folder of HepRApp.jar>/HepRApp.jar -file demo-output/DROVEvent_1862_1_0.heprep"
 	@echo "or let ev-export export one event and start HepRApp on it:"
 	@echo "  EV_JAVA_DIR=<Java home> EV_HEPRAPP_DIR=<folder of HepRApp.jar> \\"
 	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
-	@echo "Or look at all of them in your browser (it prints the address to open):"
-	@echo "  $(BUILD_DIR)/bin/ev-view demo-output"
 
 # Release build in build-release/, then every benchmark; prints each figure and ratio.
 .PHONY: bench
@@ -43,6 +57,7 @@ bench: deps
 	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/forms-bench.mjs
 
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short fuzz run.
 test: unit-test sanitize-test

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils
   clang libclang-rt-14-dev
+  help2man dpkg-dev
+  lintian debootstrap
 )
 
 missing=()

@@ -5,7 +5,7 @@
 
 import { build } from 'esbuild';
 import { chmod, copyFile, mkdir } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
@@ -24,7 +24,7 @@ await build({
   outfile: join(values.page, 'viewer.js'),
   bundle: true,
   format: 'iife',
-  minify: !process.env.EV_VIEW_DEBUG,
+  minify: true,
   sourcemap: false,
   target: 'es2020',
   legalComments: 'none',
@@ -39,8 +39,11 @@ await build({
 });
 for (const file of ['index.html', 'viewer.css']) await copyFile(join(here, 'src/page', file), join(values.page, file));
 
+// The command finds the page from its own folder, by the path that leads there
+// in the build tree, which is laid out as an installation is.
 await build({
   entryPoints: [join(here, 'src/server/cli.js')],
+  define: { EV_VIEW_PAGE_FROM_COMMAND: JSON.stringify(relative(dirname(values.command), values.page)) },
   outfile: values.command,
   bundle: true,
   platform: 'node',

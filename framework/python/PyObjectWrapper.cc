@@ -1,6 +1,7 @@
 #include "python/PyObjectWrapper.hh"
 
 #include "converters/ConverterFactory.hh"
+#include "python/RootModuleImport.hh"
 
 #include <atomic>
 #include <memory>
@@ -144,7 +145,7 @@ PyObject* PyObjectWrapper::root_module() {
     PyThreadState* const thread = PyEval_SaveThread();
     std::call_once(once, [thread] {
       PyEval_RestoreThread(thread);
-      root = PyImport_ImportModule("ROOT");
+      root = ImportRootModule();
       if (root == nullptr) PyErr_Clear();  // reported by each wrap instead
       PyEval_SaveThread();
       done.store(true, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "GeometryCheck.hh"
+#include "InstalledData.hh"
 #include "ReadableFile.hh"
 
 namespace EvExport {
@@ -42,7 +43,7 @@ void ResolveOptional(const char* name, const std::optional<std::string>& option)
 }  // namespace
 
 RunEnvironment RunEnvironment::Apply(const ExportOptions& options) {
-  const std::string root = Absolute(Resolve("VANT_ROOT_DIR", std::nullopt, EV_EXPORT_DEFAULT_ROOT));
+  const std::string root = Absolute(Resolve("VANT_ROOT_DIR", std::nullopt, InstalledDataRoot()));
   const std::string bundled = root + "/src/utilities/event-viewer";
   RunEnvironment env;
   env._dest = Resolve("EV_DEST_DIR", options.dest, ".");

@@ -39,15 +39,17 @@ export function numbersOfName(name) {
 }
 
 // { run, spill, event } of a Phoenix event: from its key ("run 1862 spill 1
-// event 0") or, failing that, from its own "run number" and "event number".
+// event 0") or, failing that, from its own "run number", "spill number" and
+// "event number".
 export function numbersOfPhoenixEvent(key, event) {
   const fromKey = numbers(PHOENIX_KEY.exec(key));
   if (fromKey.run !== undefined) return fromKey;
-  const run = event?.['run number'] ?? event?.runNumber;
-  const number = event?.['event number'] ?? event?.eventNumber;
   const out = {};
-  if (Number.isFinite(run)) out.run = run;
-  if (Number.isFinite(number)) out.event = number;
+  const fields = { run: ['run number', 'runNumber'], spill: ['spill number', 'spillNumber'], event: ['event number', 'eventNumber'] };
+  for (const [name, [spaced, camel]] of Object.entries(fields)) {
+    const value = event?.[spaced] ?? event?.[camel];
+    if (Number.isFinite(value)) out[name] = value;
+  }
   return out;
 }
 

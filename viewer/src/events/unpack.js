@@ -1,10 +1,15 @@
-// The bytes of one file → the events it holds. A .heprep file is one event,
-// a .heprep.gz one gzip-compressed event, a .heprep.zip archive one event per
-// .heprep entry, a Phoenix .json file one event per key. Throws an Error with
-// a message for the page when the bytes are not what the name promises.
+// The bytes of one file, or of one event of an archive or a Phoenix file,
+// → the event. A .heprep file is one event, a .heprep.gz one gzip-compressed
+// event; a .heprep.zip archive and a Phoenix file are indexed
+// (archive-index.js) and read one event at a time, but a Phoenix file of
+// another layout than one event a line is parsed whole, one event per key.
+// Throws an Error with a message for the page when the bytes are not what the
+// name promises.
 
-import { gunzipSync, unzipSync } from 'fflate';
+import { gunzipBounded, inflateBounded } from './inflate.js';
 import { formatOf, OPENED_FORMATS } from './names.js';
+import { parsePhoenixLine } from './phoenix-lines.js';
+import { entryData } from './zip-directory.js';
 
 const utf8 = new TextDecoder('utf-8');
 const latin1 = new TextDecoder('latin1');
@@ -16,29 +21,6 @@ export function decodeXml(bytes) {
   const declared = /^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["']/i.exec(head);
   const encoding = declared ? declared[1].toLowerCase() : 'utf-8';
   return encoding === 'iso-8859-1' || encoding === 'latin1' || encoding === 'us-ascii' ? latin1.decode(bytes) : utf8.decode(bytes);
-}
-
-function gunzip(bytes) {
-  try {
-    return gunzipSync(bytes);
-  } catch (e) {
-    throw new Error(`not a complete gzip file (${e.message})`);
-  }
-}
-
-function unzip(bytes) {
-  let entries;
-  try {
-    entries = unzipSync(bytes, { filter: (f) => formatOf(f.name) === 'heprep' || formatOf(f.name) === 'heprep.gz' });
-  } catch (e) {
-    throw new Error(`not a complete zip archive (${e.message})`);
-  }
-  const names = Object.keys(entries).sort();
-  if (names.length === 0) throw new Error('the archive holds no .heprep entry');
-  return names.map((entry) => ({
-    entry,
-    bytes: formatOf(entry) === 'heprep.gz' ? gunzip(entries[entry]) : entries[entry],
-  }));
 }
 
 function phoenixEvents(bytes) {
@@ -54,19 +36,32 @@ function phoenixEvents(bytes) {
   return keys.map((entry) => ({ entry, phoenix: data[entry] }));
 }
 
-// Returns [{ entry, text }] for HepRep files (entry: the archive entry name,
-// or null for a plain or gzip file) and [{ entry, phoenix }] for Phoenix files.
+// Returns [{ entry: null, text }] for a HepRep file and [{ entry, phoenix }]
+// for a Phoenix file read whole.
 export function unpack(name, bytes) {
   switch (formatOf(name)) {
     case 'heprep':
       return [{ entry: null, text: decodeXml(bytes) }];
     case 'heprep.gz':
-      return [{ entry: null, text: decodeXml(gunzip(bytes)) }];
+      return [{ entry: null, text: decodeXml(gunzipBounded(bytes)) }];
     case 'heprep.zip':
-      return unzip(bytes).map(({ entry, bytes: b }) => ({ entry, text: decodeXml(b) }));
+      throw new Error('is an archive: its events are read one at a time');
     case 'phoenix':
       return phoenixEvents(bytes);
     default:
       throw new Error(`not a file the display opens (${OPENED_FORMATS})`);
   }
+}
+
+// One event of an indexed archive or Phoenix file: { text } or { phoenix },
+// from the bytes [start, end) of its index entry.
+export function unpackEntry(layout, entry, bytes) {
+  if (layout === 'lines') return { phoenix: parsePhoenixLine(bytes) };
+  if (entry.encrypted) throw new Error('the entry is encrypted');
+  const data = entryData(bytes, entry.entry, entry.compressedSize);
+  let inflated;
+  if (entry.method === 8) inflated = inflateBounded(data);
+  else if (entry.method === 0) inflated = data;
+  else throw new Error(`the entry is compressed with method ${entry.method}, which the display does not read (deflate or stored)`);
+  return { text: decodeXml(formatOf(entry.entry) === 'heprep.gz' ? gunzipBounded(inflated) : inflated) };
 }

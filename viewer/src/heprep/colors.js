@@ -2,13 +2,15 @@
 // HepRep writes "R,G,B" or "R,G,B,A" with components from 0 to 255; some
 // producers write fractions ("0.5,0.5,1.0"), a few a colour name or "#RRGGBB".
 
-const NAMES = {
+// A Map, not an object: a file's colour named "constructor" or "__proto__"
+// must find nothing, not a property every object inherits.
+const NAMES = new Map(Object.entries({
   black: [0, 0, 0], white: [255, 255, 255], red: [255, 0, 0], green: [0, 255, 0],
   blue: [0, 0, 255], yellow: [255, 255, 0], cyan: [0, 255, 255], magenta: [255, 0, 255],
   gray: [128, 128, 128], grey: [128, 128, 128], lightgray: [192, 192, 192],
   darkgray: [64, 64, 64], orange: [255, 200, 0], pink: [255, 175, 175],
   brown: [165, 42, 42], purple: [128, 0, 128],
-};
+}));
 
 const clamp = (v) => Math.min(1, Math.max(0, v));
 
@@ -16,8 +18,8 @@ const clamp = (v) => Math.min(1, Math.max(0, v));
 export function parseColor(text) {
   if (typeof text !== 'string') return null;
   const t = text.trim().toLowerCase();
-  if (t in NAMES) {
-    const [r, g, b] = NAMES[t];
+  if (NAMES.has(t)) {
+    const [r, g, b] = NAMES.get(t);
     return { r: r / 255, g: g / 255, b: b / 255, a: 1 };
   }
   const hex = /^#([0-9a-f]{6})$/.exec(t);

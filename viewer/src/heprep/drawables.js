@@ -9,11 +9,14 @@ import { parseColor } from './colors.js';
 
 const WHITE = Object.freeze({ r: 1, g: 1, b: 1, a: 1 });
 
-const DRAW_AS = { point: 'point', line: 'line', polygon: 'polygon', prism: 'prism' };
+// A DrawAs the file names, as the display draws it: a Set, so that a name
+// such as "constructor" is one we do not draw, not an inherited property.
+const DRAW_AS = new Set(['point', 'line', 'polygon', 'prism']);
 
 // HepRep's DrawAs, or for none (or one we do not draw) what the points allow.
 function drawKind(declared, count) {
-  const named = DRAW_AS[(declared ?? '').trim().toLowerCase()];
+  const lower = (declared ?? '').trim().toLowerCase();
+  const named = DRAW_AS.has(lower) ? lower : undefined;
   if (named === 'prism' && (count < 6 || count % 2 !== 0)) return count >= 3 ? 'polygon' : 'line';
   if (named === 'polygon' && count < 3) return count === 1 ? 'point' : 'line';
   if (named) return named;
@@ -40,8 +43,14 @@ function style(chain, count) {
   };
 }
 
+// A type's place in the tree as one string, for maps and the page: the names
+// joined with "/", each name's own "/" (and "%") escaped, so "A/B" inside A
+// and one type named "A/B" stay two types.
+export const pathKey = (names) => names.map((n) => n.replace(/[%/]/g, encodeURIComponent)).join('/');
+
 // Returns { types, drawables }.
-// types: [{ id, name, path, parent (id or -1), children: [id], drawables: count }],
+// types: [{ id, name, names (the path: type names from the top), path (its
+//   key, pathKey), parent (id or -1), children: [id], drawables: count }],
 //   one entry per distinct path of type names (repeated sibling types merge);
 // drawables: [{ typeId, points: [HepRep point], scope, kind, lineColor,
 //   markColor, fillColor, markName, markSize }].
@@ -51,11 +60,12 @@ export function toDrawables(heprep) {
   const drawables = [];
 
   const typeEntry = (name, parent) => {
-    const path = parent === -1 ? name : `${types[parent].path}/${name}`;
+    const names = parent === -1 ? [name] : [...types[parent].names, name];
+    const path = pathKey(names);
     let id = byPath.get(path);
     if (id === undefined) {
       id = types.length;
-      types.push({ id, name, path, parent, children: [], drawables: 0 });
+      types.push({ id, name, names, path, parent, children: [], drawables: 0 });
       byPath.set(path, id);
       if (parent !== -1) types[parent].children.push(id);
     }

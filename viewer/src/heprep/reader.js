@@ -27,6 +27,11 @@ const CHILDREN = {
 
 const localName = (name) => name.slice(name.indexOf(':') + 1);
 
+// How deep HepRep elements may nest. The tree is walked by recursion
+// further on (attribute scopes, the type tree, the display's groups), so a
+// file nested deeper is refused here with a message, not by a stack overflow.
+export const MAX_DEPTH = 1000;
+
 // HepRep numbers are xsd:double (NaN, INF, -INF); C++ writers print nan and inf.
 export function parseNumber(text) {
   const t = text.trim();
@@ -131,6 +136,9 @@ export function parse(text) {
     if (!CHILDREN[parent.kind].includes(local)) {
       skipping = 1;
       return;
+    }
+    if (stack.length >= MAX_DEPTH) {
+      throw new HepRepError(`line ${tagLine}: elements nested more than ${MAX_DEPTH} deep; the display reads HepRep files nested up to ${MAX_DEPTH} levels`);
     }
     let child;
     try {

@@ -185,7 +185,7 @@ function main() {
   let viewer = null;
   // The event shown, for the picture's caption.
   const shown = { title: '', file: '', id: 'event', legend: null };
-  const list = new EventList($('event-list'), (i) => viewer.show(i));
+  const list = new EventList($('event-list'), (i, form) => viewer.show(i, form));
   const tree = new TypeTree($('type-tree'), {
     onVisibility: (states) => viewer?.applyVisibility(states),
     onZoom: (id) => viewer.zoomToType(id),

@@ -4,10 +4,11 @@
 
 import { Box3, Vector3 } from 'three';
 import { Catalog, rowLabel } from '../events/catalog.js';
-import { isArchive, numbersOfName, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
-import { unpack } from '../events/unpack.js';
+import { isArchive, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
+import { checkPhoenixEvent } from '../events/phoenix-check.js';
+import { unpack, unpackEntry } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
-import { pointScope, toDrawables } from '../heprep/drawables.js';
+import { pathKey, pointScope, toDrawables } from '../heprep/drawables.js';
 import { parse } from '../heprep/reader.js';
 import { numberOf, numericValues, valueRanges, withinCut } from '../heprep/values.js';
 import { buildLayer } from './display/heprep-layer.js';
@@ -17,6 +18,9 @@ import { paintByType, typeLegend } from './display/type-colours.js';
 
 // How near a Phoenix line or point a click must be, in pixels.
 const PICK_PIXELS = 5;
+// Events read ahead of time or lately shown, ready to draw.
+const PREPARED_EVENTS = 8;
+const CHANGED = 'changed while it was being read';
 
 const describe = (row) =>
   row.run !== undefined
@@ -29,12 +33,14 @@ function phoenixTypes(eventData) {
   const objects = [];
   for (const typeGroup of eventData.children) {
     const id = types.length;
-    types.push({ id, name: typeGroup.name, path: `Phoenix/${typeGroup.name}`, parent: -1, children: [], drawables: 0 });
+    const names = ['Phoenix', typeGroup.name];
+    types.push({ id, name: typeGroup.name, names, path: pathKey(names), parent: -1, children: [], drawables: 0 });
     objects.push(typeGroup);
     for (const collection of typeGroup.children) {
       const cid = types.length;
       const count = collection.children.length;
-      types.push({ id: cid, name: collection.name, path: `Phoenix/${typeGroup.name}/${collection.name}`, parent: id, children: [], drawables: count });
+      const names = ['Phoenix', typeGroup.name, collection.name];
+      types.push({ id: cid, name: collection.name, names, path: pathKey(names), parent: id, children: [], drawables: count });
       types[id].children.push(cid);
       types[id].drawables += count;
       objects.push(collection);
@@ -91,12 +97,15 @@ export class Viewer {
     this.catalog = new Catalog();
     this.currentId = null;
     this.token = 0;
-    this.archives = new Map(); // file name → { mtime, events: Promise<[{ entry, text | phoenix }]> }
-    // What is drawn: { types, heprep: { drawables } | null, layer (HepRep's)
+    // file name → { mtime, index: Promise<{ tag, layout, entries, byEntry }> },
+    // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
+    this.archives = new Map();
+    this.prepared = new Map(); // form id and file time → Promise<{ text } | { phoenix }>
+    // What is drawn: { types, drawables (HepRep's) | null, layer (HepRep's)
     // | null, objects (Phoenix's, per type id) | null }, or null.
     this.drawn = null;
     this.visibility = []; // from the type tree: per type id, { own, any }
-    this.cuts = []; // [{ path, type (its name), name, min, max }], kept from event to event
+    this.cuts = []; // [{ path, names, type (its name), name, min, max }], kept from event to event
     this.byType = false; // "colour by type"
     this.selected = null; // the box of the selected object, for "zoom to this"
     this.framed = false;
@@ -130,34 +139,43 @@ export class Viewer {
     this.list.setCatalog(this.catalog);
     this.list.setCurrent(this.index);
     this.page.setCount(this.catalog.length);
-    for (const row of this.catalog.rows) if (row.pending) this.expand(row.file);
+    const opening = this.catalog.rows.filter((r) => r.pending).map((r) => this.expand(r.file));
     if (this.catalog.length === 0) {
       this.page.setMessage(`No event files in this folder yet (${OPENED_FORMATS}).`);
       return;
     }
     if (arrived && this.page.follow()) this.show(this.catalog.newest());
-    else if (this.currentId === null || this.index === -1) {
-      const wanted = this.wantedId ? this.catalog.indexOf(this.wantedId) : -1;
-      this.show(wanted === -1 ? 0 : wanted);
+    else if (this.currentId === null || this.index === -1) this.showFirst(opening);
+  }
+
+  // The event a link names, or else the folder's first event: once the
+  // archives and Phoenix files being opened are listed, so that the first
+  // is first in run, spill and event order, wherever it lies.
+  async showFirst(opening) {
+    const linked = () => (this.wantedId ? this.catalog.indexOf(this.wantedId) : -1);
+    if (linked() === -1 && opening.length) {
+      this.page.setMessage('Opening the archives and Phoenix files…');
+      await Promise.allSettled(opening);
+      if (this.currentId !== null && this.index !== -1) return;
     }
+    const wanted = linked();
+    this.show(wanted === -1 ? 0 : wanted, wanted === -1 ? null : this.wantedId);
   }
 
   // Files rewritten in place: archives are opened again (their events may
   // have changed), and the event shown is drawn again if it came from one.
   rewritten(names) {
     const current = this.catalog.at(this.index);
+    const shownFile = this.currentForm?.file;
     for (const name of names) {
       const file = this.catalog.files.get(name);
-      this.list.broken.delete(name);
+      this.list.forgetBroken(name);
       if (isArchive(file.format)) {
         file.opening = null;
         this.expand(name);
       }
     }
-    if (current && names.includes(current.file)) {
-      this.list.broken.delete(current.id);
-      this.show(this.index);
-    }
+    if (current && names.includes(shownFile)) this.show(this.index, this.currentId);
   }
 
   // Files gone from the folder: their opened archives are let go.
@@ -165,14 +183,31 @@ export class Viewer {
     for (const name of names) this.archives.delete(name);
   }
 
+  // The index of an archive or a Phoenix file, read once per state of it.
   archive(name) {
     const mtime = this.catalog.files.get(name)?.mtime;
     const cached = this.archives.get(name);
-    if (cached && cached.mtime === mtime) return cached.events;
-    const events = this.source.bytes(name).then((bytes) => unpack(name, bytes));
-    this.archives.set(name, { mtime, events });
-    events.catch(() => this.archives.delete(name));
-    return events;
+    if (cached && cached.mtime === mtime) return cached;
+    const index = this.source.index(name).then((i) => ({ ...i, byEntry: new Map(i.entries.map((e) => [e.entry, e])) }));
+    const opened = { mtime, index };
+    this.archives.set(name, opened);
+    index.catch(() => this.archives.delete(name));
+    return opened;
+  }
+
+  // A Phoenix file of another layout than one event a line, parsed whole.
+  async wholeEvents(name) {
+    const opened = this.archive(name);
+    opened.events ??= this.source.bytes(name).then((bytes) => unpack(name, bytes));
+    opened.events.catch(() => (opened.events = null));
+    return opened.events;
+  }
+
+  // The events of an archive or a Phoenix file: [{ entry, run?, spill?, event? }].
+  async eventsIn(name) {
+    const index = await this.archive(name).index;
+    if (index.layout !== 'whole') return index.entries;
+    return (await this.wholeEvents(name)).map(({ entry, phoenix }) => ({ entry, ...numbersOfPhoenixEvent(entry, phoenix) }));
   }
 
   // Opens a pending archive or Phoenix file and lists its events; resolves
@@ -186,23 +221,21 @@ export class Viewer {
 
   async open(name, file) {
     try {
-      const events = await this.archive(name);
-      const rows = events.map(({ entry, phoenix }) => ({
-        entry,
-        ...(phoenix ? numbersOfPhoenixEvent(entry, phoenix) : numbersOfName(entry)),
-      }));
-      const current = this.catalog.at(this.index);
-      const wasCurrent = current?.file === name && current.pending;
+      const rows = await this.eventsIn(name);
+      const wasCurrent = this.currentId === name;
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
       this.page.setCount(this.catalog.length);
       // A link to one of this file's events could not be honoured while the
       // file was one pending row; it is now, at the first opening only.
-      const linked = this.wantedId?.startsWith(`${name}#`);
-      const wanted = linked ? this.catalog.indexOf(this.wantedId) : -1;
-      if (linked) this.wantedId = null;
-      if (wanted !== -1) this.show(wanted);
-      else if (wasCurrent) this.show(this.catalog.indexOf(file.rows[0].id));
+      const linkedId = this.wantedId?.startsWith(`${name}#`) ? this.wantedId : null;
+      const wanted = linkedId ? this.catalog.indexOf(linkedId) : -1;
+      if (linkedId) this.wantedId = null;
+      if (wanted !== -1) this.show(wanted, linkedId);
+      else if (wasCurrent) {
+        const first = this.catalog.rows.findIndex((r) => r.forms.some((f) => f.file === name));
+        this.show(first, this.catalog.at(first).forms.find((f) => f.file === name).id);
+      }
       else this.list.setCurrent(this.index);
       return true;
     } catch (e) {
@@ -212,52 +245,90 @@ export class Viewer {
     }
   }
 
-  async content(row) {
-    if (row.format === 'heprep' || row.format === 'heprep.gz') return unpack(row.file, await this.source.bytes(row.file))[0];
-    const events = await this.archive(row.file);
-    const found = events.find((e) => e.entry === row.entry);
-    if (!found) throw new Error('is no longer in its archive');
-    return found;
+  async read(form) {
+    if (!isArchive(form.format)) return unpack(form.file, await this.source.bytes(form.file))[0];
+    const index = await this.archive(form.file).index;
+    if (index.layout === 'whole') {
+      const found = (await this.wholeEvents(form.file)).find((e) => e.entry === form.entry);
+      if (!found) throw new Error('is no longer in its file');
+      return found;
+    }
+    const entry = index.byEntry.get(form.entry);
+    if (!entry) throw new Error('is no longer in its file');
+    return unpackEntry(index.layout, entry, await this.source.range(form.file, entry.start, entry.end, index.tag));
   }
 
-  async show(index) {
+  // The content of one form of an event, read once while it is among the
+  // last few asked for. A file rewritten while it was read is indexed again.
+  prepare(form) {
+    const key = `${form.id} ${this.catalog.files.get(form.file)?.mtime}`;
+    let content = this.prepared.get(key);
+    if (!content) {
+      content = this.read(form).catch((e) => {
+        if (e.message !== CHANGED) throw e;
+        this.archives.delete(form.file);
+        return this.read(form);
+      });
+      content.catch(() => this.prepared.delete(key));
+    }
+    this.prepared.delete(key);
+    this.prepared.set(key, content);
+    if (this.prepared.size > PREPARED_EVENTS) this.prepared.delete(this.prepared.keys().next().value);
+    return content;
+  }
+
+  // The events beside the one shown, read while it is looked at.
+  readAhead(index) {
+    for (const i of [index + 1, index - 1]) {
+      const row = this.catalog.at(i);
+      if (row && !row.pending && !this.list.isBroken(row.forms[0].id)) this.prepare(row.forms[0]).catch(() => {});
+    }
+  }
+
+  // Shows the row at index, in the form of that id when it holds one (a link
+  // or a click on one of its forms), in its preferred form otherwise.
+  async show(index, formId = null) {
     const row = this.catalog.at(index);
     if (!row) return;
+    const form = row.forms.find((f) => f.id === formId) ?? row.forms[0];
     const token = ++this.token;
-    this.currentId = row.id;
-    this.list.setCurrent(index);
+    this.currentId = form.id;
+    this.currentForm = form;
+    this.list.setCurrent(index, form.id);
     this.page.setEvent({
       title: describe(row),
-      file: rowLabel(row),
-      id: row.id,
+      file: rowLabel(form),
+      id: form.id,
       index,
       count: this.catalog.length,
     });
     this.panel.clear();
     let state = 'ok';
     try {
-      if (row.pending) {
-        this.page.setMessage(`Opening ${row.file}…`);
+      if (form.pending) {
+        this.page.setMessage(`Opening ${form.file}…`);
         // Once open, the archive's first event is shown in this one's place.
-        if (await this.expand(row.file)) return;
-        throw new Error(this.catalog.files.get(row.file)?.problem ?? 'could not be opened');
+        if (await this.expand(form.file)) return;
+        throw new Error(this.catalog.files.get(form.file)?.problem ?? 'could not be opened');
       }
-      const content = await this.content(row);
+      const content = await this.prepare(form);
       if (token !== this.token) return;
-      if (content.phoenix) this.drawPhoenix(content.phoenix);
+      let skipped = [];
+      if (content.phoenix) skipped = this.drawPhoenix(content.phoenix);
       else this.drawHepRep(content.text);
-      this.page.setMessage(null);
+      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : null);
     } catch (e) {
       if (token !== this.token) return;
-      this.showBroken(row.id, e.message);
+      this.showBroken(form.id, e.message);
       state = 'broken';
     }
     if (!this.framed) {
       this.engine.setView('3d');
       this.framed = true;
     }
+    this.readAhead(index);
     await this.engine.nextFrame();
-    if (token === this.token) this.page.setShown(row.id, state);
+    if (token === this.token) this.page.setShown(form.id, state);
   }
 
   showBroken(id, message) {
@@ -292,15 +363,18 @@ export class Viewer {
     this.applyVisibility(this.visibility);
   }
 
+  // Returns the messages of the objects left out as Phoenix could not draw them.
   drawPhoenix(eventData) {
     if (!this.detector) this.detector = buildLayer(toDrawables(parse(this.detectorText)));
-    this.engine.showPhoenix(eventData, this.detector);
+    const { event, skipped } = checkPhoenixEvent(eventData);
+    this.engine.showPhoenix(event, this.detector);
     const { types, objects } = phoenixTypes(this.engine.phoenixEventData());
     this.drawn = { types, drawables: null, layer: null, objects };
     this.selected = null;
     this.applyPhoenixCuts();
     this.tree.show(types);
     this.refreshTools();
+    return skipped;
   }
 
   // The cuts that judge a type's objects: those set on it or on a type above it.
@@ -373,7 +447,7 @@ export class Viewer {
         } else {
           ranges = phoenixRanges(t.children.length ? [] : phoenixObjects(drawn.objects[t.id]));
         }
-        return { path: t.path, type: t.name, attributes: ranges };
+        return { path: t.path, names: t.names, type: t.name, attributes: ranges };
       })
       .filter((choice) => choice.attributes.length > 0);
   }
@@ -406,7 +480,7 @@ export class Viewer {
       const chain = point === null ? drawable.scope : pointScope(drawable, point);
       const type = drawn.types[drawable.typeId];
       return {
-        title: type.path.split('/').join(' › '),
+        title: type.names.join(' › '),
         point: at,
         rows: attributesAt(chain),
         label: label(type.name, numericValues(chain)),
@@ -469,9 +543,9 @@ export class Viewer {
   }
 
   jump(query) {
-    const i = this.catalog.find(query);
-    if (i === -1) return false;
-    this.show(i);
+    const found = this.catalog.find(query);
+    if (!found) return false;
+    this.show(found.index, found.form);
     return true;
   }
 }

@@ -1,5 +1,6 @@
 // ev-view: a browser event display for a folder of exported events.
 
+import { realpathSync } from 'node:fs';
 import { realpath, stat } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -80,9 +81,10 @@ async function folderOf(path) {
   return realpath(path);
 }
 
-// The built page lies beside the folder of this command: build/bin/ev-view
-// serves build/viewer/.
-const pageDir = () => join(dirname(process.argv[1]), '..', 'viewer');
+// The page lies at a fixed path from the command's own folder (bin/ev-view
+// serves share/<package>/viewer/), set when the command is bundled; the real
+// path, so that a link to the command elsewhere finds it too.
+const pageDir = () => join(dirname(realpathSync(process.argv[1])), EV_VIEW_PAGE_FROM_COMMAND);
 
 async function writePage(o) {
   const realFolder = await folderOf(o.folder);

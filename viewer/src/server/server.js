@@ -7,6 +7,8 @@ import { readFile, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { isIP } from 'node:net';
 import { join } from 'node:path';
+import { ArchiveIndexes, entityTag } from './archive-index.js';
+import { rangeAnswer } from './byte-ranges.js';
 import { eventFileType, pageType } from './content-types.js';
 import { FolderWatch } from './folder-watch.js';
 import { fileName, Refusal, resolveEventFile } from './safe-path.js';
@@ -38,11 +40,6 @@ function send(res, status, body, type = 'text/plain; charset=utf-8', head = fals
   res.end(head ? undefined : bytes);
 }
 
-// One state of a file, by the figures the folder's watch compares: unlike
-// Last-Modified's whole seconds, it tells a file rewritten within the same
-// second from the copy a browser has.
-const entityTag = (info) => `"${info.size}-${Math.round(info.mtimeMs)}"`;
-
 // Whether the client's copy is the file as it is now. Its entity tags, when
 // it sends any, decide; the whole-second date only for clients without them.
 function unchangedFor(requestHeaders, tag, modified) {
@@ -58,6 +55,8 @@ function unchangedFor(requestHeaders, tag, modified) {
 export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
   const realFolder = await realpath(folder);
   const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
+  const indexes = new ArchiveIndexes(realFolder);
+  indexes.warm(watch.list());
   await watch.scan({ settle: false });
   const pages = {};
   for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
@@ -65,7 +64,10 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
   const stream = (req, res) => {
     res.writeHead(200, { ...COMMON_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
     const write = (event, data) => res.write(`event: ${event}\ndata: ${JSON.stringify(data)}\n\n`);
-    const unsubscribe = watch.subscribe((change) => write('change', change));
+    const unsubscribe = watch.subscribe((change) => {
+      indexes.warm([...change.added, ...change.updated]);
+      write('change', change);
+    });
     write('list', watch.list());
     const heartbeat = setInterval(() => res.write(': still here\n\n'), HEARTBEAT_MS);
     req.on('close', () => {
@@ -78,18 +80,26 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
     const name = fileName(encoded);
     const { path, info } = await resolveEventFile(realFolder, name);
     const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
-    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString(), ETag: entityTag(info) };
-    if (unchangedFor(req.headers, headers.ETag, modified)) {
+    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString(), ETag: entityTag(info), 'Accept-Ranges': 'bytes' };
+    const range = rangeAnswer(req.headers, headers.ETag, info.size);
+    if (range.status === 412) return send(res, 412, 'the file has changed\n', undefined, head);
+    if (range.status === 416) {
+      res.writeHead(416, { ...headers, 'Content-Range': `bytes */${info.size}`, 'Content-Length': 0 });
+      return res.end();
+    }
+    if (range.status === 200 && unchangedFor(req.headers, headers.ETag, modified)) {
       res.writeHead(304, headers);
       res.end();
       return;
     }
-    res.writeHead(200, { ...headers, 'Content-Type': eventFileType(name), 'Content-Length': info.size });
-    if (head) {
+    const { start = 0, end = info.size } = range;
+    if (range.status === 206) headers['Content-Range'] = `bytes ${start}-${end - 1}/${info.size}`;
+    res.writeHead(range.status, { ...headers, 'Content-Type': eventFileType(name), 'Content-Length': end - start });
+    if (head || end === start) {
       res.end();
       return;
     }
-    createReadStream(path).on('error', () => res.destroy()).pipe(res);
+    createReadStream(path, { start, end: end - 1 }).on('error', () => res.destroy()).pipe(res);
   };
 
   const server = createServer(async (req, res) => {
@@ -107,6 +117,7 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
       if (path === '/api/files') return send(res, 200, JSON.stringify(watch.list()), 'application/json', head);
       if (path === '/api/files/stream' && !head) return stream(req, res);
       if (path.startsWith('/files/')) return await serveFile(req, res, path.slice('/files/'.length), head);
+      if (path.startsWith('/api/index/')) return send(res, 200, await indexes.json(fileName(path.slice('/api/index/'.length))), 'application/json', head);
       throw new Refusal(404, 'not found');
     } catch (e) {
       if (e instanceof Refusal) return send(res, e.status, `${e.message}\n`, undefined, head);

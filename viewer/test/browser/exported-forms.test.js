@@ -36,15 +36,14 @@ after(async () => {
   remove(work);
 });
 
-test('the export wrote the three forms and the page lists every event of each', async () => {
+test('the export wrote the three forms and the page lists each event once, its row naming the forms that hold it', async () => {
   const files = readdirSync(folder);
   assert.equal(files.filter((n) => n.endsWith('.heprep.gz')).length, 50);
   assert.deepEqual(files.filter((n) => !n.endsWith('.heprep.gz')).sort(), ['DROVEvents_1862.heprep.zip', 'DROVEvents_1862.json']);
-  await page.waitForFunction(() => document.getElementById('event-count').textContent === '150 events', { timeout: 20000 });
-  const rows = await rowNames(page);
-  for (const name of ['DROVEvent_1862_1_0.heprep.gz', 'DROVEvents_1862.heprep.zip › DROVEvent_1862_1_0.heprep', 'DROVEvents_1862.json › run 1862 spill 1 event 0']) {
-    assert.ok(rows.includes(name), `${name} not among the rows shown: ${rows.slice(0, 5).join(', ')} ...`);
-  }
+  await page.waitForFunction(() => document.getElementById('event-count').textContent === '50 events', { timeout: 20000 });
+  const rows = await page.$$eval('#event-list .row', (all) => all.map((r) => [r.querySelector('.name').textContent, r.querySelector('.forms').textContent]));
+  assert.deepEqual(rows[0], ['DROVEvent_1862_1_0.heprep.gz', 'gzzipphoenix']);
+  assert.ok(rows.every(([, forms]) => forms === 'gzzipphoenix'), rows.map((r) => r.join(' ')).join('\n'));
 });
 
 test('a gzip file and an archive entry of the export are drawn', async () => {

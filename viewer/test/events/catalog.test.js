@@ -78,7 +78,44 @@ test('jumping to an event', () => {
     ['   ', null],
   ];
   for (const [query, id] of cases) {
-    const i = catalog.find(query);
-    assert.equal(i === -1 ? null : catalog.at(i).id, id, query);
+    const found = catalog.find(query);
+    assert.equal(found === null ? null : catalog.at(found.index).id, id, query);
   }
+});
+
+test('an event held in several forms is one row, which names its forms, the HepRep ones first', () => {
+  const catalog = new Catalog();
+  catalog.setFiles([file('DROVEvents_1862.json'), file('DROVEvent_1862_1_0.heprep.gz'), file('DROVEvents_1862.heprep.zip'), file('DROVEvent_1862_1_1.heprep')]);
+  catalog.expand('DROVEvents_1862.json', [
+    { entry: 'run 1862 spill 1 event 1', run: 1862, spill: 1, event: 1 },
+    { entry: 'run 1862 spill 1 event 0', run: 1862, spill: 1, event: 0 },
+    { entry: 'other', run: 1862 },
+  ]);
+  catalog.expand('DROVEvents_1862.heprep.zip', [{ entry: 'DROVEvent_1862_1_0.heprep', run: 1862, spill: 1, event: 0 }]);
+  const forms = catalog.rows.map((r) => r.forms.map((f) => f.id));
+  assert.deepEqual(forms, [
+    ['DROVEvent_1862_1_0.heprep.gz', 'DROVEvents_1862.heprep.zip#DROVEvent_1862_1_0.heprep', 'DROVEvents_1862.json#run 1862 spill 1 event 0'],
+    ['DROVEvent_1862_1_1.heprep', 'DROVEvents_1862.json#run 1862 spill 1 event 1'],
+    ['DROVEvents_1862.json#other'],
+  ]);
+  // Any form's id leads to its row; a query naming a form says which.
+  assert.equal(catalog.indexOf('DROVEvents_1862.json#run 1862 spill 1 event 1'), 1);
+  assert.deepEqual(catalog.find('json#run 1862 spill 1 event 0'), { index: 0, form: 'DROVEvents_1862.json#run 1862 spill 1 event 0' });
+  assert.deepEqual(catalog.find('1862 1 1'), { index: 1, form: null });
+  // A form whose file goes leaves the row to the others; the last one takes it away.
+  catalog.change({ removed: ['DROVEvent_1862_1_0.heprep.gz', 'DROVEvent_1862_1_1.heprep'] });
+  assert.deepEqual(catalog.rows.map((r) => r.file), ['DROVEvents_1862.heprep.zip', 'DROVEvents_1862.json', 'DROVEvents_1862.json']);
+  catalog.change({ removed: ['DROVEvents_1862.json'] });
+  assert.deepEqual(ids(catalog).length, 1);
+  assert.equal(catalog.indexOf('DROVEvents_1862.json#other'), -1);
+});
+
+test('numeric order wherever the events lie: entries listed as strings sort as numbers', () => {
+  const catalog = new Catalog();
+  catalog.setFiles([file('DROVEvents_1862.heprep.zip'), file('DROVEvent_1862_9_0.heprep')]);
+  catalog.expand('DROVEvents_1862.heprep.zip', ['10_0', '1_0', '2_0', '1_10', '1_2'].map((se) => {
+    const [spill, event] = se.split('_').map(Number);
+    return { entry: `DROVEvent_1862_${se}.heprep`, run: 1862, spill, event };
+  }));
+  assert.deepEqual(catalog.rows.map((r) => `${r.spill}_${r.event}`), ['1_0', '1_2', '1_10', '2_0', '9_0', '10_0']);
 });

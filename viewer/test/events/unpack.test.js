@@ -3,7 +3,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
-import { decodeXml, unpack } from '../../src/events/unpack.js';
+import { bytesReader, indexArchive } from '../../src/events/archive-index.js';
+import { decodeXml, unpack, unpackEntry } from '../../src/events/unpack.js';
 import { gzipFile, remove, scratch, zipFiles } from '../support/folders.js';
 import { goldenEvent } from '../support/paths.js';
 
@@ -21,14 +22,18 @@ test('a gzip file made by the standard tools is one event', () => {
   assert.deepEqual(unpack('DROVEvent_1_1_0.heprep.gz', readFileSync(gz)), [{ entry: null, text: golden.toString('utf8') }]);
 });
 
-test('a zip archive lists its .heprep entries in name order, and nothing else', () => {
+test('a zip archive made by the standard tools: its .heprep entries indexed, each read alone', async () => {
   const names = ['DROVEvent_1_1_1.heprep', 'DROVEvent_1_1_0.heprep', 'README.txt'];
-  for (const n of names) writeFileSync(join(folder, n), n === 'README.txt' ? 'not an event' : golden);
+  for (const n of names) writeFileSync(join(folder, n), n === 'README.txt' ? 'not an event' : n === names[0] ? golden : 'another event');
   const zip = join(folder, 'DROVEvents_1.heprep.zip');
   zipFiles(zip, names.map((n) => join(folder, n)));
-  const events = unpack('DROVEvents_1.heprep.zip', readFileSync(zip));
-  assert.deepEqual(events.map((e) => e.entry), ['DROVEvent_1_1_0.heprep', 'DROVEvent_1_1_1.heprep']);
-  assert.equal(events[1].text, golden.toString('utf8'));
+  const bytes = readFileSync(zip);
+  const index = await indexArchive('DROVEvents_1.heprep.zip', bytesReader(bytes));
+  assert.equal(index.layout, 'zip');
+  assert.deepEqual(index.entries.map((e) => [e.entry, e.spill, e.event]), [['DROVEvent_1_1_1.heprep', 1, 1], ['DROVEvent_1_1_0.heprep', 1, 0]]);
+  const [first, second] = index.entries;
+  assert.equal(unpackEntry('zip', first, bytes.subarray(first.start, first.end)).text, golden.toString('utf8'));
+  assert.equal(unpackEntry('zip', second, bytes.subarray(second.start, second.end)).text, 'another event');
 });
 
 test('a Phoenix file is one event per key', () => {
@@ -43,7 +48,6 @@ test('bytes that are not what the name promises', () => {
   const cases = [
     ['x.heprep.gz', golden, /not a complete gzip file/],
     ['x.heprep.gz', gz.subarray(0, gz.length / 2), /not a complete gzip file/],
-    ['x.heprep.zip', golden, /not a complete zip archive/],
     ['x.json', Buffer.from('{"a": '), /not a JSON file/],
     ['x.json', Buffer.from('[1, 2]'), /not Phoenix event data/],
     ['x.json', Buffer.from('{"a": 1}'), /no event in the file/],

@@ -2,10 +2,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { createViewServer } from '../../src/server/server.js';
-import { remove, scratch } from '../support/folders.js';
+import { remove, scratch, zipFiles } from '../support/folders.js';
 import { goldenEvent } from '../support/paths.js';
 
 const SECRET = 'SECRET-OUTSIDE-THE-FOLDER';
@@ -27,6 +27,8 @@ before(async () => {
   writeFileSync(join(folder, 'sub', 'x.heprep'), SECRET);
   symlinkSync(join(root, 'secret.heprep'), join(folder, 'link-out.heprep'));
   symlinkSync('DROVEvent_1_1_0.heprep', join(folder, 'link-in.heprep'));
+  writeFileSync(join(root, 'secret.json'), `{\n"${SECRET}":{"a":1}\n}\n`);
+  symlinkSync(join(root, 'secret.json'), join(folder, 'link-out.json'));
   // Old enough to be listed at once.
   for (const n of ['DROVEvent_1_1_0.heprep']) utimesSync(join(folder, n), new Date(2020, 0, 1), new Date(2020, 0, 1));
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
@@ -44,9 +46,9 @@ after(() => {
 });
 
 // A request with the path sent exactly as given (no normalisation).
-function get(path, { method = 'GET', headers = {} } = {}) {
+function get(path, { method = 'GET', headers = {}, to = port } = {}) {
   return new Promise((resolve, reject) => {
-    const req = request({ host: '127.0.0.1', port, path, method, headers }, (res) => {
+    const req = request({ host: '127.0.0.1', port: to, path, method, headers }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('latin1') }));
@@ -94,6 +96,11 @@ describe('no byte from outside the folder, whatever the request', () => {
     '/viewer.js/../../secret.heprep',
     '/index.html%00',
     '/api/files/../../secret.heprep',
+    '/api/index/..%2fsecret.json',
+    '/api/index/%2e%2e%2fsecret.json',
+    '/api/index/link-out.json',
+    '/api/index/../secret.json',
+    '/api/index/.hidden.heprep',
   ];
   for (const path of cases) {
     test(path, async () => {
@@ -113,6 +120,62 @@ describe('no byte from outside the folder, whatever the request', () => {
     const res = await get('/files/DROVEvent_1_1_0.heprep', { headers: { Host: 'attacker.example' } });
     assert.equal(res.status, 403);
     assert.equal((await get('/', { headers: { Host: `localhost:${port}` } })).status, 200);
+  });
+});
+
+describe('one piece of a file: the index of an archive or a Phoenix file, a byte range', () => {
+  const archives = join(root, 'archives');
+  let archiveServer;
+  let to;
+  before(async () => {
+    mkdirSync(archives);
+    zipFiles(join(archives, 'DROVEvents_1.heprep.zip'), [goldenEvent]);
+    writeFileSync(join(archives, 'DROVEvents_1.json'), '{\n"run 1 spill 1 event 0":{"event number":0}\n,"run 1 spill 1 event 1":{"event number":1}\n}\n');
+    archiveServer = await createViewServer({ folder: archives, pageDir, pollMs: 100 });
+    await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
+    to = archiveServer.address().port;
+  });
+  after(() => archiveServer.close());
+
+  test('the index says where each event lies, under the file\'s entity tag', async () => {
+    const cases = [
+      ['DROVEvents_1.heprep.zip', 'zip', [basename(goldenEvent)]],
+      ['DROVEvents_1.json', 'lines', ['run 1 spill 1 event 0', 'run 1 spill 1 event 1']],
+    ];
+    for (const [name, layout, entries] of cases) {
+      const file = await get(`/files/${name}`, { method: 'HEAD', to });
+      const res = await get(`/api/index/${encodeURIComponent(name)}`, { to });
+      assert.equal(res.status, 200, name);
+      const index = JSON.parse(res.body);
+      assert.deepEqual([index.tag, index.layout, index.entries.map((e) => e.entry)], [file.headers.etag, layout, entries], name);
+      const line = index.entries.at(-1);
+      if (layout === 'lines') assert.equal((await get(`/files/${name}`, { headers: { Range: `bytes=${line.start}-${line.end - 1}` }, to })).body, ',"run 1 spill 1 event 1":{"event number":1}');
+    }
+    assert.equal((await get('/api/index/DROVEvent_1_1_0.heprep')).status, 404);
+    assert.equal((await get('/api/index/golden.heprep.zip', { to })).status, 404);
+  });
+
+  test('byte ranges, and what is answered for ranges that cannot be served', async () => {
+    const path = '/files/DROVEvent_1_1_0.heprep';
+    const { etag } = (await get(path, { method: 'HEAD' })).headers;
+    const text = golden.toString('latin1');
+    const cases = [
+      [{ Range: 'bytes=0-9' }, 206, text.slice(0, 10), `bytes 0-9/${golden.length}`],
+      [{ Range: 'bytes=-5' }, 206, text.slice(-5), `bytes ${golden.length - 5}-${golden.length - 1}/${golden.length}`],
+      [{ Range: `bytes=${golden.length - 3}-` }, 206, text.slice(-3), undefined],
+      [{ Range: 'bytes=5-9', 'If-Match': etag }, 206, text.slice(5, 10), undefined],
+      [{ Range: 'bytes=5-9', 'If-Match': '"0-0"' }, 412, undefined, undefined],
+      [{ Range: `bytes=${golden.length}-` }, 416, '', `bytes */${golden.length}`],
+      [{ Range: 'bytes=0-1,5-6' }, 200, text, undefined],
+      [{ Range: 'lines=1-2' }, 200, text, undefined],
+    ];
+    for (const [headers, status, body, contentRange] of cases) {
+      const res = await get(path, { headers });
+      assert.equal(res.status, status, JSON.stringify(headers));
+      if (body !== undefined) assert.equal(res.body, body, JSON.stringify(headers));
+      if (contentRange !== undefined) assert.equal(res.headers['content-range'], contentRange);
+      assert.ok(!res.body.includes(SECRET));
+    }
   });
 });
 

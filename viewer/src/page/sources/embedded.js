@@ -2,6 +2,7 @@
 // from disk cannot fetch the files beside it.
 
 import { gunzipSync } from 'fflate';
+import { bytesReader, indexArchive } from '../../events/archive-index.js';
 
 function base64Bytes(text) {
   const binary = atob(text);
@@ -26,5 +27,21 @@ export class EmbeddedSource {
     if (!file) throw new Error('is not in this page');
     const bytes = base64Bytes(file.data);
     return file.gzip ? gunzipSync(bytes) : bytes;
+  }
+
+  // An archive's bytes are decoded once, for its index and its entries.
+  opened(name) {
+    const file = this.files.get(name);
+    if (!file) return Promise.reject(new Error('is not in this page'));
+    file.opened ??= this.bytes(name);
+    return file.opened;
+  }
+
+  async index(name) {
+    return { tag: name, ...(await indexArchive(name, bytesReader(await this.opened(name)))) };
+  }
+
+  async range(name, start, end) {
+    return (await this.opened(name)).subarray(start, end);
   }
 }

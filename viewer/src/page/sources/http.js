@@ -1,6 +1,7 @@
 // Events served by ev-view: the folder's listing arrives as server-sent
 // events (the whole list first, then what appears or goes), files are
-// fetched by name.
+// fetched by name, and an archive or a Phoenix file is read a piece at a
+// time: its index from the server, then the bytes of one event.
 
 export class HttpSource {
   // onList(files) with the full listing (again after each reconnection),
@@ -20,5 +21,29 @@ export class HttpSource {
     const response = await fetch(`files/${encodeURIComponent(name)}`, { cache: 'no-cache' });
     if (!response.ok) throw new Error(`could not be read (HTTP ${response.status})`);
     return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // { tag, layout, entries } (events/archive-index.js) of an archive or a
+  // Phoenix file; throws with the server's reason for one it cannot index.
+  async index(name) {
+    const response = await fetch(`api/index/${encodeURIComponent(name)}`, { cache: 'no-cache' });
+    if (!response.ok) throw new Error(`could not be read (HTTP ${response.status})`);
+    const index = await response.json();
+    if (index.error) throw new Error(index.error);
+    return index;
+  }
+
+  // The bytes [start, end) of the file in the state its index was made from
+  // (tag).
+  async range(name, start, end, tag) {
+    const response = await fetch(`files/${encodeURIComponent(name)}`, {
+      cache: 'no-store',
+      headers: { Range: `bytes=${start}-${end - 1}`, 'If-Match': tag },
+    });
+    if (response.status === 412) throw new Error('changed while it was being read');
+    if (!response.ok) throw new Error(`could not be read (HTTP ${response.status})`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    // A server that ignores ranges sends the whole file.
+    return response.status === 206 ? bytes : bytes.subarray(start, end);
   }
 }

@@ -10,7 +10,7 @@ function option(value, text) {
 }
 
 export class CutPanel {
-  // onChange(cuts): the cuts the user set, [{ path, type, name, min, max }].
+  // onChange(cuts): the cuts the user set, [{ path, names, type, name, min, max }].
   constructor(element, onChange) {
     this.element = element;
     this.onChange = onChange;
@@ -42,13 +42,14 @@ export class CutPanel {
     });
   }
 
-  // cuts: in force; choices: [{ path, type, attributes: [{ name, min, max, unit }] }];
+  // cuts: in force; choices: [{ path (the type's key), names (its path), type,
+  // attributes: [{ name, min, max, unit }] }];
   // kept: { shown, of } objects, or null.
   show(cuts, choices, kept) {
     this.cuts = cuts;
     this.choices = choices;
     const wanted = this.typeSelect.value;
-    this.typeSelect.replaceChildren(...choices.map((c) => option(c.path, c.path.split('/').join(' › '))));
+    this.typeSelect.replaceChildren(...choices.map((c) => option(c.path, c.names.join(' › '))));
     if (choices.some((c) => c.path === wanted)) this.typeSelect.value = wanted;
     const none = choices.length === 0;
     for (const control of [this.typeSelect, this.nameSelect, this.min, this.max, this.apply]) control.disabled = none;
@@ -89,7 +90,7 @@ export class CutPanel {
     this.problem.textContent = '';
     // One cut per attribute of a type: a new range replaces the old.
     const others = this.cuts.filter((c) => !(c.path === type.path && c.name === name));
-    this.onChange([...others, { path: type.path, type: type.type, name, min, max }]);
+    this.onChange([...others, { path: type.path, names: type.names, type: type.type, name, min, max }]);
   }
 
   cutItem(cut, index) {

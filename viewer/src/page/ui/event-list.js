@@ -1,11 +1,16 @@
 // The event list, drawn as a window onto the catalog: only the rows in view
 // exist in the page, so a folder of ten thousand events scrolls as lightly
-// as one of ten.
+// as one of ten. A row names the forms that hold its event (a click on one
+// shows the event in that form), and rows arriving above the view do not
+// move what the user looks at.
 
 import { rowLabel } from '../../events/catalog.js';
 
 const ROW_PIXELS = 24;
 const SPARE_ROWS = 4;
+
+// How a form is named in its row.
+const FORM_NAMES = { heprep: 'heprep', 'heprep.gz': 'gz', 'heprep.zip': 'zip', phoenix: 'phoenix' };
 
 function cell(className, text) {
   const span = document.createElement('span');
@@ -15,12 +20,14 @@ function cell(className, text) {
 }
 
 export class EventList {
+  // onSelect(index, formId | null)
   constructor(element, onSelect) {
     this.element = element;
     this.onSelect = onSelect;
     this.catalog = null;
     this.current = -1;
-    this.broken = new Map(); // id → message
+    this.currentForm = null;
+    this.broken = new Map(); // form id → message
     this.spacer = document.createElement('div');
     this.spacer.className = 'spacer';
     this.window = document.createElement('div');
@@ -30,28 +37,53 @@ export class EventList {
     element.addEventListener('scroll', () => this.render(), { passive: true });
     this.window.addEventListener('click', (e) => {
       const row = e.target.closest('.row');
-      if (row) this.onSelect(Number(row.dataset.index));
+      if (row) this.onSelect(Number(row.dataset.index), e.target.closest('.form')?.dataset.form ?? null);
     });
     new ResizeObserver(() => this.render()).observe(element);
   }
 
+  // The catalog, after a change: the row at the top of the view stays there.
   setCatalog(catalog) {
+    const top = this.topRow();
     this.catalog = catalog;
+    if (top) {
+      const index = catalog.rows.indexOf(top.row);
+      if (index !== -1) this.element.scrollTop = index * ROW_PIXELS + top.offset;
+    }
     this.render();
   }
 
-  setCurrent(index) {
+  topRow() {
+    const rows = this.catalog?.rows;
+    if (!rows?.length || this.element.scrollTop === 0) return null;
+    const index = Math.floor(this.element.scrollTop / ROW_PIXELS);
+    return rows[index] ? { row: rows[index], offset: this.element.scrollTop - index * ROW_PIXELS } : null;
+  }
+
+  setCurrent(index, formId = this.currentForm) {
     this.current = index;
+    this.currentForm = formId;
     const top = index * ROW_PIXELS;
     const view = this.element;
-    if (top < view.scrollTop) view.scrollTop = top;
-    else if (top + ROW_PIXELS > view.scrollTop + view.clientHeight) view.scrollTop = top + ROW_PIXELS - view.clientHeight;
+    if (index >= 0) {
+      if (top < view.scrollTop) view.scrollTop = top;
+      else if (top + ROW_PIXELS > view.scrollTop + view.clientHeight) view.scrollTop = top + ROW_PIXELS - view.clientHeight;
+    }
     this.render();
   }
 
   markBroken(id, message) {
     this.broken.set(id, message);
     this.render();
+  }
+
+  isBroken(id) {
+    return this.broken.has(id);
+  }
+
+  // A file read anew: what was wrong with it, or with its events, may be no longer.
+  forgetBroken(name) {
+    for (const id of this.broken.keys()) if (id === name || id.startsWith(`${name}#`)) this.broken.delete(id);
   }
 
   render() {
@@ -65,12 +97,27 @@ export class EventList {
     this.window.replaceChildren(...children);
   }
 
+  formsElement(row, isCurrent) {
+    const span = document.createElement('span');
+    span.className = 'forms';
+    if (row.forms.length < 2) return span;
+    for (const form of row.forms) {
+      const tag = cell('form', FORM_NAMES[form.format]);
+      tag.dataset.form = form.id;
+      tag.title = `show it from ${rowLabel(form)}`;
+      if (isCurrent && form.id === this.currentForm) tag.classList.add('shown');
+      span.append(tag);
+    }
+    return span;
+  }
+
   rowElement(row, index) {
     const div = document.createElement('div');
     div.className = 'row';
     div.dataset.index = index;
     div.setAttribute('role', 'option');
-    if (index === this.current) {
+    const isCurrent = index === this.current;
+    if (isCurrent) {
       div.classList.add('current');
       div.setAttribute('aria-selected', 'true');
     }
@@ -80,13 +127,14 @@ export class EventList {
       cell('spill', row.spill ?? ''),
       cell('event', row.event ?? ''),
       cell('name', rowLabel(row)),
+      this.formsElement(row, isCurrent),
     );
-    div.title = row.id;
+    div.title = row.forms.map(rowLabel).join('\n');
     if (row.pending) div.classList.add('pending');
-    const problem = this.broken.get(row.id);
-    if (problem) {
+    const problems = row.forms.map((f) => this.broken.get(f.id)).filter(Boolean);
+    if (problems.length) {
       div.classList.add('broken');
-      div.title = `${row.id}: ${problem}`;
+      div.title = row.forms.map((f) => (this.broken.has(f.id) ? `${rowLabel(f)}: ${this.broken.get(f.id)}` : rowLabel(f))).join('\n');
     }
     return div;
   }

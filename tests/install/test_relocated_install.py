@@ -1,0 +1,139 @@
+"""An installation moved to another folder works from an unrelated folder, with
+a clean environment and the source and build trees out of reach, and writes
+what the build tree writes."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+from install_support import (BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, hidden, install, main,
+                             require_mount_namespaces, same_files)
+
+PATH = "/usr/bin:/bin"
+NODE_PATH = os.path.dirname(os.path.realpath(shutil.which("node") or "/usr/bin/node")) + ":" + PATH
+
+# The module as the framework drives it, with only the installed data; prints
+# what the record and the ROOT module it was wrapped by are.
+PYTHON_EXPORT = r"""
+import importlib.util, json, os, sys
+assert importlib.util.find_spec("ROOT") is None, "a ROOT module is on the search path"
+import _ReduceCppEVExport
+reducer = _ReduceCppEVExport.ReduceCppEVExport()
+reducer.birth(json.dumps({"EVOnlineSpillStep": 1}))
+for line in open("spills.jsonl"):
+    image = reducer.process(json.loads(line))
+reducer.death()
+print(json.dumps({"record": image.Class_Name(), "root": sys.modules["ROOT"].__file__,
+                  "module": _ReduceCppEVExport.__file__}))
+"""
+
+
+class RelocatedInstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_mount_namespaces()
+        cls.top = tempfile.mkdtemp(prefix="ev-relocated-")
+        staged = os.path.join(cls.top, "staged")
+        install(staged)
+        cls.prefix = os.path.join(cls.top, "elsewhere", "ev")
+        os.makedirs(os.path.dirname(cls.prefix))
+        os.rename(staged, cls.prefix)
+        cls.data = os.path.join(cls.prefix, "share", PACKAGE)
+        cls.work = os.path.join(cls.top, "work")
+        os.makedirs(cls.work)
+        shutil.copyfile(SAMPLE, os.path.join(cls.work, "spills.jsonl"))
+        cls.reference = os.path.join(cls.top, "reference")
+        subprocess.run([os.path.join(BUILD_DIR, "bin", "ev-export"), "--quiet", "--dest", cls.reference,
+                        SAMPLE], check=True, capture_output=True, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.top, ignore_errors=True)
+
+    def run_hidden(self, command, variables, timeout=120):
+        return subprocess.run(hidden(command, self.work, variables), capture_output=True, text=True,
+                              timeout=timeout)
+
+    def test_ev_export_writes_the_build_trees_files(self):
+        out = os.path.join(self.top, "ev-export-out")
+        run = self.run_hidden([os.path.join(self.prefix, "bin", "ev-export"), "--dest", out, "spills.jsonl"],
+                              {"PATH": PATH})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("50 events written", run.stdout)
+        same_files(self, out, self.reference)
+
+    def test_the_python_module_exports_the_same_files_with_its_own_root_module(self):
+        out = os.path.join(self.top, "python-out")
+        os.makedirs(out)
+        bundled = os.path.join(self.data, "src", "utilities", "event-viewer")
+        # The module's fallback module tree resolves below the installed data root.
+        run = self.run_hidden([sys.executable, "-c", PYTHON_EXPORT], {
+            "PATH": PATH, "PYTHONPATH": os.path.join(self.prefix, PYTHON_DIR), "VANT_ROOT_DIR": self.data,
+            "EV_GEOM_HOME": os.path.join(self.top, "no-module-tree-here"),
+            "EV_DETGEOM_FILE": os.path.join(bundled, "DetectorGeometry.heprep"), "EV_DEST_DIR": out})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        report = json.loads(run.stdout.splitlines()[-1])
+        self.assertEqual(report["record"], "VANT::ImageData")
+        private = os.path.join(self.prefix, "lib", PACKAGE, "python") + os.sep
+        self.assertTrue(report["root"].startswith(private), report["root"])
+        self.assertTrue(report["module"].startswith(os.path.join(self.prefix, PYTHON_DIR) + os.sep))
+        same_files(self, out, self.reference)
+
+    def test_ev_view_serves_its_page_and_every_file_the_page_loads(self):
+        command = hidden([os.path.join(self.prefix, "bin", "ev-view"), self.reference], self.work,
+                         {"PATH": NODE_PATH})
+        with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as server:
+            try:
+                line = server.stdout.readline()
+                address = re.search(r"on (http://127\.0\.0\.1:\d+/)", line)
+                self.assertIsNotNone(address, line + server.stderr.read() if server.poll() is not None else line)
+                self.check_page(address.group(1))
+            finally:
+                server.terminate()
+                server.wait(timeout=30)
+
+    def check_page(self, address):
+        page_dir = os.path.join(BUILD_DIR, "share", PACKAGE, "viewer")
+
+        def fetch(path):
+            with urllib.request.urlopen(address + path, timeout=30) as response:
+                return response.read()
+
+        def built(name):
+            with open(os.path.join(page_dir, name), "rb") as f:
+                return f.read()
+
+        index = fetch("")
+        self.assertEqual(index, built("index.html"))
+        loaded = re.findall(rb'(?:src|href)="([^":]+)"', index)
+        self.assertEqual(sorted(loaded), [b"viewer.css", b"viewer.js"])
+        for name in loaded:
+            self.assertEqual(fetch(name.decode()), built(name.decode()), name)
+        listed = sorted(entry["name"] for entry in json.loads(fetch("api/files")))
+        self.assertEqual(listed, sorted(os.listdir(self.reference)))
+        for name in listed[:3] + listed[-2:]:
+            with open(os.path.join(self.reference, name), "rb") as f:
+                self.assertEqual(fetch("files/" + name), f.read(), name)
+
+    def test_ev_view_static_writes_the_page_the_build_tree_writes(self):
+        events = os.path.join(self.top, "events")
+        shutil.copytree(self.reference, events)
+        page = os.path.join(self.top, "installed.html")
+        run = self.run_hidden([os.path.join(self.prefix, "bin", "ev-view"), "--static", events, "-o", page],
+                              {"PATH": NODE_PATH})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        expected = os.path.join(self.top, "built.html")
+        subprocess.run([os.path.join(BUILD_DIR, "bin", "ev-view"), "--static", events, "-o", expected],
+                       check=True, capture_output=True, timeout=120)
+        with open(page, "rb") as installed, open(expected, "rb") as built:
+            self.assertEqual(installed.read(), built.read())
+
+
+if __name__ == "__main__":
+    main()
