@@ -7,6 +7,8 @@
 import { EventDisplay, PhoenixLoader } from 'phoenix-event-display';
 import { Box3, Color, Matrix4, Vector3 } from 'three';
 import { CameraRig } from './camera-rig.js';
+import { setFlatFaces } from './heprep-layer.js';
+import { viewOf } from './views.js';
 
 // Used until a first event gives the real extent: the exporter's detector.
 const DEFAULT_BOUNDS = new Box3(new Vector3(-300, -300, 4975), new Vector3(300, 300, 21025));
@@ -169,6 +171,7 @@ export class Engine {
   // The named view (side, beam or 3d), framing the event with the detector
   // around it.
   setView(view) {
+    setFlatFaces(viewOf(view).projection === 'orthographic');
     this.rig.frame(view, this.bounds.event ?? this.bounds.detector);
     this.requestRender();
   }

@@ -21,6 +21,9 @@ import {
 import { markerMaterial, markPixels } from './markers.js';
 
 const FACE_OPACITY = 0.22;
+// Seen face on in a flat view, the faces of a whole row of stations lie one
+// over another: fainter there, so they do not veil the event.
+const FLAT_FACE_OPACITY = 0.06;
 
 // One material of each kind for every layer, so that showing the next event
 // compiles no shader again. Lines are one pixel wide: three's wide lines
@@ -31,6 +34,11 @@ const materials = {
   lines: new LineBasicMaterial({ vertexColors: true }),
   markers: new Map(),
 };
+
+// Faces as the 3D view (false) or a flat projection (true) shows them.
+export function setFlatFaces(flat) {
+  materials.faces.opacity = flat ? FLAT_FACE_OPACITY : FACE_OPACITY;
+}
 
 // Markers of one shape and size share a material and a batch.
 const markerKey = (markName, pixels) => `${markName.toLowerCase()}|${pixels}`;
