@@ -14,9 +14,14 @@ set(EV_INSTALL_PRIVATE_PYTHONDIR ${EV_INSTALL_PRIVATEDIR}/python)
 
 # The interpreter's own folder for extension modules, relative to its prefix
 # (lib/python3/dist-packages on Debian).
+set(sitearch_query [=[
+import sysconfig
+names = sysconfig.get_scheme_names()
+scheme = "deb_system" if "deb_system" in names else sysconfig.get_default_scheme()
+print(sysconfig.get_path("platlib", scheme, vars={"platbase": ".", "base": "."}))
+]=])
 execute_process(
-  COMMAND ${Python3_EXECUTABLE} -c
-    "import sysconfig; s = 'deb_system' if 'deb_system' in sysconfig.get_scheme_names() else sysconfig.get_default_scheme(); print(sysconfig.get_path('platlib', s, vars={'platbase': '.', 'base': '.'}))"
+  COMMAND ${Python3_EXECUTABLE} -c "${sitearch_query}"
   OUTPUT_VARIABLE python_sitearch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 cmake_path(NORMAL_PATH python_sitearch)
 set(EV_INSTALL_PYTHONDIR ${python_sitearch} CACHE STRING "Folder of the Python module, relative to the prefix")
@@ -27,8 +32,9 @@ set(EV_BUILD_DATA_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${EV_DATA_FROM_BIN})
 cmake_path(NORMAL_PATH EV_BUILD_DATA_DIR)
 cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${EV_BUILD_DATA_DIR} NORMALIZE data_in_build)
 if(NOT data_in_build)
-  message(FATAL_ERROR "With CMAKE_INSTALL_BINDIR=${CMAKE_INSTALL_BINDIR} and CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} "
-                      "the data would lie outside the build tree (${EV_BUILD_DATA_DIR}); choose folders one level below the prefix")
+  message(FATAL_ERROR "With CMAKE_INSTALL_BINDIR=${CMAKE_INSTALL_BINDIR} and "
+                      "CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} the data would lie outside the "
+                      "build tree (${EV_BUILD_DATA_DIR}); choose folders one level below the prefix")
 endif()
 
 # ev_install_rpath(TARGET FOLDER): an installed TARGET in FOLDER (relative to

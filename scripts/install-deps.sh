@@ -10,9 +10,10 @@ packages=(
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils
+  libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
   help2man dpkg-dev
-  lintian debootstrap
+  lintian debootstrap debian-archive-keyring
 )
 
 missing=()

@@ -52,6 +52,12 @@ class PyWrapReduceBase {
  private:
   // The object's reducer, or null with ValueError set when __init__ never made one.
   static T* reducer_of(PyObject* self);
+  // The one exception boundary of the entry points: runs body and returns what
+  // it returns; a C++ exception becomes the Python error `error` with the
+  // exception's text, anything else a SystemError naming the operation, and
+  // `failed` is returned with the error set. Nothing is thrown through the C API.
+  template <typename Result, typename Body>
+  static Result guarded(const char* operation, PyObject* error, Result failed, Body&& body) noexcept;
   static void set_type_slots();
 
   inline static std::string _class_name;
@@ -160,17 +166,23 @@ PyObject* PyWrapReduceBase<T>::_new(PyTypeObject* type, PyObject* /*args*/, PyOb
 }
 
 template <typename T>
+template <typename Result, typename Body>
+Result PyWrapReduceBase<T>::guarded(const char* operation, PyObject* error, Result failed, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& exception) {
+    PyErr_SetString(error, exception.what());
+  } catch (...) {
+    PyErr_Format(PyExc_SystemError, "Caught an unknown error during %s", operation);
+  }
+  return failed;
+}
+
+template <typename T>
 int PyWrapReduceBase<T>::_init(PyWrappedReduce* self, PyObject* /*args*/, PyObject* /*kwds*/) {
   if (self->reducer == nullptr) {
-    try {
-      self->reducer = new T();
-    } catch (const std::exception& error) {
-      PyErr_SetString(PyExc_RuntimeError, error.what());
-      return -1;
-    } catch (...) {
-      PyErr_SetString(PyExc_SystemError, "Caught an unknown error during __init__");
-      return -1;
-    }
+    self->reducer = guarded("__init__", PyExc_RuntimeError, static_cast<T*>(nullptr), [] { return new T(); });
+    if (self->reducer == nullptr) return -1;
   }
   if (self->can_convert == nullptr) {
     Py_INCREF(Py_True);
@@ -200,33 +212,21 @@ PyObject* PyWrapReduceBase<T>::birth(PyObject* self, PyObject* args, PyObject* k
   static const char* keywords[] = {"datacards", nullptr};
   const char* datacards = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "s|", const_cast<char**>(keywords), &datacards)) return nullptr;
-  try {
+  return guarded("birth", PyExc_ValueError, static_cast<PyObject*>(nullptr), [&] {
     const std::string text(datacards);
     reducer->run_hooks_unlocked([&] { reducer->birth(text); });
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_ValueError, error.what());
-    return nullptr;
-  } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "Caught an unknown error during birth");
-    return nullptr;
-  }
-  Py_RETURN_NONE;
+    Py_RETURN_NONE;
+  });
 }
 
 template <typename T>
 PyObject* PyWrapReduceBase<T>::death(PyObject* self, PyObject* /*args*/, PyObject* /*kwds*/) {
   T* reducer = reducer_of(self);
   if (reducer == nullptr) return nullptr;
-  try {
+  return guarded("death", PyExc_ValueError, static_cast<PyObject*>(nullptr), [&] {
     reducer->run_hooks_unlocked([&] { reducer->death(); });
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_ValueError, error.what());
-    return nullptr;
-  } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "Caught an unknown error during death");
-    return nullptr;
-  }
-  Py_RETURN_NONE;
+    Py_RETURN_NONE;
+  });
 }
 
 template <typename T>
@@ -237,14 +237,8 @@ PyObject* PyWrapReduceBase<T>::process(PyObject* self, PyObject* args, PyObject*
   PyObject* data = nullptr;  // borrowed
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "O|", const_cast<char**>(keywords), &data)) return nullptr;
   // process_pyobj reports most failures itself; what it throws ends here.
-  try {
-    return reducer->process_pyobj(data);
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_RuntimeError, error.what());
-  } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "Caught an unknown error during process");
-  }
-  return nullptr;
+  return guarded("process", PyExc_RuntimeError, static_cast<PyObject*>(nullptr),
+                 [&] { return reducer->process_pyobj(data); });
 }
 
 }  // namespace VANT

@@ -23,7 +23,8 @@ std::string root_python_folder() {
   if (dladdr(reinterpret_cast<void*>(&TPython::ObjectProxy_Check), &info) == 0 || info.dli_fname == nullptr) {
     return std::string();
   }
-  const std::filesystem::path folder = (std::filesystem::path(info.dli_fname).parent_path() / "python").lexically_normal();
+  const std::filesystem::path library(info.dli_fname);
+  const std::filesystem::path folder = (library.parent_path() / "python").lexically_normal();
   std::error_code ec;
   return std::filesystem::is_directory(folder, ec) ? folder.string() : std::string();
 }

@@ -11,7 +11,7 @@ namespace EventForms {
 namespace {
 
 using formstest::ReadFile;
-using formstest::TemporaryFolder;
+using testsupport::TemporaryFolder;
 using formstest::WriteFile;
 
 mode_t ModeOf(const std::string& path) {

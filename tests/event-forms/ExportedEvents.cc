@@ -21,7 +21,7 @@ extern char** environ;
 namespace formstest {
 
 std::vector<std::string> BundledSample() {
-  std::ifstream in(evtest::SourceDir() + "/data/sample/spills.jsonl");
+  std::ifstream in(testsupport::SourceDir() + "/data/sample/spills.jsonl");
   std::vector<std::string> documents;
   for (std::string line; std::getline(in, line);) documents.push_back(line);
   if (documents.empty()) throw std::runtime_error("the bundled sample is missing");
@@ -53,7 +53,7 @@ std::string HelixRichSpill() {
 }
 
 std::vector<ExportedEvent> ExportEvents(const std::vector<std::string>& documents,
-                                        const evtest::ExportSandbox& sandbox) {
+                                        const testsupport::ExportSandbox& sandbox) {
   std::vector<ExportedEvent> events;
   for (const std::string& text : documents) {
     const Json::Value document = VANT::JsonWrapper::StringToJson(text);

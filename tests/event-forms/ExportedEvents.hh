@@ -24,7 +24,7 @@ std::string HelixRichSpill();
 // Every event of the physics spills among documents, exported with the
 // bundled geometry into the sandbox's output folder.
 std::vector<ExportedEvent> ExportEvents(const std::vector<std::string>& documents,
-                                        const evtest::ExportSandbox& sandbox);
+                                        const testsupport::ExportSandbox& sandbox);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

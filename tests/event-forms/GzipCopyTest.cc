@@ -14,7 +14,7 @@ namespace EventForms {
 namespace {
 
 using formstest::ReadFile;
-using formstest::TemporaryFolder;
+using testsupport::TemporaryFolder;
 using formstest::WriteFile;
 
 std::string Gunzip(const std::string& path) {
@@ -32,7 +32,7 @@ std::string Gunzip(const std::string& path) {
 class GzipCopyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sandbox = new evtest::ExportSandbox();
+    sandbox = new testsupport::ExportSandbox();
     std::vector<std::string> documents = formstest::BundledSample();
     documents.push_back(formstest::HelixRichSpill());
     events = new std::vector<formstest::ExportedEvent>(formstest::ExportEvents(documents, *sandbox));
@@ -42,11 +42,11 @@ class GzipCopyTest : public ::testing::Test {
     delete sandbox;
   }
 
-  static evtest::ExportSandbox* sandbox;
+  static testsupport::ExportSandbox* sandbox;
   static std::vector<formstest::ExportedEvent>* events;
 };
 
-evtest::ExportSandbox* GzipCopyTest::sandbox = nullptr;
+testsupport::ExportSandbox* GzipCopyTest::sandbox = nullptr;
 std::vector<formstest::ExportedEvent>* GzipCopyTest::events = nullptr;
 
 TEST_F(GzipCopyTest, EveryEventDecompressesToItsPlainFile) {

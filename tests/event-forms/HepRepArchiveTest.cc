@@ -25,7 +25,7 @@ namespace {
 
 using formstest::ExportedEvent;
 using formstest::ReadFile;
-using formstest::TemporaryFolder;
+using testsupport::TemporaryFolder;
 using formstest::WriteFile;
 
 struct Entry {
@@ -65,7 +65,7 @@ std::vector<std::string> Names(const std::vector<Entry>& entries) {
 class HepRepArchiveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sandbox = new evtest::ExportSandbox();
+    sandbox = new testsupport::ExportSandbox();
     std::vector<std::string> documents = formstest::BundledSample();
     documents.push_back(formstest::HelixRichSpill());
     events = new std::vector<ExportedEvent>(formstest::ExportEvents(documents, *sandbox));
@@ -86,12 +86,12 @@ class HepRepArchiveTest : public ::testing::Test {
     return all;
   }
 
-  static evtest::ExportSandbox* sandbox;
+  static testsupport::ExportSandbox* sandbox;
   static std::vector<ExportedEvent>* events;
   static TemporaryFolder* copies;
 };
 
-evtest::ExportSandbox* HepRepArchiveTest::sandbox = nullptr;
+testsupport::ExportSandbox* HepRepArchiveTest::sandbox = nullptr;
 std::vector<ExportedEvent>* HepRepArchiveTest::events = nullptr;
 TemporaryFolder* HepRepArchiveTest::copies = nullptr;
 

@@ -26,7 +26,7 @@ using formstest::ExportedEvent;
 using formstest::HepRepInstance;
 using formstest::ParseStrictJson;
 using formstest::ReadFile;
-using formstest::TemporaryFolder;
+using testsupport::TemporaryFolder;
 using HepRepTypes = std::map<std::string, std::vector<HepRepInstance>>;
 
 // A number as printed in each form; null stands for NaN, as jsoncpp writes it.
@@ -157,7 +157,7 @@ void ExpectSameEvent(const Json::Value& event, const EVEvent& record, const HepR
 }
 
 TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
-  const evtest::ExportSandbox sandbox;
+  const testsupport::ExportSandbox sandbox;
   std::vector<std::string> documents = formstest::BundledSample();
   documents.push_back(formstest::HelixRichSpill());
   const std::vector<ExportedEvent> events = formstest::ExportEvents(documents, sandbox);

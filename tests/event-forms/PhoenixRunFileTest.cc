@@ -17,7 +17,7 @@ namespace {
 
 using formstest::ParseStrictJson;
 using formstest::ReadFile;
-using formstest::TemporaryFolder;
+using testsupport::TemporaryFolder;
 using formstest::WriteFile;
 
 // The line of an event value as the command appends it.

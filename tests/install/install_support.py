@@ -66,5 +66,7 @@ def main():
     result = unittest.main(exit=False, verbosity=2).result
     if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    # A skip in setUpClass counts no test as run; one in a test counts it as run and skipped.
+    skipped_tests = sum(1 for test, _ in result.skipped if isinstance(test, unittest.TestCase))
+    if result.skipped and result.testsRun == skipped_tests:
         sys.exit(SKIPPED)

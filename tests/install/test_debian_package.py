@@ -19,6 +19,8 @@ MINBASE = os.path.join(BUILD_DIR, "debian-minbase")
 MINBASE_DONE = os.path.join(MINBASE, ".complete")
 APT_CACHE = os.path.join(BUILD_DIR, "debian-apt-archives")  # downloads kept between runs
 MIRROR = os.environ.get("EV_DEBIAN_MIRROR", "http://deb.debian.org/debian")
+# What is downloaded is installed only when Debian's archive key signed it.
+KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
 # Runs in a new mount namespace: a writable layer over the minimal Debian,
 # then apt-get installs the package there and the commands run in it.
@@ -38,8 +40,9 @@ in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/package.deb
 in_root sh -c 'cd /tmp && ev-export --quiet --dest /tmp/out /tmp/spills.jsonl' > "$results/ev-export.txt"
 in_root ev-view --static /tmp/out -o /tmp/page.html > "$results/ev-view.txt"
-in_root env EV_GEOM_HOME="$bundled" python3 -c "$PYTHON_EXPORT" < "$sample" > "$results/module.txt"
-in_root sh -c 'man -w ev-export ev-view 2>/dev/null || ls /usr/share/man/man1/ev-export.1.gz /usr/share/man/man1/ev-view.1.gz' > "$results/man.txt"
+in_root env EV_GEOM_HOME="$bundled" python3 -c "$PYTHON_EXPORT" \
+  < "$sample" > "$results/module.txt"
+in_root ls /usr/share/man/man1/ev-export.1.gz /usr/share/man/man1/ev-view.1.gz > "$results/man.txt"
 cp -r "$root/tmp/out" "$results/out"
 cp "$root/tmp/page.html" "$results/page.html"
 """
@@ -67,7 +70,8 @@ def make_minbase():
     partial = MINBASE + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     shutil.rmtree(MINBASE, ignore_errors=True)
-    run = subprocess.run(["debootstrap", "--variant=minbase", host_release()[1], partial, MIRROR],
+    run = subprocess.run(["debootstrap", "--variant=minbase", "--keyring=" + KEYRING, host_release()[1], partial,
+                          MIRROR],
                          capture_output=True, text=True, timeout=1200)
     if run.returncode != 0:
         raise AssertionError("debootstrap failed:\n" + run.stdout[-3000:] + run.stderr[-3000:])
@@ -75,20 +79,30 @@ def make_minbase():
     open(MINBASE_DONE, "w").close()
 
 
-class DebianPackageTest(unittest.TestCase):
+class PackageFixture(unittest.TestCase):
+    """Builds the package of the build tree into a folder of its own."""
+    TOOLS = ("cpack", "dpkg-deb")
+
     @classmethod
     def setUpClass(cls):
-        for tool in ("cpack", "dpkg-deb", "lintian", "debootstrap", "unshare", "chroot"):
+        for tool in cls.TOOLS:
             if shutil.which(tool) is None:
                 raise unittest.SkipTest("needs %s (scripts/install-deps.sh installs it)" % tool)
         cls.top = tempfile.mkdtemp(prefix="ev-package-")
-        subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
-                        "-B", cls.top], check=True, capture_output=True, timeout=600)
+        run = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
+                              "-B", cls.top], capture_output=True, text=True, timeout=600)
+        if run.returncode != 0:
+            shutil.rmtree(cls.top, ignore_errors=True)
+            raise AssertionError("cpack failed:\n" + run.stdout[-3000:] + run.stderr[-3000:])
         (cls.deb,) = glob.glob(os.path.join(cls.top, PACKAGE + "_*.deb"))
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.top, ignore_errors=True)
+
+
+class DebianPackageTest(PackageFixture):
+    TOOLS = PackageFixture.TOOLS + ("lintian",)
 
     def field(self, name):
         return subprocess.run(["dpkg-deb", "--field", self.deb, name], check=True, capture_output=True,
@@ -128,11 +142,23 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual((run.returncode, errors), (0, []), run.stdout + run.stderr)
         sys.stderr.write("lintian:\n" + run.stdout)
 
-    def test_apt_get_installs_it_into_a_minimal_debian_where_both_commands_work(self):
+
+
+class AptInstallTest(PackageFixture):
+    TOOLS = PackageFixture.TOOLS + ("debootstrap", "unshare", "chroot")
+
+    @classmethod
+    def setUpClass(cls):
         if os.geteuid() != 0:
-            self.skipTest("needs root for debootstrap, mount namespaces and chroot")
+            raise unittest.SkipTest("needs root for debootstrap, mount namespaces and chroot")
         if host_release()[0] != "debian":
-            self.skipTest("the minimal system is made of the host's Debian release")
+            raise unittest.SkipTest("the minimal system is made of the host's Debian release")
+        if not os.path.exists(KEYRING):
+            raise unittest.SkipTest("needs Debian's archive key %s (debian-archive-keyring) to check what it "
+                                    "downloads" % KEYRING)
+        super().setUpClass()
+
+    def test_apt_get_installs_it_into_a_minimal_debian_where_both_commands_work(self):
         make_minbase()
         os.makedirs(APT_CACHE, exist_ok=True)
         layer = os.path.join(self.top, "layer")

@@ -68,6 +68,21 @@ class RelocatedInstallTest(unittest.TestCase):
         self.assertIn("50 events written", run.stdout)
         same_files(self, out, self.reference)
 
+    def test_links_to_the_commands_elsewhere_find_the_installation(self):
+        links = os.path.join(self.top, "links")
+        os.makedirs(links)
+        for command in ("ev-export", "ev-view"):
+            os.symlink(os.path.join(self.prefix, "bin", command), os.path.join(links, command))
+        out = os.path.join(self.top, "linked-out")
+        run = self.run_hidden([os.path.join(links, "ev-export"), "--quiet", "--dest", out, "spills.jsonl"],
+                              {"PATH": PATH})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        same_files(self, out, self.reference)
+        page = os.path.join(self.top, "linked.html")
+        run = self.run_hidden([os.path.join(links, "ev-view"), "--static", out, "-o", page], {"PATH": NODE_PATH})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertGreater(os.path.getsize(page), os.path.getsize(os.path.join(self.data, "viewer", "viewer.js")))
+
     def test_the_python_module_exports_the_same_files_with_its_own_root_module(self):
         out = os.path.join(self.top, "python-out")
         os.makedirs(out)

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace evtest;
+using testsupport::ExportSandbox;
 
 // Opens the hooks and the state that the host pipeline reaches, for the tests.
 class TestableReducer : public VANT::ReduceCppEVExport {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "FaultSandbox.hh"
+#include "ChildRun.hh"
+#include "FaultSetup.hh"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,13 @@ TEST(ExportFaultTest, OutputFolderThatCannotTakeFiles) {
     std::function<std::string(FaultSandbox&)> dest;  // prepares the folder, gives EV_DEST_DIR
     bool unprivileged;
   } const cases[] = {
-      {"missing", [](FaultSandbox& s) { return s.path("no/such/folder"); }, false},
-      {"a plain file", [](FaultSandbox& s) { return s.write("plain", "not a folder\n"); }, false},
+      {"missing", [](FaultSandbox& s) { return s.Path("no/such/folder"); }, false},
+      {"a plain file", [](FaultSandbox& s) { return s.Write("plain", "not a folder\n"); }, false},
       {"under /proc", [](FaultSandbox&) { return std::string("/proc"); }, false},
       {"not writable",
        [](FaultSandbox& s) {
-         chmod(s.dest().c_str(), 0555);
-         return s.dest();
+         chmod(s.OutputFolder().c_str(), 0555);
+         return s.OutputFolder();
        },
        true},
   };
@@ -44,11 +45,11 @@ TEST(ExportFaultTest, OutputFolderThatCannotTakeFiles) {
     SCOPED_TRACE(c.name);
     FaultSandbox sandbox;
     setenv("EV_DEST_DIR", c.dest(sandbox).c_str(), 1);
-    const ChildResult run = sandbox.runChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, c.unprivileged);
+    const ChildResult run = RunChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, c.unprivileged);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.err, "ERROR: Could not open temporary file needed for output to heprep!\n"), 2) << run.err;
-    EXPECT_TRUE(sandbox.outputs().empty());
-    EXPECT_FALSE(sandbox.exists("data.heprep"));
+    EXPECT_TRUE(sandbox.OutputFiles().empty());
+    EXPECT_FALSE(sandbox.WorkingFileExists("data.heprep"));
   }
 }
 
@@ -64,19 +65,19 @@ TEST(ExportFaultTest, WorkingFolderNotWritable) {
     FaultSandbox sandbox;
     if (c.staleDataFile) {
       // A complete data file of some other export, which must not be merged.
-      sandbox.write("data.heprep", "<?xml version=\"1.0\" ?>\n<heprep:heprep\n  >\n  <stale/>\n</heprep:heprep>\n");
-      chmod(sandbox.path("data.heprep").c_str(), 0444);
+      sandbox.Write("data.heprep", "<?xml version=\"1.0\" ?>\n<heprep:heprep\n  >\n  <stale/>\n</heprep:heprep>\n");
+      chmod(sandbox.Path("data.heprep").c_str(), 0444);
     }
-    chmod(sandbox.root().c_str(), 0555);
-    const ChildResult run = sandbox.runChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, true);
-    chmod(sandbox.root().c_str(), 0777);
+    chmod(sandbox.Folder().c_str(), 0555);
+    const ChildResult run = RunChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, true);
+    chmod(sandbox.Folder().c_str(), 0777);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.out, "HepRepXMLWriter:open Unable to write to file data.heprep\n"), 2) << run.out;
     EXPECT_EQ(Count(run.err, "ERROR: Could not complete data file data.heprep needed for output to heprep! "
                              "Not writing output heprep file "),
               2)
         << run.err;
-    EXPECT_TRUE(sandbox.outputs().empty());
+    EXPECT_TRUE(sandbox.OutputFiles().empty());
   }
 }
 
@@ -87,19 +88,19 @@ TEST(ExportFaultTest, GeometryFileThatCannotBeRead) {
     bool unprivileged;
     const char* message;
   } const cases[] = {
-      {"missing", [](FaultSandbox& s) { return s.path("missing.heprep"); }, false,
+      {"missing", [](FaultSandbox& s) { return s.Path("missing.heprep"); }, false,
        "ERROR: Could not open geometry file needed for output to heprep!\n"},
       {"empty path", [](FaultSandbox&) { return std::string(); }, false,
        "ERROR: Could not open geometry file needed for output to heprep!\n"},
       {"a folder",
        [](FaultSandbox& s) {
-         fs::create_directory(s.path("geometry"));
-         return s.path("geometry");
+         fs::create_directory(s.Path("geometry"));
+         return s.Path("geometry");
        },
        false, "ERROR: Could not read geometry file needed for output to heprep: Is a directory! Output file "},
       {"unreadable",
        [](FaultSandbox& s) {
-         const std::string file = s.write("geometry.heprep", "<?xml version=\"1.0\" ?>\n");
+         const std::string file = s.Write("geometry.heprep", "<?xml version=\"1.0\" ?>\n");
          chmod(file.c_str(), 0);
          return file;
        },
@@ -109,11 +110,11 @@ TEST(ExportFaultTest, GeometryFileThatCannotBeRead) {
     SCOPED_TRACE(c.name);
     FaultSandbox sandbox;
     setenv("EV_DETGEOM_FILE", c.geometry(sandbox).c_str(), 1);
-    const ChildResult run = sandbox.runChild([] { ExportSpill(SpillDocument({1, 1, 1})); }, 0, c.unprivileged);
+    const ChildResult run = RunChild([] { ExportSpill(SpillDocument({1, 1, 1})); }, 0, c.unprivileged);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.err, c.message), 3) << run.err;
-    EXPECT_TRUE(sandbox.outputs().empty());
-    EXPECT_FALSE(sandbox.exists("data.heprep"));
+    EXPECT_TRUE(sandbox.OutputFiles().empty());
+    EXPECT_FALSE(sandbox.WorkingFileExists("data.heprep"));
   }
 }
 
@@ -126,23 +127,23 @@ TEST(ExportFaultTest, ModuleTreeThatCannotBeReadFallsBack) {
   } const cases[] = {
       {"missing",
        [](FaultSandbox& s) {
-         fs::create_directory(s.path("tree"));
-         return s.path("tree");
+         fs::create_directory(s.Path("tree"));
+         return s.Path("tree");
        },
        false},
-      {"folder that does not exist", [](FaultSandbox& s) { return s.path("no/such/tree"); }, false},
+      {"folder that does not exist", [](FaultSandbox& s) { return s.Path("no/such/tree"); }, false},
       {"a folder in place of the file",
        [](FaultSandbox& s) {
-         fs::create_directories(s.path("tree/ParentGeometryFile.dat"));
-         return s.path("tree");
+         fs::create_directories(s.Path("tree/ParentGeometryFile.dat"));
+         return s.Path("tree");
        },
        false},
       {"unreadable",
        [](FaultSandbox& s) {
-         fs::create_directory(s.path("tree"));
-         fs::copy_file(FaultSandbox::bundled("ParentGeometryFile.dat"), s.path("tree/ParentGeometryFile.dat"));
-         chmod(s.path("tree/ParentGeometryFile.dat").c_str(), 0);
-         return s.path("tree");
+         fs::create_directory(s.Path("tree"));
+         fs::copy_file(FaultSandbox::Bundled("ParentGeometryFile.dat"), s.Path("tree/ParentGeometryFile.dat"));
+         chmod(s.Path("tree/ParentGeometryFile.dat").c_str(), 0);
+         return s.Path("tree");
        },
        true},
   };
@@ -150,12 +151,12 @@ TEST(ExportFaultTest, ModuleTreeThatCannotBeReadFallsBack) {
     SCOPED_TRACE(c.name);
     FaultSandbox sandbox;
     setenv("EV_GEOM_HOME", c.home(sandbox).c_str(), 1);
-    const ChildResult run = sandbox.runChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, c.unprivileged);
+    const ChildResult run = RunChild([] { ExportSpill(SpillDocument({1, 1})); }, 0, c.unprivileged);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.err, "Caught exception while building DrovModules\n"), 2) << run.err;
     EXPECT_EQ(Count(run.err, "cannot read module-tree file "), 2) << run.err;
-    ASSERT_EQ(sandbox.outputs(), (std::vector<std::string>{OutputName(0), OutputName(1)}));
-    for (const std::string& name : sandbox.outputs()) EXPECT_TRUE(IsCompleteOutput(sandbox.read("out/" + name)));
+    ASSERT_EQ(sandbox.OutputFiles(), (std::vector<std::string>{OutputName(0), OutputName(1)}));
+    for (const std::string& name : sandbox.OutputFiles()) EXPECT_TRUE(IsCompleteOutput(sandbox.Read("out/" + name)));
   }
 }
 
@@ -173,17 +174,17 @@ TEST(ExportFaultTest, NoModuleTreeAnywhereIsAnErrorToTheCaller) {
       unsetenv("EV_GEOM_HOME");
       unsetenv("VANT_ROOT_DIR");
     } else {
-      setenv("EV_GEOM_HOME", sandbox.path("nowhere").c_str(), 1);
-      setenv("VANT_ROOT_DIR", sandbox.path("nowhere/either").c_str(), 1);
+      setenv("EV_GEOM_HOME", sandbox.Path("nowhere").c_str(), 1);
+      setenv("VANT_ROOT_DIR", sandbox.Path("nowhere/either").c_str(), 1);
     }
-    const ChildResult run = sandbox.runChild([] { ExportSpill(SpillDocument({1, 1})); });
+    const ChildResult run = RunChild([] { ExportSpill(SpillDocument({1, 1})); });
     EXPECT_EQ(run.describe(), "exit 3") << run.err;
     EXPECT_NE(run.err.find("Caught exception while building DrovModules\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("thrown: cannot read module-tree file "), std::string::npos) << run.err;
     if (!c.unset) {
-      EXPECT_NE(run.err.find(sandbox.path("nowhere/either")), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(sandbox.Path("nowhere/either")), std::string::npos) << run.err;
     }
-    EXPECT_TRUE(sandbox.outputs().empty());
+    EXPECT_TRUE(sandbox.OutputFiles().empty());
   }
 }
 
@@ -195,13 +196,13 @@ TEST(ExportFaultTest, DiskFillingUpLeavesOnlyCompleteFiles) {
   uintmax_t smallSize = 0, bigSize = 0;
   {
     FaultSandbox reference;
-    ASSERT_TRUE(reference.runChild([&] { ExportSpill(SpillDocument(points)); }).exitedCleanly());
-    ASSERT_EQ(reference.outputs().size(), 3u);
-    for (int i = 0; i < 3; ++i) expected.push_back(reference.read("out/" + OutputName(i)));
+    ASSERT_TRUE(RunChild([&] { ExportSpill(SpillDocument(points)); }).exitedCleanly());
+    ASSERT_EQ(reference.OutputFiles().size(), 3u);
+    for (int i = 0; i < 3; ++i) expected.push_back(reference.Read("out/" + OutputName(i)));
     smallSize = expected[0].size();
     bigSize = expected[1].size();
   }
-  const uintmax_t geometrySize = fs::file_size(FaultSandbox::bundled("DetectorGeometry.heprep"));
+  const uintmax_t geometrySize = fs::file_size(FaultSandbox::Bundled("DetectorGeometry.heprep"));
   ASSERT_GT(bigSize, 2 * smallSize + geometrySize);
   struct Case {
     const char* name;
@@ -218,13 +219,13 @@ TEST(ExportFaultTest, DiskFillingUpLeavesOnlyCompleteFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultSandbox sandbox;
-    const ChildResult run = sandbox.runChild([&] { ExportSpill(SpillDocument(points)); }, c.limit);
+    const ChildResult run = RunChild([&] { ExportSpill(SpillDocument(points)); }, c.limit);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.err, c.message), 1) << run.err;
-    ASSERT_EQ(sandbox.outputs(), (std::vector<std::string>{OutputName(0), OutputName(2)}));
-    EXPECT_EQ(sandbox.read("out/" + OutputName(0)), expected[0]);
-    EXPECT_EQ(sandbox.read("out/" + OutputName(2)), expected[2]);
-    EXPECT_FALSE(sandbox.exists("data.heprep"));
+    ASSERT_EQ(sandbox.OutputFiles(), (std::vector<std::string>{OutputName(0), OutputName(2)}));
+    EXPECT_EQ(sandbox.Read("out/" + OutputName(0)), expected[0]);
+    EXPECT_EQ(sandbox.Read("out/" + OutputName(2)), expected[2]);
+    EXPECT_FALSE(sandbox.WorkingFileExists("data.heprep"));
   }
 }
 
@@ -240,11 +241,11 @@ TEST(ExportFaultTest, NumbersThatAreNotFinite) {
     SCOPED_TRACE(c.number);
     FaultSandbox sandbox;
     const std::string document = SpillDocument({2, 1}, c.number);
-    const ChildResult run = sandbox.runChild([&] { ExportSpill(document); });
+    const ChildResult run = RunChild([&] { ExportSpill(document); });
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
-    ASSERT_EQ(sandbox.outputs(), (std::vector<std::string>{OutputName(0), OutputName(1)}));
-    for (const std::string& name : sandbox.outputs()) {
-      const std::string content = sandbox.read("out/" + name);
+    ASSERT_EQ(sandbox.OutputFiles(), (std::vector<std::string>{OutputName(0), OutputName(1)}));
+    for (const std::string& name : sandbox.OutputFiles()) {
+      const std::string content = sandbox.Read("out/" + name);
       EXPECT_TRUE(IsCompleteOutput(content));
       EXPECT_NE(content.find(c.written), std::string::npos);
     }
@@ -270,11 +271,11 @@ TEST(ExportFaultTest, DeeplyNestedDocumentIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultSandbox sandbox;
-    const ChildResult run = sandbox.runChild([&] { ExportSpill(c.document); });
+    const ChildResult run = RunChild([&] { ExportSpill(c.document); });
     EXPECT_EQ(run.describe(), "exit 3") << run.err;
     EXPECT_NE(run.err.find("thrown: "), std::string::npos);
     EXPECT_NE(run.err.find("JsonWrapper::StringToJson"), std::string::npos) << run.err;
-    EXPECT_TRUE(sandbox.outputs().empty());
+    EXPECT_TRUE(sandbox.OutputFiles().empty());
   }
 }
 

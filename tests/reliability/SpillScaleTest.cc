@@ -11,7 +11,8 @@
 
 #include "Converters/JsonCppSpillConverter.hh"
 #include "DataStructure/Data.hh"
-#include "FaultSandbox.hh"
+#include "ChildRun.hh"
+#include "FaultSetup.hh"
 #include "ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
 
@@ -58,12 +59,12 @@ long ExportGrowthKb(FaultSandbox& sandbox, int events) {
   const long before = PeakResidentKb();
   reducer.process(data.get());
   const long growth = PeakResidentKb() - before;
-  const std::vector<std::string> names = sandbox.outputs();
+  const std::vector<std::string> names = sandbox.OutputFiles();
   EXPECT_EQ(names.size(), static_cast<size_t>(events));
   for (const std::string& name : names) {
-    if (!IsCompleteOutput(sandbox.read("out/" + name))) ADD_FAILURE() << name << " is incomplete";
+    if (!IsCompleteOutput(sandbox.Read("out/" + name))) ADD_FAILURE() << name << " is incomplete";
   }
-  EXPECT_FALSE(sandbox.exists("data.heprep"));
+  EXPECT_FALSE(sandbox.WorkingFileExists("data.heprep"));
   return growth;
 }
 
@@ -74,12 +75,12 @@ TEST(SpillScaleTest, EveryFileCompleteAndMemoryFlat) {
   long small = 0, large = 0;
   {
     FaultSandbox sandbox;
-    setenv("EV_DETGEOM_FILE", sandbox.write("geometry.heprep", kGeometry).c_str(), 1);
+    setenv("EV_DETGEOM_FILE", sandbox.Write("geometry.heprep", kGeometry).c_str(), 1);
     small = ExportGrowthKb(sandbox, kEvents / 10);
   }
   {
     FaultSandbox sandbox;
-    setenv("EV_DETGEOM_FILE", sandbox.write("geometry.heprep", kGeometry).c_str(), 1);
+    setenv("EV_DETGEOM_FILE", sandbox.Write("geometry.heprep", kGeometry).c_str(), 1);
     large = ExportGrowthKb(sandbox, kEvents);
   }
   std::cout << "peak growth while exporting: " << small << " kB for " << kEvents / 10 << " events, " << large

@@ -8,6 +8,7 @@
 #include "ExportOptions.hh"
 #include "Interruption.hh"
 #include "LineTap.hh"
+#include "OptionTable.hh"
 #include "RunEnvironment.hh"
 #include "RunSummary.hh"
 #include "SingleEventExport.hh"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   ExportOptions options;
   try {
-    options = ExportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
     std::cerr << "ev-export: " << e.what() << "\nTry 'ev-export --help' for more information." << std::endl;
     return 2;

@@ -47,40 +47,34 @@ int CreateTemporary(const std::string& target, std::string& path) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target) : _target(std::move(target)) {
-  _descriptor = CreateTemporary(_target, _temporary);
-  if (_descriptor < 0) {
+  _file.reset(CreateTemporary(_target, _temporary));
+  if (!_file) {
     const int error = errno;
     _temporary.clear();
     ThrowSystemError("cannot make a temporary file beside", _target, error);
   }
   struct stat existing;
-  if (stat(_target.c_str(), &existing) == 0 && fchmod(_descriptor, existing.st_mode & 07777) != 0) {
+  if (stat(_target.c_str(), &existing) == 0 && fchmod(_file.get(), existing.st_mode & 07777) != 0) {
     const int error = errno;
-    close(_descriptor);
+    _file.reset();
     unlink(_temporary.c_str());
     ThrowSystemError("cannot set the mode of", _temporary + " (for " + _target + ")", error);
   }
 }
 
 AtomicFile::~AtomicFile() {
-  if (_descriptor >= 0) close(_descriptor);
+  _file.reset();
   if (!_temporary.empty()) unlink(_temporary.c_str());
 }
 
 void AtomicFile::Write(const char* data, std::size_t size) {
-  if (_descriptor < 0) errno = EBADF;
-  if (_descriptor < 0 || !WriteAll(_descriptor, data, size)) Fail("cannot write");
+  if (!_file) errno = EBADF;
+  if (!_file || !FileIO::WriteAll(_file, data, size)) Fail("cannot write");
 }
 
 void AtomicFile::Commit() {
-  const int descriptor = _descriptor;
-  _descriptor = -1;
-  if (descriptor < 0) {
-    errno = EBADF;
-    Fail("cannot write");
-  }
-  // A full disk may show only at close.
-  if (close(descriptor) != 0) Fail("cannot write");
+  // A full disk may show only at close; with none held, Close says EBADF.
+  if (!_file.Close()) Fail("cannot write");
   if (std::rename(_temporary.c_str(), _target.c_str()) != 0) {
     ThrowSystemError("cannot rename", _temporary + " to " + _target);
   }

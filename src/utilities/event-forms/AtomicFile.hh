@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "FileDescriptor.hh"
+
 namespace EventForms {
 
 // A file written under a temporary name in its target's folder and renamed
@@ -32,7 +34,7 @@ class AtomicFile {
 
   std::string _target;
   std::string _temporary;
-  int _descriptor = -1;  // owned; -1 once closed
+  FileIO::FileDescriptor _file;  // none once committed
 };
 
 }  // namespace EventForms

@@ -9,6 +9,7 @@
 
 #include "AtomicFile.hh"
 #include "FormError.hh"
+#include "ReadAll.hh"
 
 namespace EventForms {
 
@@ -52,27 +53,22 @@ class Deflater {
 
 class InputFile {
  public:
-  explicit InputFile(const std::string& path) : path(path), descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (descriptor < 0) Fail("cannot open");
+  explicit InputFile(const std::string& path) : path(path), file(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!file) Fail("cannot open");
   }
-  ~InputFile() { close(descriptor); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
   // Bytes read into buffer; 0 at the end.
   std::size_t Read(char* buffer, std::size_t size) {
-    for (;;) {
-      const ssize_t got = read(descriptor, buffer, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) Fail("cannot read");
-    }
+    const ssize_t got = FileIO::ReadSome(file, buffer, size);
+    if (got < 0) Fail("cannot read");
+    return static_cast<std::size_t>(got);
   }
 
  private:
   [[noreturn]] void Fail(const char* what) const { ThrowSystemError(what, path); }
 
   std::string path;
-  int descriptor;
+  FileIO::FileDescriptor file;
 };
 
 }  // namespace

@@ -21,32 +21,19 @@ std::uint32_t LittleEndian(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// The descriptor, closed on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor(descriptor) {}
-  ~Descriptor() {
-    if (descriptor >= 0) close(descriptor);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  const int descriptor;
-};
-
 }  // namespace
 
 GzipMember GzipMember::Read(const std::string& path) {
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileIO::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info;
-  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) ThrowSystemError("cannot open", path);
+  if (!file || fstat(file.get(), &info) != 0) ThrowSystemError("cannot open", path);
   if (!S_ISREG(info.st_mode)) throw FormError("cannot read " + path + ": not a regular file");
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
   unsigned char header[kHeaderSize];
   unsigned char trailer[kTrailerSize];
   if (fileSize >= kHeaderSize + kTrailerSize &&
-      (!ReadAll(file.descriptor, reinterpret_cast<char*>(header), kHeaderSize, 0) ||
-       !ReadAll(file.descriptor, reinterpret_cast<char*>(trailer), kTrailerSize,
+      (!FileIO::ReadAll(file, reinterpret_cast<char*>(header), kHeaderSize, 0) ||
+       !FileIO::ReadAll(file, reinterpret_cast<char*>(trailer), kTrailerSize,
                 static_cast<off_t>(fileSize - kTrailerSize)))) {
     ThrowSystemError("cannot read", path);
   }

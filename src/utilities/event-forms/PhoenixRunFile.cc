@@ -30,20 +30,18 @@ constexpr std::size_t kChunkSize = 1 << 20;
 // Reads a file line by line, with each line's offset.
 class LineReader {
  public:
-  explicit LineReader(int descriptor) : descriptor(descriptor), buffer(new char[kChunkSize]) {}
+  explicit LineReader(const FileIO::FileDescriptor& file, const std::string& path)
+      : file(file), path(path), buffer(new char[kChunkSize]) {}
 
   // The next line without its line end; complete says whether one ended it.
-  // False at the end of the file. Throws the errno of a failed read.
+  // False at the end of the file. Throws FormError when a read fails.
   bool Next(std::string& line, off_t& offset, bool& complete) {
     line.clear();
     offset = position;
     for (;;) {
       if (next == filled) {
-        const ssize_t got = pread(descriptor, buffer.get(), kChunkSize, readOffset);
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          throw errno;
-        }
+        const ssize_t got = FileIO::ReadSome(file, buffer.get(), kChunkSize, readOffset);
+        if (got < 0) ThrowSystemError("cannot read", path);
         if (got == 0) {
           complete = false;
           return !line.empty();
@@ -68,7 +66,8 @@ class LineReader {
   }
 
  private:
-  int descriptor;  // not owned
+  const FileIO::FileDescriptor& file;  // not owned
+  const std::string& path;             // not owned; for messages
   std::unique_ptr<char[]> buffer;
   std::size_t next = 0, filled = 0;
   off_t readOffset = 0;  // of the next read
@@ -92,40 +91,37 @@ PhoenixRunFile::PhoenixRunFile(std::string path) : _path(std::move(path)) {
   Load();
 }
 
-PhoenixRunFile::~PhoenixRunFile() {
-  if (_descriptor >= 0) close(_descriptor);
-}
+PhoenixRunFile::~PhoenixRunFile() = default;
 
 void PhoenixRunFile::Load() {
-  if (_descriptor >= 0) close(_descriptor);
+  _file.reset();
   _entries.clear();
   _offsetOf.clear();
   _closing = 0;
   _liveBytes = 0;
-  _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
+  _file.reset(open(_path.c_str(), O_RDWR | O_CLOEXEC));
   struct stat info;
-  if (_descriptor < 0 && errno == ENOENT) {
+  if (!_file && errno == ENOENT) {
     Create();
-  } else if (_descriptor < 0) {
+  } else if (!_file) {
     Fail("cannot open");
-  } else if (fstat(_descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
-    close(_descriptor);
+  } else if (fstat(_file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    _file.reset();
     Create();
   }
   try {
     Scan();
-    if (fstat(_descriptor, &info) != 0) Fail("cannot read");
+    if (fstat(_file.get(), &info) != 0) Fail("cannot read");
     _size = info.st_size;
   } catch (...) {
-    close(_descriptor);
-    _descriptor = -1;
+    _file.reset();
     throw;
   }
 }
 
 void PhoenixRunFile::Follow() {
   struct stat onDisk, mine;
-  if (stat(_path.c_str(), &onDisk) == 0 && fstat(_descriptor, &mine) == 0 && onDisk.st_dev == mine.st_dev &&
+  if (stat(_path.c_str(), &onDisk) == 0 && fstat(_file.get(), &mine) == 0 && onDisk.st_dev == mine.st_dev &&
       onDisk.st_ino == mine.st_ino && mine.st_size == _size) {
     return;
   }
@@ -136,15 +132,15 @@ void PhoenixRunFile::Create() {
   AtomicFile file(_path);
   file.Write(kEmptyFile);
   file.Commit();
-  _descriptor = open(_path.c_str(), O_RDWR | O_CLOEXEC);
-  if (_descriptor < 0) Fail("cannot open");
+  _file.reset(open(_path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!_file) Fail("cannot open");
 }
 
 void PhoenixRunFile::Scan() {
   struct stat info;
-  if (fstat(_descriptor, &info) != 0) Fail("cannot read");
+  if (fstat(_file.get(), &info) != 0) Fail("cannot read");
   if (!S_ISREG(info.st_mode)) Refuse("it is not a regular file");
-  LineReader reader(_descriptor);
+  LineReader reader(_file, _path);
   std::string line;
   off_t offset = 0;
   bool complete = false;
@@ -152,48 +148,43 @@ void PhoenixRunFile::Scan() {
   off_t intact = 0;  // end of the last line that belongs to the layout
   bool cut = false;  // a line that does not: only the last one may be, cut short by an interruption
   std::vector<off_t> older;  // earlier copies of a key, left by an interrupted replacement
-  try {
-    if (!reader.Next(line, offset, complete) || line != "{") Refuse("its first line is not \"{\"");
-    intact = offset + static_cast<off_t>(line.size()) + 1;
-    while (reader.Next(line, offset, complete)) {
-      if (closed) Refuse("it goes on after its closing \"}\"");
-      if (cut) Refuse("a line in the middle is not an event of one line");
-      if (line == "}") {
-        closed = true;
-        _closing = offset;
+  if (!reader.Next(line, offset, complete) || line != "{") Refuse("its first line is not \"{\"");
+  intact = offset + static_cast<off_t>(line.size()) + 1;
+  while (reader.Next(line, offset, complete)) {
+    if (closed) Refuse("it goes on after its closing \"}\"");
+    if (cut) Refuse("a line in the middle is not an event of one line");
+    if (line == "}") {
+      closed = true;
+      _closing = offset;
+      continue;
+    }
+    const std::size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos) {
+      const bool comma = line[text] == ',';
+      const std::string key = complete ? QuotedKey(line, text + (comma ? 1 : 0)) : std::string();
+      if (key.empty()) {
+        // What an Append writes first: a comma, or the quote of the first key.
+        if (line[text] != ',' && line[text] != '"') Refuse("line " + line.substr(0, 40) + " is no event");
+        cut = true;
         continue;
       }
-      const std::size_t text = line.find_first_not_of(' ');
-      if (text != std::string::npos) {
-        const bool comma = line[text] == ',';
-        const std::string key = complete ? QuotedKey(line, text + (comma ? 1 : 0)) : std::string();
-        if (key.empty()) {
-          // What an Append writes first: a comma, or the quote of the first key.
-          if (line[text] != ',' && line[text] != '"') Refuse("line " + line.substr(0, 40) + " is no event");
-          cut = true;
-          continue;
-        }
-        if (comma == _entries.empty()) Refuse("its commas are not those of one event a line");
-        const off_t start = offset + static_cast<off_t>(text);
-        const off_t end = offset + static_cast<off_t>(line.size()) + 1;
-        const auto known = _offsetOf.find(key);
-        if (known != _offsetOf.end()) older.push_back(known->second);
-        _entries[start] = {end, comma, key};
-        _offsetOf[key] = start;
-        _liveBytes += end - start;
-      }
-      intact = offset + static_cast<off_t>(line.size()) + 1;
+      if (comma == _entries.empty()) Refuse("its commas are not those of one event a line");
+      const off_t start = offset + static_cast<off_t>(text);
+      const off_t end = offset + static_cast<off_t>(line.size()) + 1;
+      const auto known = _offsetOf.find(key);
+      if (known != _offsetOf.end()) older.push_back(known->second);
+      _entries[start] = {end, comma, key};
+      _offsetOf[key] = start;
+      _liveBytes += end - start;
     }
-  } catch (int error) {
-    errno = error;
-    Fail("cannot read");
+    intact = offset + static_cast<off_t>(line.size()) + 1;
   }
   if (!closed) {
     // Cut short in an Append: keep the lines before the cut and close the object again.
     _repaired = true;
     _closing = intact;
     WriteAt(_closing, "}\n");
-    if (ftruncate(_descriptor, _closing + 2) != 0) Fail("cannot repair");
+    if (ftruncate(_file.get(), _closing + 2) != 0) Fail("cannot repair");
   }
   // Last first: removing the first event moves the one after it, which is
   // then never one still to be removed.
@@ -205,7 +196,7 @@ void PhoenixRunFile::Scan() {
 }
 
 void PhoenixRunFile::Append(const std::string& key, const std::string& value) {
-  if (_descriptor < 0) throw FormError("cannot append to " + _path + ": it is closed");
+  if (!_file) throw FormError("cannot append to " + _path + ": it is closed");
   if (value.empty() || value.find('\n') != std::string::npos) {
     throw FormError("cannot append " + key + " to " + _path + ": its value is not one line of JSON");
   }
@@ -260,7 +251,7 @@ void PhoenixRunFile::Remove(off_t offset) {
 }
 
 void PhoenixRunFile::Close() {
-  if (_descriptor < 0) return;
+  if (!_file) return;
   {
     // Compacted from the file as it is, other writers' events included.
     const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
@@ -268,9 +259,7 @@ void PhoenixRunFile::Close() {
     const off_t blanks = _closing - 2 - _liveBytes;  // between "{\n" and the closing brace
     if (blanks > 0 && blanks >= _liveBytes) Compact();
   }
-  const int descriptor = _descriptor;
-  _descriptor = -1;
-  if (close(descriptor) != 0) ThrowSystemError("cannot close", _path);
+  if (!_file.Close()) ThrowSystemError("cannot close", _path);
 }
 
 void PhoenixRunFile::Compact() {
@@ -280,7 +269,7 @@ void PhoenixRunFile::Compact() {
   for (const auto& [start, entry] : _entries) {
     for (off_t at = start; at < entry.end;) {
       const std::size_t want = static_cast<std::size_t>(std::min<off_t>(entry.end - at, kChunkSize));
-      if (!ReadAll(_descriptor, buffer.get(), want, at)) Fail("cannot read");
+      if (!FileIO::ReadAll(_file, buffer.get(), want, at)) Fail("cannot read");
       compacted.Write(buffer.get(), want);
       at += static_cast<off_t>(want);
     }
@@ -290,7 +279,7 @@ void PhoenixRunFile::Compact() {
 }
 
 void PhoenixRunFile::WriteAt(off_t offset, const std::string& bytes) {
-  if (!WriteAll(_descriptor, bytes.data(), bytes.size(), offset)) Fail("cannot write");
+  if (!FileIO::WriteAll(_file, bytes.data(), bytes.size(), offset)) Fail("cannot write");
 }
 
 void PhoenixRunFile::Fail(const std::string& what) const { ThrowSystemError(what, _path); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "FileDescriptor.hh"
+
 namespace EventForms {
 
 // The Phoenix event-data file of one run, such as DROVEvents_<run>.json,
@@ -76,7 +78,7 @@ class PhoenixRunFile {
   [[noreturn]] void Refuse(const std::string& why) const;
 
   std::string _path;
-  int _descriptor = -1;                         // owned; -1 once closed
+  FileIO::FileDescriptor _file;                 // none once closed
   std::map<off_t, Entry> _entries;              // live events, by the offset where their text starts
   std::unordered_map<std::string, off_t> _offsetOf;  // quoted key -> offset in _entries
   off_t _closing = 0;                           // offset of the closing brace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FileDescriptor.hh"
+
 namespace EventViewer {
 
 // An exclusive advisory lock (flock) on a folder, for as long as the object
@@ -23,12 +25,12 @@ class FolderLock {
   static std::string FolderOf(const std::string& path);
 
   // Whether the lock is held (false after Release, or when it could not be taken).
-  bool held() const { return folder >= 0; }
+  bool held() const { return static_cast<bool>(folder); }
   // Gives the lock up; a second call does nothing.
   void Release();
 
  private:
-  int folder = -1;  // owned: the folder, opened to be locked; -1 when not held
+  FileIO::FileDescriptor folder;  // the folder, opened to be locked; none when not held
 };
 
 }  // namespace EventViewer

@@ -19,6 +19,7 @@ using EventViewer::EVExporter;
 using EventViewer::kNoData;
 using VANT::ThreeVector;
 using namespace evtest;
+using testsupport::ExportSandbox;
 
 const char kWrongOption[] =
     "Error! Wrong option passed to EVExporter::ReadEvent! Options are 'exp' to export to HepRep or 'no_exp' not to\n";

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
-#include "FormsFolder.hh"
+#include "GzipCopies.hh"
 #include "GzipCopy.hh"
+#include "HepRepArchive.hh"
 #include "OutputPublisher.hh"
 #include "RunFolder.hh"
 
@@ -76,16 +78,16 @@ std::vector<std::string> Keys(const std::string& path) {
 std::string Content(const std::string& name) { return "<heprep>" + name + "</heprep>\n"; }
 std::string Key(const std::string& name) { return "key of " + name; }
 
-OutputForms Forms(bool heprep, bool gzip, bool zip, bool phoenix) {
-  OutputForms forms;
-  forms.heprep = heprep;
-  forms.gzip = gzip;
-  forms.zip = zip;
-  forms.phoenix = phoenix;
+FormChoice Forms(bool heprep, bool gzip, bool zip, bool phoenix) {
+  FormChoice forms;
+  if (heprep) forms.push_back("heprep");
+  if (gzip) forms.push_back("heprep.gz");
+  if (zip) forms.push_back("heprep.zip");
+  if (phoenix) forms.push_back("phoenix");
   return forms;
 }
 
-const OutputForms kEveryForm = Forms(true, true, true, true);
+const FormChoice kEveryForm = Forms(true, true, true, true);
 
 class OutputPublisherTest : public ::testing::Test {
  protected:
@@ -105,17 +107,16 @@ class OutputPublisherTest : public ::testing::Test {
   void Stage(long spill, const std::vector<std::string>& names) {
     RunFolder::MakeFolder(run->SpillFolder(spill));
     RunFolder::MakeFolder(run->FormsFolder(spill));
-    std::vector<std::pair<std::string, PhoenixText>> texts;
+    texts[spill].clear();
     for (const std::string& name : names) {
       Write(run->SpillFolder(spill) + "/" + name, Content(name));
       EventForms::WriteGzipCopy(run->SpillFolder(spill) + "/" + name, GzipCopyPath(run->FormsFolder(spill), name));
-      texts.push_back({name, {Key(name), "{\"name\":\"" + name + "\"}"}});
+      texts[spill].push_back({"phoenix", name, Key(name), "{\"name\":\"" + name + "\"}"});
     }
-    WritePhoenixTexts(run->FormsFolder(spill), texts);
   }
 
   OutputPublisher::Published Publish(OutputPublisher& publisher, long spill) {
-    return publisher.Publish(spill, run->SpillFolder(spill), run->FormsFolder(spill));
+    return publisher.Publish(spill, run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
   }
 
   // The output folder's files, without the run's own folder.
@@ -130,6 +131,7 @@ class OutputPublisherTest : public ::testing::Test {
 
   std::string dest;
   std::unique_ptr<RunFolder> run;
+  std::map<long, std::vector<FormText>> texts;  // what the workers' forms made of each spill
 };
 
 TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
@@ -169,7 +171,7 @@ TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
 TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
   struct Case {
     const char* name;
-    OutputForms forms;
+    FormChoice forms;
     std::vector<std::string> files;
     long writtenAtOnce;  // else at the end, with the archive's commit
   } const cases[] = {
@@ -221,7 +223,7 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   Stage(0, names);
   // No gzip copy of event 0, no Phoenix text of event 1.
   fs::remove(GzipCopyPath(run->FormsFolder(0), names[0]));
-  WritePhoenixTexts(run->FormsFolder(0), {{names[0], {Key(names[0]), "{}"}}, {names[2], {Key(names[2]), "{}"}}});
+  texts[0] = {{"phoenix", names[0], Key(names[0]), "{}"}, {"phoenix", names[2], Key(names[2]), "{}"}};
   const OutputPublisher::Published published = Publish(publisher, 0);
   EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
   EXPECT_TRUE(published.failures.empty()) << published.failures.front();
@@ -259,7 +261,7 @@ TEST_F(OutputPublisherTest, AFailedCommitLosesTheSpillsWhoseEntriesWaited) {
 TEST_F(OutputPublisherTest, AFileOfOtherContentIsLeftAsItIsAndToldOnceASpill) {
   struct Case {
     const char* name;
-    OutputForms forms;
+    FormChoice forms;
     const char* file;
   } const cases[] = {
       {"heprep.zip", Forms(true, false, true, false), "DROVEvents_7.heprep.zip"},

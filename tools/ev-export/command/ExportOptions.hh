@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "OutputForms.hh"
+#include "FormTable.hh"
 #include "Shard.hh"
 
 namespace EvExport {
 
-// What the command line asks for. Options left out stay empty, so that the
-// environment and the bundled defaults can fill them in later.
+// What the command line asks for: the run's settings, one value that reaches
+// every part of the run and every worker whole. Options left out stay empty,
+// so that the environment and the bundled defaults can fill them in later.
+// Each option is one row of the option table (OptionTable.cc).
 struct ExportOptions {
   std::vector<std::string> inputs;  // spill files; "-" is standard input
 
@@ -24,24 +26,22 @@ struct ExportOptions {
   std::optional<std::string> java;      // EV_JAVA_DIR
   std::optional<std::string> heprapp;   // EV_HEPRAPP_DIR
 
-  OutputForms forms;           // --format
+  FormChoice forms{DefaultForm()};  // --format
 
   int jobs = 1;                // processes exporting spills at once; 0: one per core
+  bool jobsGiven = false;
   std::optional<Shard> shard;  // the part of the spill lines this run takes; none: all
 
   // One event: read event `event` of the spill numbered `spill`.
   std::optional<int> spill;
   std::optional<int> event;
   int mode = 0;  // export rule of the reader: 0 every event, 1 no detector, else the exact mask
+  bool modeGiven = false;
   bool view = false;
 
   bool quiet = false;
   bool help = false;
   bool version = false;
-
-  // Throws UsageError for an unknown option, a missing value, a bad number,
-  // options that do not go together, or no input file.
-  static ExportOptions Parse(const std::vector<std::string>& args);
 };
 
 }  // namespace EvExport

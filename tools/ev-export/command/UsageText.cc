@@ -1,5 +1,7 @@
 #include "UsageText.hh"
 
+#include "OptionTable.hh"
+
 namespace EvExport {
 
 std::string UsageText() {
@@ -11,40 +13,7 @@ named DROVEvent_<run>_<spill>_<event>.heprep. SPILLS are files of spill
 documents, one JSON document a line; - reads standard input.
 
 Options:
-  --step N          export every physics spill whose number is a multiple of N
-                    (the "EVOnlineSpillStep" datacard; default 1)
-  --datacards FILE  take the datacards from a JSON document instead of --step
-  --dest DIR        write the files into DIR, created when missing
-                    (EV_DEST_DIR; default the current folder)
-  --geometry FILE   detector-geometry HepRep file put in front of every event
-                    (EV_DETGEOM_FILE; default the bundled sample geometry)
-  --modules DIR     folder holding the module tree ParentGeometryFile.dat
-                    (EV_GEOM_HOME; default the bundled module tree)
-  --format F        write the events in the forms F, comma-separated, of:
-                      heprep      one file per event (the default)
-                      heprep.gz   the same files gzip-compressed (.heprep.gz)
-                      heprep.zip  one archive per run holding its files in
-                                  the order exported: DROVEvents_<run>.heprep.zip
-                      phoenix     one Phoenix event-data file per run:
-                                  DROVEvents_<run>.json
-  --spill K --event I
-                    export only event I (counted from 0) of the spill numbered K
-  --mode M          with --spill: export the event only if it passes the rule
-                    M (0 any event, 1 no detector, else that exact detector mask:
-                    2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2, summed)
-  --view            with --spill: open the file in HepRApp and wait for it
-  --java DIR        Java runtime home for --view (EV_JAVA_DIR; runs DIR/bin/java)
-  --heprapp DIR     folder holding HepRApp.jar for --view (EV_HEPRAPP_DIR)
-  --jobs N          export with N worker processes (default 1; 0: one per
-                    core); the files, lines and counts are those of --jobs 1
-  --shard I/N       export only part I of N (0 <= I < N) of the run: the spill
-                    lines (non-blank lines of all inputs, in order, counted
-                    from 0) whose position modulo N is I; the N parts together
-                    write the files of the whole run, for array jobs
-  -q, --quiet       leave out the progress lines; errors still show
-  -h, --help        show this text
-  --version         show the version
-
+)" + OptionsHelp() + R"(
 An option wins over its environment variable, and a variable over the bundled
 default. VANT_ROOT_DIR, when set, is the root below which the bundled files are
 looked for (src/utilities/event-viewer/). The geometry must be a HepRep

@@ -40,8 +40,7 @@ void FormStage::Run() {
     _changed.notify_all();
     const long sequence = job.outcome.sequence;
     try {
-      job.outcome.formFailures =
-          _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.record.get());
+      _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.record.get(), job.outcome);
     } catch (const std::exception& e) {
       job.outcome.formFailures.push_back(std::string("the other forms of the spill cannot be made: ") + e.what());
     }

@@ -4,17 +4,14 @@
 #include <vector>
 
 #include "ErrorText.hh"
+#include "FormText.hh"
+#include "OutputCapture.hh"
 
 namespace EvExport {
 
-// A piece of what an export wrote on one of the standard streams.
-struct OutputChunk {
-  int stream = 1;  // 1 standard output, 2 standard error
-  std::string text;
-};
-
 // What exporting one spill came to. Its files wait in the spill's staging
-// folder, and what its other forms are made of in its forms folder.
+// folder, and the files its other forms are made of in its forms folder; the
+// texts the forms made of it come with it.
 struct SpillOutcome {
   long sequence = 0;     // position among the spills handed over, from 0
   int spillNumber = 0;   // 0 when the document held no spill
@@ -25,6 +22,7 @@ struct SpillOutcome {
   ErrorText error;
   std::vector<OutputChunk> output;  // what the export wrote, in order, when it was held back
   std::vector<std::string> formFailures;  // one message for each form of the spill's files that could not be made
+  std::vector<FormText> formTexts;        // made of the spill's events for the command's forms
 };
 
 }  // namespace EvExport

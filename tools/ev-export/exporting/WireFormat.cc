@@ -1,38 +1,11 @@
 #include "WireFormat.hh"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "ReadAll.hh"
+#include "WriteAll.hh"
+
 namespace EvExport {
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    // A peer that is gone shows as a failed send, not as a signal that ends this process.
-    const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = read(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 void WireWriter::Int(std::int64_t value) { _bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
 
@@ -56,16 +29,21 @@ bool WireReader::Text(std::string& text) {
   return true;
 }
 
-bool SendFrame(int fd, const std::string& bytes) {
-  const std::uint64_t size = bytes.size();
-  return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size) && WriteAll(fd, bytes.data(), bytes.size());
+bool WireReader::Fits(std::int64_t count) const {
+  return count >= 0 && static_cast<std::uint64_t>(count) <= (_bytes.size() - _at) / 8;
 }
 
-bool ReceiveFrame(int fd, std::string& bytes) {
+bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes) {
+  const std::uint64_t size = bytes.size();
+  return FileIO::WriteAll(socket, reinterpret_cast<const char*>(&size), sizeof size) &&
+         FileIO::WriteAll(socket, bytes.data(), bytes.size());
+}
+
+bool ReceiveFrame(const FileIO::FileDescriptor& socket, std::string& bytes) {
   std::uint64_t size = 0;
-  if (!ReadAll(fd, reinterpret_cast<char*>(&size), sizeof size)) return false;
+  if (!FileIO::ReadAll(socket, reinterpret_cast<char*>(&size), sizeof size)) return false;
   bytes.resize(size);
-  return ReadAll(fd, bytes.data(), size);
+  return FileIO::ReadAll(socket, bytes.data(), size);
 }
 
 }  // namespace EvExport

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FileDescriptor.hh"
+
 namespace EvExport {
 
 // Messages between the command and its workers, over a stream socket each: a
@@ -23,6 +25,8 @@ class WireReader {
   // False when the frame ends first.
   bool Int(std::int64_t& value);
   bool Text(std::string& text);
+  // Whether count items of at least eight bytes each can still be in the frame.
+  bool Fits(std::int64_t count) const;
 
  private:
   const std::string& _bytes;  // not owned
@@ -30,8 +34,8 @@ class WireReader {
 };
 
 // False when the other end has closed the socket.
-bool SendFrame(int fd, const std::string& bytes);
+bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes);
 // False at the end of the stream, or when it ends within a frame.
-bool ReceiveFrame(int fd, std::string& bytes);
+bool ReceiveFrame(const FileIO::FileDescriptor& socket, std::string& bytes);
 
 }  // namespace EvExport

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "FormStage.hh"
@@ -48,7 +49,7 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   for (std::int64_t value : {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted),
                              std::int64_t(o.announced), std::int64_t(o.failed), std::int64_t(o.error.line),
                              std::int64_t(o.error.column), std::int64_t(o.output.size()),
-                             std::int64_t(o.formFailures.size())}) {
+                             std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -57,13 +58,19 @@ std::string EncodeOutcome(const SpillOutcome& o) {
     out.Text(chunk.text);
   }
   for (const auto& failure : o.formFailures) out.Text(failure);
+  for (const auto& text : o.formTexts) {
+    out.Text(text.form);
+    out.Text(text.event);
+    out.Text(text.key);
+    out.Text(text.text);
+  }
   return out.bytes();
 }
 
 bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
   WireReader in(bytes);
-  std::int64_t v[9] = {};
+  std::int64_t v[10] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
   }
@@ -75,20 +82,23 @@ bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
   o.error.line = static_cast<long>(v[5]);
   o.error.column = static_cast<long>(v[6]);
   if (!in.Text(o.error.message)) return false;
-  // Every chunk and message takes at least the eight bytes of its length.
-  const auto fits = [&bytes](std::int64_t count) {
-    return count >= 0 && static_cast<std::uint64_t>(count) <= bytes.size() / 8;
-  };
-  if (!fits(v[7]) || !fits(v[8])) return false;
+  // Every chunk, message and text takes at least the eight bytes of its length.
+  if (!in.Fits(v[7])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {
     std::int64_t stream = 0;
     if (!in.Int(stream) || !in.Text(chunk.text)) return false;
     chunk.stream = static_cast<int>(stream);
   }
+  if (!in.Fits(v[8])) return false;
   o.formFailures.resize(static_cast<size_t>(v[8]));
   for (auto& failure : o.formFailures) {
     if (!in.Text(failure)) return false;
+  }
+  if (!in.Fits(v[9])) return false;
+  o.formTexts.resize(static_cast<size_t>(v[9]));
+  for (auto& text : o.formTexts) {
+    if (!in.Text(text.form) || !in.Text(text.event) || !in.Text(text.key) || !in.Text(text.text)) return false;
   }
   return true;
 }
@@ -102,14 +112,23 @@ std::string HowItEnded(int status) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int workers, Setup setup)
-    : _setup(std::move(setup)),
+WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards, const RunFolder& folder)
+    : _options(std::move(options)),
+      _datacards(std::move(datacards)),
+      _folder(folder),
       // With forms: one spill whose forms are made, one exported, one waiting.
-      _capacity(_setup.forms.plainOnly() ? 1 : 3),
+      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 1),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
-  for (auto& worker : _workers) started += Start(worker, why) ? 1 : 0;
+  for (auto& worker : _workers) {
+    try {
+      Start(worker);
+      ++started;
+    } catch (const std::system_error& e) {
+      why = e.what();
+    }
+  }
   if (started == 0) throw std::runtime_error("cannot start a worker: " + why);
 }
 
@@ -130,10 +149,13 @@ void WorkerPool::Take(long sequence, const std::string& text) {
     _ready.push_back(Lost(sequence, "no worker was free to export it"));
     return;
   }
-  std::string why;
-  if (chosen->pid < 0 && !Start(*chosen, why)) {
-    _ready.push_back(Lost(sequence, "no worker could be started to export it: " + why));
-    return;
+  if (chosen->pid < 0) {
+    try {
+      Start(*chosen);
+    } catch (const std::system_error& e) {
+      _ready.push_back(Lost(sequence, std::string("no worker could be started to export it: ") + e.what()));
+      return;
+    }
   }
   if (!SendFrame(chosen->channel, EncodeTask(sequence, text))) {
     const std::string ended = Lose(*chosen);
@@ -153,7 +175,7 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   std::vector<Worker*> waiting;
   for (auto& worker : _workers) {
     if (worker.inHand.empty()) continue;
-    waits.push_back({worker.channel, POLLIN, 0});
+    waits.push_back({worker.channel.get(), POLLIN, 0});
     waiting.push_back(&worker);
   }
   if (waits.empty()) return false;
@@ -186,12 +208,13 @@ int WorkerPool::AvailableCores() {
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-bool WorkerPool::Start(Worker& worker, std::string& why) {
+void WorkerPool::Start(Worker& worker) {
   int channel[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
-    why = std::strerror(errno);
-    return false;
+    throw std::system_error(errno, std::generic_category(), "cannot make a socket");
   }
+  FileIO::FileDescriptor ours(channel[0]);
+  FileIO::FileDescriptor theirs(channel[1]);
   const int exporter = _nextExporter++;
   // The child starts with copies of these buffers: written out once, here.
   std::cout.flush();
@@ -199,22 +222,16 @@ bool WorkerPool::Start(Worker& worker, std::string& why) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    close(channel[0]);
-    Serve(channel[1], exporter);
+    ours.reset();
+    Serve(theirs, exporter);
   }
-  close(channel[1]);
-  if (pid < 0) {
-    why = std::strerror(errno);
-    close(channel[0]);
-    return false;
-  }
-  worker = Worker{pid, channel[0], {}};
-  return true;
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "cannot start a process");
+  worker = Worker{pid, std::move(ours), {}};
 }
 
 std::string WorkerPool::Stop(Worker& worker) {
   if (worker.pid < 0) return "";
-  close(worker.channel);  // no more spills: the worker ends after the one in hand
+  worker.channel.reset();  // no more spills: the worker ends after the one in hand
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -229,31 +246,31 @@ std::string WorkerPool::Lose(Worker& worker) {
   return ended;
 }
 
-void WorkerPool::Serve(int channel, int exporter) {
+void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
   // The other workers' sockets: held open here, they would hide those workers' ends.
-  for (const auto& other : _workers) {
-    if (other.pid >= 0) close(other.channel);
-  }
+  for (auto& other : _workers) other.channel.reset();
   int status = 0;
   {
     OutputCapture capture;
-    LineTap progress(std::cout, kProgressPrefix, _setup.quiet);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, _setup.quiet);
+    LineTap progress(std::cout, kProgressPrefix, _options.quiet);
+    LineTap announcements(std::cerr, kAnnouncementPrefix, _options.quiet);
     try {
-      SpillExporter spills(_setup.datacards, *_setup.folder, exporter, progress, announcements);
+      SpillExporter spills(_datacards, _folder, exporter, progress, announcements);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
-      SpillFormMaker maker(_setup.forms);
-      const auto send = [channel](const SpillOutcome& outcome) { return SendFrame(channel, EncodeOutcome(outcome)); };
+      SpillFormMaker maker(_options.forms);
+      const auto send = [&channel](const SpillOutcome& outcome) {
+        return SendFrame(channel, EncodeOutcome(outcome));
+      };
       // With other forms, they are made of each spill while the next one is exported.
       std::optional<FormStage> stage;
-      if (!_setup.forms.plainOnly()) stage.emplace(maker, *_setup.folder, send);
+      if (maker.MakesAnything()) stage.emplace(maker, _folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
         std::unique_ptr<VANT::Data> record;
         SpillOutcome outcome = spills.Export(sequence, text, stage ? &record : nullptr);
-        if (stage) maker.ReadModuleTree();
+        if (stage) maker.Prepare();
         std::cout.flush();  // a partial line the taps still hold
         std::cerr.flush();
         outcome.output = capture.Take();

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "OutputForms.hh"
+#include "ExportOptions.hh"
+#include "FileDescriptor.hh"
 #include "RunFolder.hh"
 #include "SpillRunner.hh"
 
@@ -22,15 +23,9 @@ namespace EvExport {
 // spills it had, whose files may be partial, and is replaced.
 class WorkerPool : public SpillRunner {
  public:
-  struct Setup {
-    std::string datacards;
-    const RunFolder* folder = nullptr;  // not owned
-    bool quiet = false;                 // drop the progress lines
-    OutputForms forms;                  // those but the plain files are made by the workers
-  };
-
-  // Throws std::runtime_error when not one worker can be started.
-  WorkerPool(int workers, Setup setup);
+  // Each worker exports with the run's options and datacards into folder (not
+  // owned). Throws std::runtime_error when not one worker can be started.
+  WorkerPool(int workers, ExportOptions options, std::string datacards, const RunFolder& folder);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   // Tells every worker that no spill follows and waits for it to end.
@@ -45,22 +40,24 @@ class WorkerPool : public SpillRunner {
 
  private:
   struct Worker {
-    pid_t pid = -1;            // -1: none running in this slot
-    int channel = -1;          // owned: the socket the worker takes its spills from and answers on
-    std::deque<long> inHand;   // sequences of the spills it was given and has not answered for, in order
+    pid_t pid = -1;                  // -1: none running in this slot
+    FileIO::FileDescriptor channel;  // the socket the worker takes its spills from and answers on
+    std::deque<long> inHand;         // sequences of the spills it was given and has not answered for, in order
   };
 
-  // Starts a worker in the slot; false with why when it cannot.
-  bool Start(Worker& worker, std::string& why);
+  // Starts a worker in the slot. Throws std::system_error saying why it cannot.
+  void Start(Worker& worker);
   // Closes the slot's socket and waits for its worker; says how it ended. What
   // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
   // Stops the slot's worker and fails every spill it had in hand; says how it ended.
   std::string Lose(Worker& worker);
-  [[noreturn]] void Serve(int channel, int exporter);
+  [[noreturn]] void Serve(const FileIO::FileDescriptor& channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 
-  Setup _setup;
+  const ExportOptions _options;
+  const std::string _datacards;
+  const RunFolder& _folder;  // not owned
   const size_t _capacity;  // spills a worker holds at a time
   std::vector<Worker> _workers;
   std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker

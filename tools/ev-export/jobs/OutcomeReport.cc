@@ -33,7 +33,7 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
   const std::string forms = _folder.FormsFolder(outcome.sequence);
   OutputPublisher::Published published;
   if (outcome.filesKept) {
-    published = _publisher.Publish(outcome.sequence, staging, forms);
+    published = _publisher.Publish(outcome.sequence, staging, forms, outcome.formTexts);
   } else {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);

@@ -9,6 +9,7 @@
 #include "OutcomeReport.hh"
 #include "OutputPublisher.hh"
 #include "RunFolder.hh"
+#include "SpillFormMaker.hh"
 #include "SpillInputs.hh"
 #include "WorkerPool.hh"
 
@@ -29,11 +30,10 @@ int SpillExport::Run(RunSummary& summary) {
   try {
     folder = std::make_unique<RunFolder>(_environment.destPath());
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
-    if (jobs == 1 && _options.forms.plainOnly()) {
+    if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
       runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
     } else {
-      runner = std::make_unique<WorkerPool>(
-          jobs, WorkerPool::Setup{_datacards, folder.get(), _options.quiet, _options.forms});
+      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, *folder);
     }
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;

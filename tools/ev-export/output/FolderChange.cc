@@ -4,8 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
+#include <system_error>
 
 #include "RunFolder.hh"
 
@@ -13,19 +12,16 @@ namespace EvExport {
 
 FolderChange::FolderChange(const std::string& folder) {
   RunFolder::MakeFolder(folder);
-  _previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  _previous.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (chdir(folder.c_str()) != 0) {
-    const int error = errno;
-    if (_previous >= 0) close(_previous);
-    throw std::runtime_error("cannot enter the working folder " + folder + ": " + std::strerror(error));
+    throw std::system_error(errno, std::generic_category(), "cannot enter the working folder " + folder);
   }
 }
 
 FolderChange::~FolderChange() {
-  if (_previous < 0) return;
+  if (!_previous) return;
   // Every path of the run is absolute: going back is tidiness, and a folder gone meanwhile is no fault.
-  [[maybe_unused]] const int back = fchdir(_previous);
-  close(_previous);
+  [[maybe_unused]] const int back = fchdir(_previous.get());
 }
 
 }  // namespace EvExport

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FileDescriptor.hh"
+
 namespace EvExport {
 
 // Makes a folder (when missing) the process's working folder for the life of
@@ -15,7 +17,7 @@ class FolderChange {
   ~FolderChange();
 
  private:
-  int _previous = -1;  // owned: the working folder before
+  FileIO::FileDescriptor _previous;  // the working folder before
 };
 
 }  // namespace EvExport

@@ -42,10 +42,6 @@ export class Catalog {
     return row ? this.rows.indexOf(row) : -1;
   }
 
-  rowOf(id) {
-    return this.byForm.get(id) ?? null;
-  }
-
   // The full listing of the folder: [{ name, size, mtime }]. Returns the
   // names added and removed since the last listing.
   setFiles(list) {

@@ -11,7 +11,7 @@ const SLICE_BYTES = 16 * 1024;
 
 const mebibytes = (n) => `${Math.round(n / (1024 * 1024))} MiB`;
 
-export class TooLarge extends Error {}
+class TooLarge extends Error {}
 
 export const tooLargeMessage = (what) =>
   `${what} to more than ${mebibytes(MAX_EVENT_BYTES)}, more than the display opens for one event`;

@@ -30,7 +30,7 @@ const localName = (name) => name.slice(name.indexOf(':') + 1);
 // How deep HepRep elements may nest. The tree is walked by recursion
 // further on (attribute scopes, the type tree, the display's groups), so a
 // file nested deeper is refused here with a message, not by a stack overflow.
-export const MAX_DEPTH = 1000;
+const MAX_DEPTH = 1000;
 
 // HepRep numbers are xsd:double (NaN, INF, -INF); C++ writers print nan and inf.
 export function parseNumber(text) {

@@ -79,6 +79,13 @@ test('types nest to any depth', () => {
   assert.deepEqual([type.instances[0].primitives[0].points[0].z], [3]);
 });
 
+test('nesting past 1000 elements is refused with a message, not a stack overflow', () => {
+  // Each level is a type and its instance: 499 levels, with the root, the
+  // primitive and the point, make 1001 elements, one too many.
+  assert.equal(parse(nested(498)).types.length, 1);
+  for (const depth of [499, 5000]) assert.throws(() => parse(nested(depth)), /elements nested more than 1000 deep; the display reads HepRep files nested up to 1000 levels/);
+});
+
 test('optional attributes may be missing, and any namespace prefix (or none) is read', () => {
   const text = `<heprep xmlns="http://www.freehep.org/HepRep">
     <attdef name="Energy" type="Physics"/>

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "SpillOutcome.hh"
-
 namespace EvExport {
+
+// A piece of what was written on one of the standard streams.
+struct OutputChunk {
+  int stream = 1;  // 1 standard output, 2 standard error
+  std::string text;
+};
 
 // Takes the place of standard output and standard error for as long as it
 // lives: what is written is kept, in order and by stream, until taken.

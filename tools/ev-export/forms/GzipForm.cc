@@ -1,0 +1,20 @@
+#include "GzipForm.hh"
+
+#include "GzipCopies.hh"
+#include "OutputMove.hh"
+
+namespace EvExport {
+
+const FormDescription GzipForm::kDescription = {
+    "heprep.gz", "DROVEvent_<run>_<spill>_<event>.heprep.gz", "the same files gzip-compressed (.heprep.gz)",
+    "the same files gzip-compressed; each decompresses to its `.heprep` file byte for byte"};
+
+void GzipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
+
+bool GzipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
+  // The copy stays for the archive, which may read it at a later commit.
+  return HasGzipCopy(event) &&
+         MoveIntoOutput(GzipCopyPath(event.formsFolder, event.name), event.name + ".gz", true, _place, notes);
+}
+
+}  // namespace EvExport

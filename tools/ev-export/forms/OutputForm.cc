@@ -1,0 +1,19 @@
+#include "OutputForm.hh"
+
+#include <algorithm>
+#include <utility>
+
+namespace EvExport {
+namespace {
+
+void AddOnce(std::vector<std::string>& messages, std::string message) {
+  if (std::find(messages.begin(), messages.end(), message) == messages.end()) messages.push_back(std::move(message));
+}
+
+}  // namespace
+
+void SpillMaking::Fail(std::string message) { AddOnce(_failures, std::move(message)); }
+
+void FormNotes::Fail(std::string message) { AddOnce(failures, std::move(message)); }
+
+}  // namespace EvExport

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DataStructure/Data.hh"
+#include "EventFileName.hh"
+#include "FormText.hh"
+
+namespace EvExport {
+
+// What a form is, for --format, --help and the README's table of forms.
+struct FormDescription {
+  const char* name;   // as --format takes it
+  const char* files;  // the files it makes, as a name pattern
+  const char* help;   // what they hold, for --help: lines of at most 44 characters
+  const char* holds;  // what they hold, for the README: one line of Markdown
+};
+
+// Where a run's forms are written.
+struct FormPlace {
+  std::string destPath;   // the output folder, absolute
+  std::string destShown;  // the same as the user gave it, ending in "/", for messages
+};
+
+// One spill's event files as its export left them, and what the forms make of
+// them in a worker, beside the export.
+class SpillMaking {
+ public:
+  SpillMaking(std::string stagingFolder, std::string formsFolder, std::vector<std::string> names,
+              VANT::Data* record)
+      : stagingFolder(std::move(stagingFolder)), formsFolder(std::move(formsFolder)), names(std::move(names)),
+        record(record) {}
+
+  const std::string stagingFolder;       // the event files the export wrote
+  const std::string formsFolder;         // where a form leaves the files it made, for the command to publish
+  const std::vector<std::string> names;  // the event files, in the order exported
+  VANT::Data* const record;              // the spill's record; null when the document held none. Not owned
+
+  // Texts that travel to the command with the spill's outcome.
+  std::vector<FormText> texts;
+
+  // One message for each thing that could not be made; the same message from
+  // two forms (a gzip copy both compressed forms read) is told once.
+  void Fail(std::string message);
+  const std::vector<std::string>& failures() const { return _failures; }
+
+ private:
+  std::vector<std::string> _failures;
+};
+
+// What the commits of a call did, for forms that write their events later.
+struct Commits {
+  long written = 0;                   // entries written that count as events written
+  std::vector<long> lost;             // spills whose waiting entries a failed commit dropped
+  std::vector<std::string> failures;  // one message for each failed commit
+};
+
+// One event of a spill being published in one form.
+struct EventPublishing {
+  long spill = 0;                         // the spill's position among those handed over
+  const std::string& name;                // the event file name
+  const std::optional<EventFileName>& event;  // its numbers; none for a name that is no event file
+  const std::string& stagingFolder;
+  const std::string& formsFolder;
+  const std::vector<const FormText*>& texts;  // the texts the worker made of the event, of every form
+  bool counted = true;                    // for a form that writes at a commit: whether the event counts then
+};
+
+// What publishing one event in a form says besides success or failure.
+struct FormNotes {
+  std::vector<std::string> notes;     // worth telling, but no failure
+  std::vector<std::string> failures;  // one message for each failure; the same message is told once a spill
+  void Fail(std::string message);
+};
+
+// One output form of the events. Each form is made twice: in a worker, which
+// makes what the form needs of each spill beside the export (Prepare, Make),
+// and in the command, the one road into the output folder, which publishes
+// every event into the form and finishes the run's files (Publish, Finish).
+class OutputForm {
+ public:
+  virtual ~OutputForm() = default;
+
+  virtual const FormDescription& description() const = 0;
+
+  // Whether the worker makes anything of a spill for this form, beside the export.
+  virtual bool MakesBesideExport() const { return false; }
+  // Reads what Make needs of the run, once, on the exporting thread after the
+  // first export (the environment it is found through changes on that thread).
+  virtual void Prepare() {}
+  // Makes the form's part of the spill into spill.formsFolder or spill.texts.
+  // Safe on another thread than the exports once Prepare has run.
+  virtual void Make(SpillMaking& /*spill*/) const {}
+
+  // Whether the form writes its events at a later commit, not at Publish:
+  // such a form is published last, and told whether the event counts.
+  virtual bool WritesAtCommit() const { return false; }
+  // Puts the event into the form (or queues it); false when it is not there,
+  // with the message in notes unless the worker told it already.
+  virtual bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) = 0;
+  // Whether entries of the spill wait for a commit.
+  virtual bool Waiting(long /*spill*/) const { return false; }
+  // Writes what waits and closes the run's files, at the end of the run.
+  virtual void Finish(FormNotes& /*notes*/, Commits& /*commits*/) {}
+};
+
+}  // namespace EvExport

@@ -1,0 +1,22 @@
+#include "RunModuleTree.hh"
+
+#include <exception>
+
+#include "EVHepRepExporter.hh"
+#include "OutputCapture.hh"
+
+namespace EvExport {
+
+void RunModuleTree::Read() {
+  if (_read) return;
+  _read = true;
+  const OutputCapture dropped;
+  try {
+    _tree = EventViewer::EVHepRepExporter::ReadModuleTree();
+    _helices = std::make_unique<EventViewer::HelixSampler>(*_tree);
+  } catch (const std::exception& e) {
+    _error = e.what();
+  }
+}
+
+}  // namespace EvExport
