@@ -29,9 +29,11 @@ await build({
   target: 'es2020',
   legalComments: 'none',
   loader: { '.heprep': 'text' },
-  // Phoenix needs neither Angular nor ROOT's library for what the page does.
+  // Phoenix needs neither Angular, nor ROOT's library, nor the dat.GUI menu
+  // for what the page does.
   alias: {
     '@angular/core': join(here, 'src/stubs/angular-core.js'),
+    'dat.gui': join(here, 'src/stubs/dat-gui.js'),
     jsroot: join(here, 'src/stubs/jsroot.js'),
     'jsroot/geom': join(here, 'src/stubs/jsroot.js'),
   },

@@ -183,6 +183,28 @@ class BadInputTest(FolderTest):
              "is not a HepRep document (its root element is heprep:heprep in no namespace)"),
             ("root closed within a line", "<heprep:heprep %s><heprep:typetree/></heprep:heprep>\n" % ns,
              "has no line that begins with </heprep:heprep>"),
+            # Near misses, each let through by a root-element test that drops one condition.
+            ("namespace mistyped", '<heprep:heprep xmlns:heprep="http://www.freehep.org/heprep">\n</heprep:heprep>\n',
+             "is not a HepRep document (its root element is heprep:heprep in the namespace "
+             "http://www.freehep.org/heprep)"),
+            ("namespace with a trailing slash",
+             '<heprep:heprep xmlns:heprep="http://www.freehep.org/HepRep/">\n</heprep:heprep>\n',
+             "(its root element is heprep:heprep in the namespace http://www.freehep.org/HepRep/)"),
+            ("namespace over https", '<heprep:heprep xmlns:heprep="https://www.freehep.org/HepRep">\n</heprep:heprep>\n',
+             "(its root element is heprep:heprep in the namespace https://www.freehep.org/HepRep)"),
+            ("bare root, no namespace at all", "<heprep>\n</heprep>\n",
+             "is not a HepRep document (its root element is heprep in no namespace)"),
+            ("root named in another case", "<heprep:HepRep %s>\n</heprep:HepRep>\n" % ns,
+             "(its root element is heprep:HepRep in the namespace http://www.freehep.org/HepRep)"),
+            ("root named longer", "<heprep:heprepx %s>\n</heprep:heprepx>\n" % ns,
+             "(its root element is heprep:heprepx in the namespace http://www.freehep.org/HepRep)"),
+            ("HepRep element below another root", "<wrapper %s>\n<heprep:heprep>\n</heprep:heprep>\n</wrapper>\n" % ns,
+             "(its root element is wrapper in no namespace)"),
+            ("prefix that begins like heprep", '<heprep2:heprep xmlns:heprep2="http://www.freehep.org/HepRep">\n'
+                                               "</heprep2:heprep>\n",
+             "gives its HepRep root element the prefix heprep2"),
+            ("closing tag indented", "<heprep:heprep %s>\n  </heprep:heprep>\n" % ns,
+             "has no line that begins with </heprep:heprep>"),
         ]
         cards_cases = [
             ("not an object", "[1, 2]\n", "are not a JSON object: expected an object such as "

@@ -95,7 +95,8 @@ export class Viewer {
   constructor(parts) {
     Object.assign(this, parts);
     this.catalog = new Catalog();
-    this.currentId = null;
+    this.currentId = null; // the id of the form shown
+    this.currentRow = null;
     this.token = 0;
     // file name → { mtime, index: Promise<{ tag, layout, entries, byEntry }> },
     // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
@@ -145,7 +146,12 @@ export class Viewer {
       return;
     }
     if (arrived && this.page.follow()) this.show(this.catalog.newest());
-    else if (this.currentId === null || this.index === -1) this.showFirst(opening);
+    else if (this.currentId === null || this.index === -1) {
+      // The file shown is gone, but the event may still be in another form.
+      const still = this.catalog.rows.indexOf(this.currentRow);
+      if (still !== -1) this.show(still);
+      else this.showFirst(opening);
+    }
   }
 
   // The event a link names, or else the folder's first event: once the
@@ -294,6 +300,7 @@ export class Viewer {
     const token = ++this.token;
     this.currentId = form.id;
     this.currentForm = form;
+    this.currentRow = row;
     this.list.setCurrent(index, form.id);
     this.page.setEvent({
       title: describe(row),

@@ -2,6 +2,7 @@
 
 import { realpathSync } from 'node:fs';
 import { realpath, stat } from 'node:fs/promises';
+import { hostname } from 'node:os';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 // The bundler puts the version alone into the command.
@@ -9,7 +10,7 @@ import { version } from '../../package.json';
 import { OPENED_FORMATS } from '../events/names.js';
 import { findBrowser, openBrowser } from './browser.js';
 import { FolderWatch } from './folder-watch.js';
-import { createViewServer, isLoopback } from './server.js';
+import { createViewServer } from './server.js';
 import { TooLarge, writeStaticPage } from './static-page.js';
 
 const USAGE = `usage: ev-view [--host ADDRESS] [--port N] [--open] DIR
@@ -18,7 +19,9 @@ const USAGE = `usage: ev-view [--host ADDRESS] [--port N] [--open] DIR
 Shows the event files of DIR (${OPENED_FORMATS})
 in a browser. The server listens on 127.0.0.1 (--host to listen elsewhere), on
 a free port unless --port is given, and serves the page and DIR's event files
-only, read-only; the list grows as new files appear in DIR.
+only, read-only; the list grows as new files appear in DIR. Beyond loopback
+the address it prints carries a random token, which the page then keeps in a
+cookie: anyone who has that address can read DIR.
 
   --host ADDRESS   address to listen on (default 127.0.0.1)
   --port N         port to listen on (default: a free one, printed)
@@ -103,17 +106,21 @@ async function writePage(o) {
 async function serve(o) {
   await folderOf(o.folder);
   const host = o.host ?? '127.0.0.1';
-  const server = await createViewServer({ folder: o.folder, pageDir: pageDir(), loopbackOnly: isLoopback(host) });
+  const server = await createViewServer({ folder: o.folder, pageDir: pageDir() });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(o.port, host, resolve);
   }).catch((e) => {
     throw new Error(e.code === 'EADDRINUSE' ? `port ${o.port} is in use: give another with --port, or none for a free one` : `cannot listen on ${host}: ${e.message}`);
   });
-  const { port } = server.address();
-  const shown = host.includes(':') ? `[${host}]` : host;
-  const url = `http://${shown}:${port}/`;
+  // Listening on every address: the machine's name is what others reach it by.
+  const url = server.pageAddress(['0.0.0.0', '::'].includes(server.address().address) ? hostname() : host);
   console.log(`ev-view: showing ${o.folder} on ${url} (Ctrl-C to stop)`);
+  if (server.beyondLoopback()) {
+    console.error(
+      `ev-view: warning: listening on ${host}, beyond this machine: anyone who has the address above, token and all, can read every event file in ${o.folder}`,
+    );
+  }
   if (o.open) {
     const browser = findBrowser();
     if (browser) openBrowser(browser, url);

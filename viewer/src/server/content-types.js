@@ -8,11 +8,14 @@ const PAGE = {
   '.css': 'text/css; charset=utf-8',
 };
 
+// Event files go out as types no browser renders as a document: served as
+// XML or JSON, a HepRep or Phoenix file holding markup would be shown, and
+// its scripts could run.
 const EVENTS = {
-  heprep: 'application/xml',
+  heprep: 'application/octet-stream',
   'heprep.gz': 'application/gzip',
   'heprep.zip': 'application/zip',
-  phoenix: 'application/json',
+  phoenix: 'application/octet-stream',
 };
 
 export function pageType(name) {

@@ -6,7 +6,7 @@
 
 import { readdir } from 'node:fs/promises';
 import { formatOf, isArchive } from '../events/names.js';
-import { resolveEventFile } from './safe-path.js';
+import { fileName, resolveEventFile } from './safe-path.js';
 
 const SETTLED_MS = 2000;
 const RECENT_MS = 30000;
@@ -28,12 +28,15 @@ export class FolderWatch {
     return [...this.files.values()].sort((a, b) => (a.name < b.name ? -1 : 1));
   }
 
-  // The listing's entry for a name, or null for what the server would refuse.
-  entry(name) {
-    return resolveEventFile(this.folder, name).then(
-      ({ info }) => ({ name, size: info.size, mtime: Math.round(info.mtimeMs) }),
-      () => null,
-    );
+  // The listing's entry for a name, or null for what the server would refuse
+  // (the page asks for a file by its name, escaped).
+  async entry(name) {
+    try {
+      const { info } = await resolveEventFile(this.folder, fileName(encodeURIComponent(name)));
+      return { name, size: info.size, mtime: Math.round(info.mtimeMs) };
+    } catch {
+      return null;
+    }
   }
 
   // One pass over the folder; returns { added, removed, updated } and tells

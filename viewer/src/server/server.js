@@ -5,38 +5,21 @@
 import { createReadStream } from 'node:fs';
 import { readFile, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { isIP } from 'node:net';
 import { join } from 'node:path';
+import { checkAccess, isLoopbackAddress, newToken } from './access.js';
 import { ArchiveIndexes, entityTag } from './archive-index.js';
 import { rangeAnswer } from './byte-ranges.js';
 import { eventFileType, pageType } from './content-types.js';
 import { FolderWatch } from './folder-watch.js';
 import { fileName, Refusal, resolveEventFile } from './safe-path.js';
+import { EVENT_FILE_HEADERS, PAGE_HEADERS } from './security-headers.js';
 
 const PAGE_FILES = { '/': 'index.html', '/index.html': 'index.html', '/viewer.js': 'viewer.js', '/viewer.css': 'viewer.css' };
 const HEARTBEAT_MS = 15000;
 
-const COMMON_HEADERS = {
-  'X-Content-Type-Options': 'nosniff',
-  'Referrer-Policy': 'no-referrer',
-  'Cache-Control': 'no-cache',
-};
-
-export const isLoopback = (host) => host === 'localhost' || /^127\./.test(host) || host === '::1';
-
-// The host names a request may carry when the server listens on loopback:
-// another name means a page elsewhere reached us through a name it controls
-// (DNS rebinding), and is refused.
-function hostAllowed(header, loopbackOnly) {
-  if (!loopbackOnly) return true;
-  if (!header) return false;
-  const host = header.startsWith('[') ? header.slice(1, header.indexOf(']')) : header.replace(/:\d+$/, '');
-  return host === 'localhost' || (isIP(host) !== 0 && isLoopback(host));
-}
-
 function send(res, status, body, type = 'text/plain; charset=utf-8', head = false) {
   const bytes = Buffer.from(body);
-  res.writeHead(status, { ...COMMON_HEADERS, 'Content-Type': type, 'Content-Length': bytes.length });
+  res.writeHead(status, { ...PAGE_HEADERS, 'Content-Type': type, 'Content-Length': bytes.length });
   res.end(head ? undefined : bytes);
 }
 
@@ -49,10 +32,11 @@ function unchangedFor(requestHeaders, tag, modified) {
   return !Number.isNaN(since) && since >= modified.getTime();
 }
 
-// Returns a Node http.Server, not yet listening.
-// folder: the event folder; pageDir: the built page; loopbackOnly: whether
-// the server is reachable from this machine alone.
-export async function createViewServer({ folder, pageDir, loopbackOnly = true, pollMs = 1000 }) {
+// Returns a Node http.Server, not yet listening. folder: the event folder;
+// pageDir: the built page. Once it listens beyond loopback, every request
+// needs the server's token (server.token), which the address it is reached
+// at carries: server.pageAddress(host).
+export async function createViewServer({ folder, pageDir, pollMs = 1000 }) {
   const realFolder = await realpath(folder);
   const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
   const indexes = new ArchiveIndexes(realFolder);
@@ -62,7 +46,7 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
   for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
 
   const stream = (req, res) => {
-    res.writeHead(200, { ...COMMON_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
+    res.writeHead(200, { ...PAGE_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
     const write = (event, data) => res.write(`event: ${event}\ndata: ${JSON.stringify(data)}\n\n`);
     const unsubscribe = watch.subscribe((change) => {
       indexes.warm([...change.added, ...change.updated]);
@@ -80,7 +64,7 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
     const name = fileName(encoded);
     const { path, info } = await resolveEventFile(realFolder, name);
     const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
-    const headers = { ...COMMON_HEADERS, 'Last-Modified': modified.toUTCString(), ETag: entityTag(info), 'Accept-Ranges': 'bytes' };
+    const headers = { ...EVENT_FILE_HEADERS, 'Last-Modified': modified.toUTCString(), ETag: entityTag(info), 'Accept-Ranges': 'bytes' };
     const range = rangeAnswer(req.headers, headers.ETag, info.size);
     if (range.status === 412) return send(res, 412, 'the file has changed\n', undefined, head);
     if (range.status === 416) {
@@ -109,7 +93,9 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
         res.setHeader('Allow', 'GET, HEAD');
         return send(res, 405, 'read-only: GET and HEAD only\n');
       }
-      if (!hostAllowed(req.headers.host, loopbackOnly)) return send(res, 403, 'unexpected Host\n', undefined, head);
+      const access = checkAccess(req, { token: beyondLoopback() ? token : null, port: server.address().port });
+      if (!access.allowed) return send(res, access.status, `${access.message}\n`, undefined, head);
+      if (access.setCookie) res.setHeader('Set-Cookie', access.setCookie);
       // Only origin-form targets ("/path?query") are ours to answer.
       if (!req.url.startsWith('/')) throw new Refusal(403, 'not a path');
       const path = req.url.split('?')[0];
@@ -125,5 +111,15 @@ export async function createViewServer({ folder, pageDir, loopbackOnly = true, p
       res.destroy();
     }
   });
+  const token = newToken();
+  const beyondLoopback = () => !isLoopbackAddress(server.address().address);
+  server.token = token;
+  server.beyondLoopback = beyondLoopback;
+  // The address to give people: the host it is reached at, the port, and
+  // the token when one is needed.
+  server.pageAddress = (host) => {
+    const shown = host.includes(':') ? `[${host}]` : host;
+    return `http://${shown}:${server.address().port}/${beyondLoopback() ? `?token=${token}` : ''}`;
+  };
   return server;
 }

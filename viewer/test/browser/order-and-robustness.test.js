@@ -106,6 +106,15 @@ test('a click on a form shows the event from it', async () => {
   assert.match(await text(page, '#type-tree'), /TKUHelicalTrackTest/);
 });
 
+test('when the file shown goes, the event is shown from another form that holds it', async () => {
+  await jump(page, '1862 1 3');
+  await shown(page, 'DROVEvent_1862_1_3.heprep');
+  unlinkSync(join(folder, 'DROVEvent_1862_1_3.heprep'));
+  assert.equal((await shown(page, 'DROVEvents_1862.heprep.zip#DROVEvent_1862_1_3.heprep', 10000)).state, 'ok');
+  assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 1 · Event 3');
+  assert.equal(await text(page, '#event-list .row.current .forms'), 'zipphoenix');
+});
+
 test('files that broke the display once: each shows what it can, and says what it left out', async () => {
   for (const [id, name, , state, expected] of ROBUSTNESS) {
     await jump(page, id);

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { hostname } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { gunzipSync } from 'node:zlib';
@@ -76,6 +77,35 @@ describe('serving', () => {
       assert.equal(listing.length, 2);
     } finally {
       await server.stop();
+    }
+  });
+
+  test('beyond loopback: an address with a token, and a warning of what it gives', async () => {
+    const server = await serve(['--host', '0.0.0.0', folder]);
+    try {
+      const port = new URL(server.url).port;
+      assert.match(server.address, new RegExp(`^http://${hostname()}:${port}/\\?token=[\\w-]{32}$`));
+      await new Promise((r) => setTimeout(r, 200));
+      assert.match(server.output(), /warning: listening on 0\.0\.0\.0, beyond this machine: anyone who has the address above, token and all, can read every event file in /);
+      const local = `http://127.0.0.1:${port}/api/files`;
+      assert.equal((await fetch(local)).status, 403);
+      assert.equal((await (await fetch(`${local}?token=${server.token}`)).json()).length, 2);
+    } finally {
+      await server.stop();
+    }
+  });
+
+  test('on loopback: no token and no warning', async () => {
+    for (const host of ['127.0.0.1', 'localhost']) {
+      const server = await serve(['--host', host, folder]);
+      try {
+        assert.equal(server.token, undefined);
+        assert.match(server.address, new RegExp(`^http://${host}:\\d+/$`));
+        await new Promise((r) => setTimeout(r, 200));
+        assert.doesNotMatch(server.output(), /warning/);
+      } finally {
+        await server.stop();
+      }
     }
   });
 

@@ -4,6 +4,8 @@ import { request } from 'node:http';
 import { connect } from 'node:net';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { hostIsLoopback, isLoopbackAddress } from '../../src/server/access.js';
+import { eventFileType } from '../../src/server/content-types.js';
 import { createViewServer } from '../../src/server/server.js';
 import { remove, scratch, zipFiles } from '../support/folders.js';
 import { goldenEvent } from '../support/paths.js';
@@ -27,6 +29,21 @@ before(async () => {
   writeFileSync(join(folder, 'sub', 'x.heprep'), SECRET);
   symlinkSync(join(root, 'secret.heprep'), join(folder, 'link-out.heprep'));
   symlinkSync('DROVEvent_1_1_0.heprep', join(folder, 'link-in.heprep'));
+  // Near misses: each is served the moment one condition of a guard is
+  // dropped. A folder whose path begins like the served one's; links out by
+  // a relative path, through another link, and to the folder itself; names a
+  // request reaches only through a backslash or an escape left after
+  // decoding; a folder with an event file's name.
+  mkdirSync(join(root, 'events-sibling'));
+  writeFileSync(join(root, 'events-sibling', 'x.heprep'), SECRET);
+  symlinkSync(join(root, 'events-sibling', 'x.heprep'), join(folder, 'link-sibling.heprep'));
+  symlinkSync('../secret.heprep', join(folder, 'link-relative-out.heprep'));
+  symlinkSync('link-out.heprep', join(folder, 'link-chain-out.heprep'));
+  symlinkSync('.', join(folder, 'link-folder.heprep'));
+  symlinkSync('nowhere.heprep', join(folder, 'link-dangling.heprep'));
+  writeFileSync(join(folder, 'back\\slash.heprep'), SECRET);
+  writeFileSync(join(folder, '%41.heprep'), SECRET);
+  mkdirSync(join(folder, 'dir.heprep'));
   writeFileSync(join(root, 'secret.json'), `{\n"${SECRET}":{"a":1}\n}\n`);
   symlinkSync(join(root, 'secret.json'), join(folder, 'link-out.json'));
   // Old enough to be listed at once.
@@ -44,6 +61,23 @@ after(() => {
   server.closeAllConnections?.();
   remove(root);
 });
+
+const SECURITY_HEADERS = ['content-security-policy', 'x-content-type-options', 'x-frame-options', 'content-disposition', 'referrer-policy'];
+const securityHeaders = (headers) => Object.fromEntries(SECURITY_HEADERS.filter((h) => headers[h] !== undefined).map((h) => [h, headers[h]]));
+const EVENT_FILE = {
+  'content-security-policy': "sandbox; default-src 'none'; frame-ancestors 'none'",
+  'x-content-type-options': 'nosniff',
+  'x-frame-options': 'DENY',
+  'content-disposition': 'attachment',
+  'referrer-policy': 'no-referrer',
+};
+const PAGE = {
+  'content-security-policy':
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; base-uri 'none'; form-action 'none'; object-src 'none'; frame-ancestors 'none'",
+  'x-content-type-options': 'nosniff',
+  'x-frame-options': 'DENY',
+  'referrer-policy': 'no-referrer',
+};
 
 // A request with the path sent exactly as given (no normalisation).
 function get(path, { method = 'GET', headers = {}, to = port } = {}) {
@@ -70,56 +104,131 @@ function raw(text) {
 
 describe('no byte from outside the folder, whatever the request', () => {
   const absolute = encodeURIComponent(join(root, 'secret.heprep'));
+  const sibling = encodeURIComponent(join(root, 'events-sibling', 'x.heprep'));
+  // [request path, status]: 403 for what is refused as a name or as a path
+  // outside the folder, 404 for what is not there or not an event file.
   const cases = [
-    '/files/../secret.heprep',
-    '/files/..%2fsecret.heprep',
-    '/files/..%2Fsecret.heprep',
-    '/files/%2e%2e%2fsecret.heprep',
-    '/files/%2e%2e/secret.heprep',
-    '/files/%252e%252e%252fsecret.heprep',
-    '/files/..%5csecret.heprep',
-    '/files/..\\secret.heprep',
-    '/files/%00secret.heprep',
-    '/files/DROVEvent_1_1_0.heprep%00.heprep',
-    '/files//etc/passwd',
-    '/files/%2Fetc%2Fpasswd',
-    `/files/${absolute}`,
-    '/files/link-out.heprep',
-    '/files/.hidden.heprep',
-    '/files/sub%2fx.heprep',
-    '/files/sub/x.heprep',
-    '/files/notes.txt',
-    '/files/missing.heprep',
-    '/files/%zz.heprep',
-    '/../secret.heprep',
-    '/%2e%2e/secret.heprep',
-    '/viewer.js/../../secret.heprep',
-    '/index.html%00',
-    '/api/files/../../secret.heprep',
-    '/api/index/..%2fsecret.json',
-    '/api/index/%2e%2e%2fsecret.json',
-    '/api/index/link-out.json',
-    '/api/index/../secret.json',
-    '/api/index/.hidden.heprep',
+    ['/files/../secret.heprep', 403],
+    ['/files/..%2fsecret.heprep', 403],
+    ['/files/..%2Fsecret.heprep', 403],
+    ['/files/%2e%2e%2fsecret.heprep', 403],
+    ['/files/%2e%2e/secret.heprep', 403],
+    ['/files/%252e%252e%252fsecret.heprep', 403],
+    ['/files/..%5csecret.heprep', 403],
+    ['/files/..\\secret.heprep', 403],
+    ['/files/%00secret.heprep', 403],
+    ['/files/DROVEvent_1_1_0.heprep%00.heprep', 403],
+    ['/files//etc/passwd', 403],
+    ['/files/%2Fetc%2Fpasswd', 403],
+    [`/files/${absolute}`, 403],
+    [`/files/${sibling}`, 403],
+    ['/files/link-out.heprep', 403],
+    ['/files/link-sibling.heprep', 403],
+    ['/files/link-relative-out.heprep', 403],
+    ['/files/link-chain-out.heprep', 403],
+    ['/files/link-folder.heprep', 403],
+    ['/files/link-dangling.heprep', 404],
+    ['/files/.hidden.heprep', 403],
+    ['/files/..', 403],
+    ['/files/', 403],
+    ['/files/back%5cslash.heprep', 403],
+    ['/files/back%5Cslash.heprep', 403],
+    ['/files/%2541.heprep', 403],
+    ['/files/%c0%ae%c0%ae%c0%afsecret.heprep', 403],
+    ['/files/sub%2fx.heprep', 403],
+    ['/files/sub/x.heprep', 403],
+    ['/files/dir.heprep', 404],
+    ['/files/notes.txt', 404],
+    ['/files/missing.heprep', 404],
+    ['/files/%zz.heprep', 403],
+    ['/../secret.heprep', 404],
+    ['/%2e%2e/secret.heprep', 404],
+    ['/viewer.js/../../secret.heprep', 404],
+    ['/index.html%00', 404],
+    ['/api/files/../../secret.heprep', 404],
+    ['/api/index/..%2fsecret.json', 403],
+    ['/api/index/%2e%2e%2fsecret.json', 403],
+    ['/api/index/link-out.json', 403],
+    ['/api/index/../secret.json', 403],
+    ['/api/index/.hidden.heprep', 403],
   ];
-  for (const path of cases) {
+  for (const [path, status] of cases) {
     test(path, async () => {
       const res = await get(path);
-      assert.ok([403, 404].includes(res.status), `status ${res.status}`);
+      assert.equal(res.status, status);
       assert.ok(!res.body.includes(SECRET));
     });
   }
 
-  test('an absolute-form request target', async () => {
-    const reply = await raw(`GET http://127.0.0.1:${port}/files/../secret.heprep HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
-    assert.match(reply, /^HTTP\/1\.1 40[34]/);
-    assert.ok(!reply.includes(SECRET));
+  test('request targets that are not a path', async () => {
+    for (const target of [`http://127.0.0.1:${port}/files/DROVEvent_1_1_0.heprep`, `http://127.0.0.1:${port}/files/../secret.heprep`, '*']) {
+      const reply = await raw(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
+      assert.match(reply, /^HTTP\/1\.1 403/, target);
+      assert.ok(!reply.includes(SECRET));
+    }
+  });
+});
+
+describe('the Host header of a request to loopback', () => {
+  const golden = () => get('/files/DROVEvent_1_1_0.heprep');
+  test('names this machine: localhost or a loopback address, with or without a port', async () => {
+    for (const host of ['127.0.0.1', `127.0.0.1:${port}`, 'localhost', `localhost:${port}`, '[::1]', `[::1]:${port}`, '127.255.255.254', '[::ffff:127.0.0.1]', '[0:0:0:0:0:0:0:1]:80']) {
+      assert.equal(hostIsLoopback(host), true, host);
+    }
+    assert.equal((await get('/files/DROVEvent_1_1_0.heprep', { headers: { Host: `localhost:${port}` } })).status, 200);
+    assert.equal((await golden()).status, 200);
   });
 
-  test('a name that is not loopback in the Host header (DNS rebinding)', async () => {
-    const res = await get('/files/DROVEvent_1_1_0.heprep', { headers: { Host: 'attacker.example' } });
-    assert.equal(res.status, 403);
-    assert.equal((await get('/', { headers: { Host: `localhost:${port}` } })).status, 200);
+  test('anything that only begins like, contains or resembles one is refused (DNS rebinding)', async () => {
+    const near = [
+      undefined,
+      '',
+      'attacker.example',
+      'localhost.attacker.example',
+      'attacker-localhost',
+      'localhost.',
+      'LOCALHOST',
+      'localhost:80:81',
+      'localhost:',
+      'localhost:123456',
+      '127.0.0.1.attacker.example',
+      '127.attacker.example',
+      '127.1',
+      '0177.0.0.1',
+      '2130706433',
+      '128.0.0.1',
+      '126.255.255.255',
+      '0.0.0.0',
+      ' 127.0.0.1',
+      '::1',
+      '::1:80',
+      '[::1:80]',
+      '[::2]',
+      '[::]',
+      '[::1].attacker.example',
+      '[::1]x',
+      '[::ffff:128.0.0.1]',
+      '[localhost]',
+      '[127.0.0.1]',
+    ];
+    for (const host of near) assert.equal(hostIsLoopback(host), false, JSON.stringify(host));
+    // What the server answers such a request with; Node's client sends no
+    // Host header at all when given an empty one.
+    for (const host of ['attacker.example', 'localhost.attacker.example', '127.0.0.1.attacker.example', '[::1].attacker.example', '::1:80']) {
+      const res = await get('/files/DROVEvent_1_1_0.heprep', { headers: { Host: host } });
+      assert.deepEqual([res.status, res.body], [403, 'unexpected Host\n'], host);
+    }
+    const reply = await raw('GET /files/DROVEvent_1_1_0.heprep HTTP/1.0\r\n\r\n');
+    assert.match(reply, /^HTTP\/1\.1 403/);
+  });
+
+  test('only an IP address (IPv4-mapped ones too) in the loopback ranges is a loopback address', () => {
+    const cases = [
+      ['127.0.0.1', true], ['127.255.255.255', true], ['::1', true], ['::ffff:127.0.0.1', true], ['::ffff:7f00:1', true],
+      ['128.0.0.1', false], ['126.255.255.255', false], ['0.0.0.0', false], ['::', false], ['::2', false],
+      ['::ffff:128.0.0.1', false], ['localhost', false], ['127.0.0.1.attacker.example', false], [undefined, false],
+    ];
+    for (const [address, loopback] of cases) assert.equal(isLoopbackAddress(address), loopback, address);
   });
 });
 
@@ -180,23 +289,37 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
 });
 
 describe('what it serves', () => {
-  test('event files, byte for byte, with their content type', async () => {
+  test('event files, byte for byte, in a form no browser shows as a document', async () => {
     for (const name of ['DROVEvent_1_1_0.heprep', 'link-in.heprep']) {
       const res = await get(`/files/${name}`);
       assert.equal(res.status, 200);
-      assert.equal(res.headers['content-type'], 'application/xml');
-      assert.equal(res.headers['x-content-type-options'], 'nosniff');
       assert.equal(res.body, golden.toString('latin1'));
+      assert.deepEqual(securityHeaders(res.headers), EVENT_FILE);
     }
+    const again = await get('/files/DROVEvent_1_1_0.heprep', { headers: { 'If-None-Match': (await get('/files/DROVEvent_1_1_0.heprep')).headers.etag } });
+    assert.deepEqual([again.status, securityHeaders(again.headers)], [304, EVENT_FILE]);
   });
 
-  test('the page', async () => {
+  test('each event format goes out as a type browsers save, not render', () => {
+    const cases = [
+      ['a.heprep', 'application/octet-stream'],
+      ['a.HepRep', 'application/octet-stream'],
+      ['a.heprep.gz', 'application/gzip'],
+      ['a.heprep.zip', 'application/zip'],
+      ['a.json', 'application/octet-stream'],
+    ];
+    for (const [name, type] of cases) assert.equal(eventFileType(name), type, name);
+  });
+
+  test('the page, under its policy: scripts and styles of its own origin only, no framing', async () => {
     const cases = [['/', 'text/html; charset=utf-8', 'page'], ['/viewer.js', 'text/javascript; charset=utf-8', 'console'], ['/viewer.css', 'text/css; charset=utf-8', 'body']];
     for (const [path, type, text] of cases) {
       const res = await get(path);
       assert.deepEqual([res.status, res.headers['content-type']], [200, type], path);
       assert.ok(res.body.includes(text));
+      assert.deepEqual(securityHeaders(res.headers), PAGE, path);
     }
+    for (const path of ['/api/files', '/files/missing.heprep', '/nowhere']) assert.deepEqual(securityHeaders((await get(path)).headers), PAGE, path);
   });
 
   test('the listing holds the event files of the folder and nothing else', async () => {

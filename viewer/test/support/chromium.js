@@ -16,9 +16,10 @@ export function findChromium(env = process.env) {
 }
 
 // A browser with one page of the given size, whose system asks for the given
-// colour scheme. The page's console errors and uncaught exceptions are
-// collected in `errors`.
-export async function openBrowser({ width = 1400, height = 860, scheme = 'dark' } = {}) {
+// colour scheme. The page's console errors, uncaught exceptions and breaches
+// of its Content-Security-Policy are collected in `errors`. args: more
+// Chromium switches.
+export async function openBrowser({ width = 1400, height = 860, scheme = 'dark', args: more = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'ev-view-chromium-'));
   const args = [
     '--enable-unsafe-swiftshader',
@@ -27,6 +28,7 @@ export async function openBrowser({ width = 1400, height = 860, scheme = 'dark' 
     '--disable-component-update',
     '--disable-sync',
     `--window-size=${width},${height}`,
+    ...more,
   ];
   // Chromium refuses to start as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -39,6 +41,10 @@ export async function openBrowser({ width = 1400, height = 860, scheme = 'dark' 
     if (m.type() === 'error') errors.push(`console: ${m.text()}`);
   });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
+  // Chromium logs most breaches as console errors; the event names them all.
+  await page.evaluateOnNewDocument(() =>
+    document.addEventListener('securitypolicyviolation', (e) => console.error(`policy violated: ${e.effectiveDirective} ${e.blockedURI}`)),
+  );
   return {
     browser,
     page,

@@ -19,7 +19,8 @@ export function run(args, env = process.env) {
 }
 
 // Starts `ev-view ARGS` and resolves once it prints its address:
-// { url, output (text so far), stop() }.
+// { url (the page's, without a token), address (as printed, token and all),
+// token (or undefined), output (text so far), stop() }.
 export function serve(args, env = process.env) {
   return new Promise((resolve, reject) => {
     const child = spawn(evView, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -30,11 +31,13 @@ export function serve(args, env = process.env) {
     }, 15000);
     const take = (chunk) => {
       output += chunk;
-      const m = /(http:\/\/\S+\/)/.exec(output);
+      const m = /(http:\/\/\S+?\/)(?:\?token=([\w-]+))?(?=\s)/.exec(output);
       if (m) {
         clearTimeout(timer);
         resolve({
           url: m[1],
+          address: m[0],
+          token: m[2],
           output: () => output,
           stop: () =>
             new Promise((done) => {
