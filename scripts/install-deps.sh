@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libjsoncpp-dev
+  libjsoncpp-dev libsimdjson-dev
   zlib1g-dev libzip-dev unzip
   libxml2-dev
   python3 python3-dev
