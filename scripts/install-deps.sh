@@ -12,7 +12,7 @@ packages=(
   libxml2-utils
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
-  help2man dpkg-dev
+  help2man dpkg-dev file
   lintian debootstrap debian-archive-keyring
 )
 
