@@ -1,12 +1,14 @@
 """What a batch farm does to a run: it kills it, fills its disk, gives it more workers than it can use.
 Nothing is left behind, what was finished is kept, and the run says what happened in a line or two."""
 
+import glob
 import gzip
 import json
 import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
@@ -70,6 +72,35 @@ class StaleFolderTest(ParallelTest):
                     stdout, stderr = shard.communicate("", timeout=120)
                 self.assertEqual((shard.returncode, REMOVED.findall(stderr)), (0, []), stderr)
         self.assertEqual(hidden(self.path("shared")), [])
+
+
+class PublishedAsFinishedTest(ParallelTest):
+
+    def test_finished_spills_wait_hidden_for_a_slower_one_a_spill_or_two_at_most(self):
+        # A long first spill, then many short ones: these finish first and are published after it, in
+        # input order; meanwhile no more are handed out than the workers hold, with two besides.
+        def spill(number, events):
+            return json.dumps({"daq_event_type": "physics_event", "run_number": 7, "spill_number": number,
+                               "recon_events": [{}] * events}) + "\n"
+        spills = self.write("spills.jsonl", spill(1, 1500) + "".join(spill(n, 2) for n in range(2, 40)))
+        jobs = 4
+        holds = 2 * jobs  # each worker: the spill it exports and one waiting
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", str(jobs), "--dest", "out", spills], cwd=self.dir,
+                                   env=clean_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        staged = []
+        with reaped(process):
+            first = os.path.join(self.path("out"), ".ev-export-*", "spill-0")
+            wait_until(lambda: len(glob.glob(os.path.join(first, "*"))) >= 20)
+            while not os.path.exists(os.path.join(self.path("out"), "DROVEvent_7_1_0.heprep")):
+                staged.append(len(glob.glob(os.path.join(self.path("out"), ".ev-export-*", "spill-*"))))
+                if process.poll() is not None:
+                    break
+                time.sleep(0.01)
+            stdout, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assertEqual(counts(stdout), (39, 0, 39, 0, 1500 + 2 * 38))
+        self.assertTrue(staged, "the first spill was published before it was watched")
+        self.assertLessEqual(max(staged), holds + 2, staged)
 
 
 class BoundedWorkersTest(ParallelTest):

@@ -310,7 +310,7 @@ class FormsOverShardsTest(ParallelTest, FormsTestCase):
 
 class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
 
-    def test_a_worker_that_dies_fails_every_spill_it_held(self):
+    def test_a_worker_that_dies_fails_only_the_spill_it_was_exporting(self):
         # Many events a spill, each small: a spill takes long to export and its line little to read.
         spill_lines = [json.dumps({"daq_event_type": "physics_event", "run_number": RUN, "spill_number": n,
                                    "recon_events": [{}] * 1000}) + "\n" for n in (1, 2, 3, 4)]
@@ -329,12 +329,12 @@ class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
         self.assertEqual(process.returncode, 1)
         lost = re.findall(r"^<stdin>:(\d+): the worker exporting it was killed by signal 9 .*; "
                           r"the files of this spill are not kept$", stderr, re.M)
-        self.assertEqual(lost, ["1", "2", "3"], stderr)
-        # A new worker exports the last spill, and only its events are in any form.
-        self.assertEqual(counts(stdout), (4, 3, 1, 0, 1000))
+        self.assertEqual(lost, ["1"], stderr)
+        # The two it held but had not started go to the worker that replaces it, with the last spill.
+        self.assertEqual(counts(stdout), (4, 1, 3, 0, 3000))
         names = self.assert_forms_hold_the_plain_files(dest, dest, RUN, "heprep,phoenix")
-        self.assertEqual(names, ["DROVEvent_%d_4_%d.heprep" % (RUN, e) for e in range(1000)])
-        self.assertEqual(len(listing(dest)), 1001)
+        self.assertEqual(names, ["DROVEvent_%d_%d_%d.heprep" % (RUN, s, e) for s in (2, 3, 4) for e in range(1000)])
+        self.assertEqual(len(listing(dest)), 3001)
 
 
 class FormsInterruptTest(ParallelTest, FormsTestCase):

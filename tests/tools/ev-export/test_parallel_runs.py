@@ -149,7 +149,7 @@ class JobsTest(ParallelTest):
                                                       "24 events written to out/\n")
         self.assert_complete(self.path("out"))
 
-    def test_a_worker_that_dies_fails_its_spill_and_is_replaced(self):
+    def test_idle_workers_that_die_are_replaced_and_lose_nothing(self):
         with open(self.generated("spills.jsonl", 6, 2)) as f:
             spill_lines = f.read().splitlines(keepends=True)
         process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--dest", "out", "-"], cwd=self.dir,
@@ -165,12 +165,9 @@ class JobsTest(ParallelTest):
                 os.kill(worker, signal.SIGKILL)
             wait_until(lambda: all(process_state(w) == "Z" for w in workers))
             stdout, stderr = process.communicate("".join(spill_lines[2:]), timeout=60)
-        self.assertEqual(process.returncode, 1)
-        # Each dead worker is found by the next spill it was to take, which fails; its replacement goes on.
-        lost = re.findall(r"^<stdin>:(\d+): the worker that was to export it was killed by signal 9 .*; "
-                          r"the files of this spill are not kept$", stderr, re.M)
-        self.assertEqual(lost, ["3", "5"], stderr)
-        self.assertEqual(counts(stdout), (8, 2, 4, 2, 8))
+        # They had no spill in hand: the spills given to them go to the workers that replace them.
+        self.assertEqual((process.returncode, stderr), (0, ""))
+        self.assertEqual(counts(stdout), (8, 0, 6, 2, 12))
         self.assert_complete(self.path("out"))
 
 

@@ -20,6 +20,7 @@ class InProcessRunner : public SpillRunner {
 
   bool CanTake() const override { return !_outcome; }
   void Take(long sequence, const std::string& text) override { _outcome = _exporter.Export(sequence, text); }
+  long Holds() const override { return 1; }
   bool Next(SpillOutcome& outcome, bool /*interruptible*/, int /*input*/) override {
     if (!_outcome) return false;
     outcome = std::move(*_outcome);

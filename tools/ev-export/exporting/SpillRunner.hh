@@ -22,6 +22,8 @@ class SpillRunner {
   // input (-1: none watched) or, if interruptible, when the run is
   // interrupted while it waits.
   virtual bool Next(SpillOutcome& outcome, bool interruptible, int input) = 0;
+  // The most spills it holds at once.
+  virtual long Holds() const = 0;
 };
 
 }  // namespace EvExport

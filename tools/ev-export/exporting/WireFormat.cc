@@ -1,5 +1,8 @@
 #include "WireFormat.hh"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "ReadAll.hh"
@@ -37,6 +40,27 @@ bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes) {
   const std::uint64_t size = bytes.size();
   return FileIO::WriteAll(socket, reinterpret_cast<const char*>(&size), sizeof size) &&
          FileIO::WriteAll(socket, bytes.data(), bytes.size());
+}
+
+std::string Framed(const std::string& bytes) {
+  const std::uint64_t size = bytes.size();
+  std::string frame(reinterpret_cast<const char*>(&size), sizeof size);
+  return frame += bytes;
+}
+
+bool SendWithoutWaiting(const FileIO::FileDescriptor& socket, const std::string& frames, std::size_t& sent) {
+  while (sent < frames.size()) {
+    // MSG_NOSIGNAL: a gone peer is EPIPE, not a SIGPIPE that would end the command.
+    const ssize_t wrote = send(socket.get(), frames.data() + sent, frames.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (wrote > 0) {
+      sent += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  return true;
 }
 
 bool ReceiveFrame(const FileIO::FileDescriptor& socket, std::string& bytes) {

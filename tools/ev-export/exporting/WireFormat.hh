@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,11 @@ class WireReader {
 
 // False when the other end has closed the socket.
 bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes);
+// The frame of bytes, as SendFrame writes it.
+std::string Framed(const std::string& bytes);
+// Writes what the socket takes now of frames from sent on, without waiting,
+// and moves sent past it. False when the other end has closed the socket.
+bool SendWithoutWaiting(const FileIO::FileDescriptor& socket, const std::string& frames, std::size_t& sent);
 // False at the end of the stream, or when it ends within a frame.
 bool ReceiveFrame(const FileIO::FileDescriptor& socket, std::string& bytes);
 

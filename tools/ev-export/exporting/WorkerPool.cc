@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -44,8 +45,19 @@ bool DecodeTask(const std::string& bytes, long& sequence, std::string& text) {
   return true;
 }
 
+// What a worker's frame tells: the first number of every frame it sends.
+enum Told : std::int64_t { kStarted = 0, kExported = 1, kOutcome = 2 };
+
+std::string EncodeStage(Told told, long sequence) {
+  WireWriter out;
+  out.Int(told);
+  out.Int(sequence);
+  return out.bytes();
+}
+
 std::string EncodeOutcome(const SpillOutcome& o) {
   WireWriter out;
+  out.Int(kOutcome);
   for (std::int64_t value : {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted),
                              std::int64_t(o.announced), std::int64_t(o.failed), std::int64_t(o.error.line),
                              std::int64_t(o.error.column), std::int64_t(o.output.size()),
@@ -67,9 +79,9 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   return out.bytes();
 }
 
-bool DecodeOutcome(const std::string& bytes, SpillOutcome& o) {
+// Reads an outcome from in, past the frame's first number.
+bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
-  WireReader in(bytes);
   std::int64_t v[10] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
@@ -116,8 +128,8 @@ WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards
     : _options(std::move(options)),
       _datacards(std::move(datacards)),
       _folder(folder),
-      // With forms: one spill whose forms are made, one exported, one waiting.
-      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 1),
+      // One waiting, one exported and, with forms, one whose forms are made.
+      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 2),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
@@ -136,70 +148,113 @@ WorkerPool::~WorkerPool() {
   for (auto& worker : _workers) Stop(worker);
 }
 
+std::size_t WorkerPool::Worker::Waiting() const {
+  return static_cast<std::size_t>(std::count_if(inHand.begin(), inHand.end(),
+                                                [](const Held& held) { return held.stage == Held::Stage::waiting; }));
+}
+
 bool WorkerPool::CanTake() const {
   return std::any_of(_workers.begin(), _workers.end(), [this](const Worker& w) { return w.inHand.size() < _capacity; });
 }
 
-void WorkerPool::Take(long sequence, const std::string& text) {
-  // The worker with the fewest spills in hand: an idle one while there is one.
-  auto chosen = std::min_element(_workers.begin(), _workers.end(), [](const Worker& a, const Worker& b) {
-    return a.inHand.size() < b.inHand.size();
-  });
-  if (chosen == _workers.end() || chosen->inHand.size() >= _capacity) {
-    _ready.push_back(Lost(sequence, "no worker was free to export it"));
+void WorkerPool::Take(long sequence, const std::string& text) { Place(Held{sequence, text}); }
+
+void WorkerPool::Place(Held held) {
+  // The readiest: the fewest spills waiting, then the fewest in hand; an empty slot counts as idle.
+  Worker* chosen = nullptr;
+  for (auto& worker : _workers) {
+    if (worker.inHand.size() >= _capacity) continue;
+    if (!chosen || std::make_pair(worker.Waiting(), worker.inHand.size()) <
+                       std::make_pair(chosen->Waiting(), chosen->inHand.size())) {
+      chosen = &worker;
+    }
+  }
+  if (!chosen) {
+    _ready.push_back(Lost(held.sequence, "no worker was free to export it"));
     return;
   }
   if (chosen->pid < 0) {
     try {
       Start(*chosen);
     } catch (const std::system_error& e) {
-      _ready.push_back(Lost(sequence, std::string("no worker could be started to export it: ") + e.what()));
+      _ready.push_back(Lost(held.sequence, std::string("no worker could be started to export it: ") + e.what()));
       return;
     }
   }
-  if (!SendFrame(chosen->channel, EncodeTask(sequence, text))) {
-    const std::string ended = Lose(*chosen);
-    _ready.push_back(Lost(sequence, "the worker that was to export it " + ended));
-    return;
+  chosen->unsent += Framed(EncodeTask(held.sequence, held.text));
+  chosen->inHand.push_back(std::move(held));
+  // What the socket does not take now is written as it takes it, while Next waits.
+  if (!Flush(*chosen)) Lose(*chosen);
+}
+
+bool WorkerPool::Flush(Worker& worker) {
+  const bool alive = SendWithoutWaiting(worker.channel, worker.unsent, worker.sent);
+  if (worker.sent == worker.unsent.size()) {
+    worker.unsent.clear();
+    worker.sent = 0;
   }
-  chosen->inHand.push_back(sequence);
+  return alive;
 }
 
 bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
-  if (!_ready.empty()) {
-    outcome = std::move(_ready.front());
-    _ready.pop_front();
-    return true;
-  }
-  std::vector<pollfd> waits;
-  std::vector<Worker*> waiting;
-  for (auto& worker : _workers) {
-    if (worker.inHand.empty()) continue;
-    waits.push_back({worker.channel.get(), POLLIN, 0});
-    waiting.push_back(&worker);
-  }
-  if (waits.empty()) return false;
-  if (input >= 0) waits.push_back({input, POLLIN, 0});
-  while (poll(waits.data(), waits.size(), -1) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
-    if (interruptible && Interruption::Requested()) return false;
-  }
-  for (size_t i = 0; i < waiting.size(); ++i) {
-    if (waits[i].revents == 0) continue;
-    Worker& worker = *waiting[i];
-    // A worker answers for its spills in the order it was given them.
-    const long expected = worker.inHand.front();
-    std::string bytes;
-    if (ReceiveFrame(worker.channel, bytes) && DecodeOutcome(bytes, outcome) && outcome.sequence == expected) {
-      worker.inHand.pop_front();
+  for (;;) {
+    if (!_ready.empty()) {
+      outcome = std::move(_ready.front());
+      _ready.pop_front();
       return true;
     }
-    Lose(worker);
-    outcome = std::move(_ready.front());
-    _ready.pop_front();
-    return true;
+    std::vector<pollfd> waits;
+    std::vector<Worker*> waiting;
+    for (auto& worker : _workers) {
+      if (worker.inHand.empty()) continue;
+      const short events = static_cast<short>(POLLIN | (worker.unsent.empty() ? 0 : POLLOUT));
+      waits.push_back({worker.channel.get(), events, 0});
+      waiting.push_back(&worker);
+    }
+    if (waits.empty()) return false;
+    if (input >= 0) waits.push_back({input, POLLIN, 0});
+    while (poll(waits.data(), waits.size(), -1) < 0) {
+      if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
+      if (interruptible && Interruption::Requested()) return false;
+    }
+    bool answered = false;
+    for (size_t i = 0; i < waiting.size() && !answered; ++i) {
+      Worker& worker = *waiting[i];
+      const short events = waits[i].revents;
+      if (events == 0) continue;
+      if ((events & POLLOUT) && !Flush(worker)) {
+        Lose(worker);
+        continue;
+      }
+      if (events & (POLLIN | POLLHUP | POLLERR)) answered = Receive(worker, outcome);
+    }
+    if (answered) return true;
+    if (_ready.empty() && input >= 0 && waits.back().revents != 0) return false;  // the input came first
   }
-  return false;  // the input came first
+}
+
+bool WorkerPool::Receive(Worker& worker, SpillOutcome& outcome) {
+  std::string bytes;
+  std::int64_t told = -1;
+  WireReader in(bytes);
+  if (ReceiveFrame(worker.channel, bytes) && in.Int(told) && !worker.inHand.empty()) {
+    if (told == kOutcome) {
+      // A worker answers for its spills in the order it was given them.
+      if (DecodeOutcome(in, outcome) && outcome.sequence == worker.inHand.front().sequence) {
+        worker.inHand.pop_front();
+        return true;
+      }
+    } else if (std::int64_t sequence = 0; (told == kStarted || told == kExported) && in.Int(sequence)) {
+      const auto held = std::find_if(worker.inHand.begin(), worker.inHand.end(),
+                                     [sequence](const Held& h) { return h.sequence == sequence; });
+      if (held != worker.inHand.end()) {
+        held->stage = told == kStarted ? Held::Stage::exporting : Held::Stage::exported;
+        return false;
+      }
+    }
+  }
+  Lose(worker);
+  return false;
 }
 
 int WorkerPool::AvailableCores() {
@@ -226,7 +281,9 @@ void WorkerPool::Start(Worker& worker) {
     Serve(theirs, exporter);
   }
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "cannot start a process");
-  worker = Worker{pid, std::move(ours), {}};
+  worker = Worker{};
+  worker.pid = pid;
+  worker.channel = std::move(ours);
 }
 
 std::string WorkerPool::Stop(Worker& worker) {
@@ -240,9 +297,20 @@ std::string WorkerPool::Stop(Worker& worker) {
 }
 
 std::string WorkerPool::Lose(Worker& worker) {
-  const std::deque<long> inHand = worker.inHand;
+  std::deque<Held> inHand = std::move(worker.inHand);
   const std::string ended = Stop(worker);
-  for (long lost : inHand) _ready.push_back(Lost(lost, "the worker exporting it " + ended));
+  for (Held& held : inHand) {
+    if (held.stage == Held::Stage::exporting || held.handedOver) {
+      _ready.push_back(Lost(held.sequence, "the worker exporting it " + ended));
+      continue;
+    }
+    // Not started, or exported whole: another worker exports it anew, from nothing.
+    RunFolder::Remove(_folder.SpillFolder(held.sequence));
+    RunFolder::Remove(_folder.FormsFolder(held.sequence));
+    held.stage = Held::Stage::waiting;
+    held.handedOver = true;
+    Place(std::move(held));
+  }
   return ended;
 }
 
@@ -259,17 +327,23 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
       SpillFormMaker maker(_options.forms);
-      const auto send = [&channel](const SpillOutcome& outcome) {
-        return SendFrame(channel, EncodeOutcome(outcome));
+      // Frames go out whole from both threads: one at a time.
+      std::mutex sending;
+      const auto sendFrame = [&](const std::string& frame) {
+        const std::lock_guard<std::mutex> lock(sending);
+        return SendFrame(channel, frame);
       };
+      const auto send = [&](const SpillOutcome& outcome) { return sendFrame(EncodeOutcome(outcome)); };
       // With other forms, they are made of each spill while the next one is exported.
       std::optional<FormStage> stage;
       if (maker.MakesAnything()) stage.emplace(maker, _folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
+        if (!sendFrame(EncodeStage(kStarted, sequence))) break;
         std::unique_ptr<VANT::Data> record;
         SpillOutcome outcome = spills.Export(sequence, text, stage ? &record : nullptr);
+        if (stage && !sendFrame(EncodeStage(kExported, sequence))) break;
         if (stage) maker.Prepare();
         std::cout.flush();  // a partial line the taps still hold
         std::cerr.flush();

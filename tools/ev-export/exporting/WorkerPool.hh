@@ -18,9 +18,18 @@ namespace EvExport {
 // What a worker's export writes is held back and comes with the outcome, so
 // that the job passes it on whole and in input order. With other forms than
 // the plain files, a worker makes them on a second thread (FormStage) while it
-// exports the next spill, and holds a third spill besides, so that it never
-// waits while the command writes an archive. A worker that dies fails the
-// spills it had, whose files may be partial, and is replaced.
+// exports the next spill.
+//
+// Spills go to the worker that is readiest (the fewest waiting in its queue,
+// then the fewest in hand), and a worker holds one spill waiting besides what
+// it works on, so that it never waits for the command; the command never
+// waits on one worker's socket either: what a worker has not yet read is kept
+// and written as its socket takes it, while the others are served. A worker
+// says when it starts to export a spill and when it has exported it. One that
+// dies fails the spill it was exporting, whose files may be partial; the
+// spills it had not started, or had exported and was making the forms of,
+// are handed to another worker (once: a spill that outlives a second worker
+// fails) and the slot gets a new worker.
 class WorkerPool : public SpillRunner {
  public:
   // Each worker exports with the run's options and datacards into folder (not
@@ -34,15 +43,28 @@ class WorkerPool : public SpillRunner {
   bool CanTake() const override;
   void Take(long sequence, const std::string& text) override;
   bool Next(SpillOutcome& outcome, bool interruptible, int input) override;
+  long Holds() const override { return static_cast<long>(_capacity * _workers.size()); }
 
   // The cores this process may run on, at least 1.
   static int AvailableCores();
 
  private:
+  // A spill given to a worker and not yet answered for.
+  struct Held {
+    enum class Stage { waiting, exporting, exported };
+    long sequence = 0;
+    std::string text;             // kept until answered for: another worker may have to take it over
+    Stage stage = Stage::waiting;  // as the worker last said
+    bool handedOver = false;       // given to a second worker, after the first died
+  };
   struct Worker {
     pid_t pid = -1;                  // -1: none running in this slot
     FileIO::FileDescriptor channel;  // the socket the worker takes its spills from and answers on
-    std::deque<long> inHand;         // sequences of the spills it was given and has not answered for, in order
+    std::deque<Held> inHand;         // the spills it was given and has not answered for, in order
+    std::string unsent;              // frames of spills it was given, not yet all taken by its socket
+    std::size_t sent = 0;            // bytes of unsent the socket has taken
+
+    std::size_t Waiting() const;     // spills it has not started
   };
 
   // Starts a worker in the slot. Throws std::system_error saying why it cannot.
@@ -50,8 +72,15 @@ class WorkerPool : public SpillRunner {
   // Closes the slot's socket and waits for its worker; says how it ended. What
   // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
-  // Stops the slot's worker and fails every spill it had in hand; says how it ended.
+  // Stops the slot's worker, fails the spill it was exporting and hands the
+  // others it had to another; says how it ended.
   std::string Lose(Worker& worker);
+  // Gives the spill to the readiest worker with room, starting one in an empty slot if need be.
+  void Place(Held held);
+  // Writes what the worker's socket takes of its unsent frames; false when the worker is gone.
+  bool Flush(Worker& worker);
+  // Takes in one frame of the worker: true with outcome set when it answered for a spill.
+  bool Receive(Worker& worker, SpillOutcome& outcome);
   [[noreturn]] void Serve(const FileIO::FileDescriptor& channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 

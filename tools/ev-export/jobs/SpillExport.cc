@@ -48,8 +48,10 @@ int SpillExport::Run(RunSummary& summary) {
   }
   OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms);
   OutcomeReport report(*folder, publisher, summary, _environment.dest());
-  // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
-  const long window = 16L * jobs;
+  // Spills handed over and not yet published: those in hand and at most two
+  // finished besides, waiting for an earlier, slower one. So a finished spill
+  // is in the output folder a spill or two later, and a kill loses no more.
+  const long window = runner->Holds() + 2;
 
   try {
     long sequence = 0;
