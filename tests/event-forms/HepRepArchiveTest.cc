@@ -210,6 +210,47 @@ TEST_F(HepRepArchiveTest, InAnOrderTheSameEntriesMakeTheSameBytesWhateverOrderTh
   EXPECT_TRUE(ReadFile(sharded) == ReadFile(plain)) << "the archives differ";
 }
 
+TEST_F(HepRepArchiveTest, BackgroundCommitsWriteWhatCommitsInTheCallersThreadWrite) {
+  const TemporaryFolder folder;
+  const std::size_t total = 5 * HepRepArchive::kMinimumBatch;
+  const auto name = [](std::size_t i) { return "DROVEvent_1_1_" + std::to_string(i) + ".heprep"; };
+  const std::vector<std::string> all = Copies();
+  std::vector<std::string> added, reported;
+  {
+    HepRepArchive inThread(folder / "here.heprep.zip", ByNumbers);
+    HepRepArchive background(folder / "there.heprep.zip", ByNumbers, HepRepArchive::Commits::inBackground);
+    for (std::size_t i = 0; i < total; ++i) {
+      added.push_back(name(i));
+      inThread.Add(name(i), all[i % all.size()]);
+      for (std::string& written : background.Add(name(i), all[i % all.size()])) reported.push_back(written);
+      EXPECT_EQ(background.Waiting() + reported.size(), i + 1) << "an entry is waiting or reported, never both";
+    }
+    inThread.Commit();
+    for (std::string& written : background.Commit()) reported.push_back(written);
+    EXPECT_EQ(background.Waiting(), 0u);
+    EXPECT_EQ(background.Committed(), total);
+  }
+  EXPECT_EQ(reported, added) << "every name reported once, in the order added";
+  EXPECT_TRUE(ReadFile(folder / "there.heprep.zip") == ReadFile(folder / "here.heprep.zip"));
+
+  // A copy gone before its background commit reads it: the commit fails, and
+  // with it every entry waiting; the archive stays as last committed.
+  const std::string path = folder / "failing.heprep.zip";
+  HepRepArchive archive(path, ByNumbers, HepRepArchive::Commits::inBackground);
+  archive.Add(name(0), all[0]);
+  archive.Commit();
+  WriteGzipCopy((*events)[0].path, folder / "soon.heprep.gz");
+  archive.Add(name(1), folder / "soon.heprep.gz");
+  std::remove((folder / "soon.heprep.gz").c_str());
+  for (std::size_t i = 2; i <= HepRepArchive::kMinimumBatch + 5; ++i) archive.Add(name(i), all[i % all.size()]);
+  EXPECT_THROW(archive.Commit(), FormError);
+  EXPECT_EQ(archive.Waiting(), 0u);
+  EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{name(0)});
+  archive.Add(name(2), all[2]);
+  EXPECT_EQ(archive.Commit(), std::vector<std::string>{name(2)});
+  EXPECT_EQ(Names(ReadArchive(path)), (std::vector<std::string>{name(0), name(2)}));
+}
+
 // The time and date fields of the archive's first entry, from its local header.
 std::pair<unsigned, unsigned> FirstEntryTime(const std::string& path) {
   const std::string bytes = ReadFile(path);

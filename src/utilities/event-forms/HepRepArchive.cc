@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -92,10 +93,16 @@ constexpr zip_uint32_t kEntryAttributes = 0100644u << 16;
 
 }  // namespace
 
-HepRepArchive::HepRepArchive(std::string path, EntryOrder order) : _path(std::move(path)), _order(std::move(order)) {
+HepRepArchive::HepRepArchive(std::string path, EntryOrder order, Commits commits)
+    : _path(std::move(path)), _order(std::move(order)), _commits(commits) {
   zip_t* archive = Open("cannot open the archive");
   _committed = static_cast<std::size_t>(zip_get_num_entries(archive, 0));
   zip_discard(archive);
+}
+
+HepRepArchive::~HepRepArchive() {
+  // It reads the batch: ended before the batch goes. Its fate was not asked for.
+  if (_commit.valid()) _commit.wait();
 }
 
 zip_t* HepRepArchive::Open(const char* failure) const {
@@ -111,31 +118,63 @@ zip_t* HepRepArchive::Open(const char* failure) const {
   return archive;
 }
 
-std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::string& gzipCopy) {
-  // Read now: a copy that is no gzip file would fail the whole batch at the commit.
-  _waiting.push_back({name, GzipMember::Read(gzipCopy)});
-  if (_waiting.size() < kMinimumBatch || 4 * _waiting.size() < _committed) return {};
-  return Commit();
+namespace {
+
+// The names of a batch of entries, taken out of it.
+template <class Batch>
+std::vector<std::string> NamesOf(Batch& batch) {
+  std::vector<std::string> names;
+  names.reserve(batch.size());
+  for (auto& entry : batch) names.push_back(std::move(entry.name));
+  return names;
 }
 
-std::vector<std::string> HepRepArchive::Commit() {
-  if (_waiting.empty()) return {};
+}  // namespace
+
+std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::string& gzipCopy) {
+  // Read now: a copy that is no gzip file would fail the whole batch at the commit.
+  GzipMember copy = GzipMember::Read(gzipCopy);
+  std::vector<std::string> written = Collect(false);
+  _waiting.push_back({name, std::move(copy)});
+  if (_waiting.size() < kMinimumBatch || 4 * _waiting.size() < _committed) return written;
+  if (_commits == Commits::inThread) return Commit();
+  if (_commit.valid()) return written;  // one at a time: the next when this one has ended
   // What waited goes whatever the commit's fate: after a failure the file keeps the last commit.
-  std::vector<Pending> batch;
-  batch.swap(_waiting);
-  {
-    // Held from reading the archive to renaming the new one over it, so that
-    // no other writer commits in between and has its entries left out.
-    const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
-    Write(batch);
-  }
-  std::vector<std::string> written;
-  written.reserve(batch.size());
-  for (Pending& entry : batch) written.push_back(std::move(entry.name));
+  _inFlight.swap(_waiting);
+  _commit = std::async(std::launch::async, [this] { return Write(_inFlight); });
   return written;
 }
 
-void HepRepArchive::Write(const std::vector<Pending>& batch) {
+std::vector<std::string> HepRepArchive::Collect(bool wait) {
+  if (!_commit.valid()) return {};
+  if (!wait && _commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+  try {
+    _committed = _commit.get();
+  } catch (const FormError&) {
+    _inFlight.clear();
+    _waiting.clear();
+    throw;
+  }
+  std::vector<std::string> names = NamesOf(_inFlight);
+  _inFlight.clear();
+  return names;
+}
+
+std::vector<std::string> HepRepArchive::Commit() {
+  std::vector<std::string> written = Collect(true);
+  if (_waiting.empty()) return written;
+  // What waited goes whatever the commit's fate: after a failure the file keeps the last commit.
+  std::vector<Pending> batch;
+  batch.swap(_waiting);
+  _committed = Write(batch);
+  for (std::string& name : NamesOf(batch)) written.push_back(std::move(name));
+  return written;
+}
+
+std::size_t HepRepArchive::Write(const std::vector<Pending>& batch) const {
+  // Held from reading the archive to renaming the new one over it, so that
+  // no other writer commits in between and has its entries left out.
+  const EventViewer::FolderLock lock(EventViewer::FolderLock::FolderOf(_path));
   // The archive was opened when this writer started; that it cannot be now is a failure to write it.
   zip_t* old = Open("cannot write the archive");
   int code = 0;
@@ -218,7 +257,7 @@ void HepRepArchive::Write(const std::vector<Pending>& batch) {
   }
   if (zip_close(archive) != 0) fail("cannot write the archive " + _path);
   zip_discard(old);
-  _committed = items.size();
+  return items.size();
 }
 
 }  // namespace EventForms

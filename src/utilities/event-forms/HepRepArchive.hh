@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -43,27 +44,36 @@ class HepRepArchive {
   // Whether the entry named first goes before the one named second.
   using EntryOrder = std::function<bool(const std::string& first, const std::string& second)>;
 
+  // How the commits that Add makes run: in the caller's thread, or in one of
+  // their own, one at a time, while the caller goes on adding entries.
+  enum class Commits { inThread, inBackground };
+
   // Opens the archive at path, or starts a new one there; with an order, the
   // commits keep the entries in it (else in the order added). Throws FormError
   // when path holds something that is not a zip archive (which stays as it is).
-  explicit HepRepArchive(std::string path, EntryOrder order = nullptr);
+  explicit HepRepArchive(std::string path, EntryOrder order = nullptr, Commits commits = Commits::inThread);
   HepRepArchive(const HepRepArchive&) = delete;
   HepRepArchive& operator=(const HepRepArchive&) = delete;
-  // Discards the entries not committed: the archive stays as last committed.
-  ~HepRepArchive() = default;
+  // Discards the entries not committed: the archive stays as last committed
+  // (or as a background commit already under way leaves it, once it ends).
+  ~HepRepArchive();
 
   // Queues the entry name holding the data of which gzipCopy, a complete file
   // written by WriteGzipCopy, is the gzip copy. gzipCopy is read at the
   // commit that includes it, so it must stay as it is until then. Commits when
-  // enough is waiting and returns the names that commit wrote (else none).
-  // Throws FormError: a refused entry is not queued; after a failed commit the
-  // archive on disk is the last committed one and the waiting entries are
-  // dropped (their copies may be added again).
+  // enough is waiting and returns the names that commit wrote (else none); in
+  // the background, it starts the commit and returns the names of the one that
+  // ended since the last call. Throws FormError: a refused entry is not
+  // queued; after a failed commit the archive on disk is the last committed
+  // one and the waiting entries, and this one, are dropped (their copies may
+  // be added again).
   std::vector<std::string> Add(const std::string& name, const std::string& gzipCopy);
-  // Commits every waiting entry; returns their names, in the order added.
+  // Commits every waiting entry, after the background commit under way;
+  // returns the names written since the last call, in the order added.
   std::vector<std::string> Commit();
 
-  std::size_t Waiting() const { return _waiting.size(); }
+  // Entries not yet written: queued, or in a background commit under way.
+  std::size_t Waiting() const { return _waiting.size() + _inFlight.size(); }
   std::size_t Committed() const { return _committed; }  // entries of the archive on disk at the last look
 
  private:
@@ -74,13 +84,21 @@ class HepRepArchive {
 
   // Opens the archive as it is on disk; throws FormError "FAILURE PATH: reason".
   zip_t* Open(const char* failure) const;
-  // Adds the entries to the archive as it is on disk and writes it; throws FormError.
-  void Write(const std::vector<Pending>& batch);
+  // Adds the entries to the archive as it is on disk, under the folder's lock,
+  // and writes it; returns the entries it then holds. Throws FormError. Reads
+  // only what does not change after construction: it may run on its own thread.
+  std::size_t Write(const std::vector<Pending>& batch) const;
+  // The names of the background commit, once it has ended (waiting for it, with
+  // wait): none while it runs. Throws its FormError, having dropped the waiting entries.
+  std::vector<std::string> Collect(bool wait);
   // Writes the archive anew from the one on disk and the batch, every entry in _order.
   void Rewrite(const std::vector<Pending>& batch);
 
   std::string _path;
   EntryOrder _order;  // none: the order added
+  const Commits _commits;
+  std::vector<Pending> _inFlight;   // the batch of the background commit under way
+  std::future<std::size_t> _commit;  // valid while it runs: the entries it leaves in the archive
   std::size_t _committed = 0;
   std::vector<Pending> _waiting;  // in the order added; read from disk only at the commit
 };

@@ -74,6 +74,35 @@ class StaleFolderTest(ParallelTest):
         self.assertEqual(hidden(self.path("shared")), [])
 
 
+class WorkerDescriptorsTest(ParallelTest):
+
+    def test_a_worker_holds_none_of_the_commands_descriptors(self):
+        # Else a lock the command holds when it starts a worker (its run folder's, an archive commit's on
+        # another thread) would stay held as long as the worker lives.
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--format", "heprep,heprep.zip",
+                                    "--dest", "out", "-"], cwd=self.dir, env=clean_environment(),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with reaped(process):
+            wait_until(lambda: len(children(process.pid)) == 2)
+            out = os.path.realpath(self.path("out"))
+
+            def targets(pid):
+                found = []
+                for fd in os.listdir("/proc/%d/fd" % pid):
+                    try:
+                        found.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+                    except OSError:
+                        pass
+                return found
+            self.assertTrue(any(t.startswith(out + os.sep) for t in targets(process.pid)), "the command's lock")
+            for worker in children(process.pid):
+                held = targets(worker)
+                self.assertEqual([t for t in held if t.startswith(out)], [], held)
+                self.assertEqual(len([t for t in held if t.startswith("socket:")]), 1, held)
+            process.communicate("", timeout=60)
+        self.assertEqual(process.returncode, 0)
+
+
 class PublishedAsFinishedTest(ParallelTest):
 
     def test_finished_spills_wait_hidden_for_a_slower_one_a_spill_or_two_at_most(self):

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -113,6 +115,24 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
     if (!in.Text(text.form) || !in.Text(text.event) || !in.Text(text.key) || !in.Text(text.text)) return false;
   }
   return true;
+}
+
+// Closes every descriptor a new worker took over from the command but the
+// standard streams and keep: a lock the command held at the fork (an archive
+// commit's, on another thread) would else stay held as long as the worker lives.
+void CloseInheritedDescriptors(int keep) {
+  std::vector<int> inherited;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    int descriptor = -1;
+    const std::string name = it->path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec == std::errc() && descriptor > 2 &&
+        descriptor != keep) {
+      inherited.push_back(descriptor);
+    }
+  }
+  // Closed once the listing is done: its own descriptor is among them.
+  for (int descriptor : inherited) close(descriptor);
 }
 
 std::string HowItEnded(int status) {
@@ -316,7 +336,8 @@ std::string WorkerPool::Lose(Worker& worker) {
 
 void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
   // The other workers' sockets: held open here, they would hide those workers' ends.
-  for (auto& other : _workers) other.channel.reset();
+  for (auto& other : _workers) other.channel.release();
+  CloseInheritedDescriptors(channel.get());
   int status = 0;
   {
     OutputCapture capture;

@@ -16,7 +16,9 @@ void ZipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
 ZipForm::Archive& ZipForm::Of(int run) {
   Archive& archive = _archives[run];
   // In export order whatever order the commits of this run, its shards and re-runs came in.
-  archive.file.Open(_place.destPath + "/" + RunFileName(run, ".heprep.zip"), InExportOrder);
+  // Committed on a thread of its own, so that the command hands out spills meanwhile.
+  archive.file.Open(_place.destPath + "/" + RunFileName(run, ".heprep.zip"), InExportOrder,
+                    EventForms::HepRepArchive::Commits::inBackground);
   return archive;
 }
 
