@@ -48,11 +48,11 @@ bool DecodeTask(const std::string& bytes, long& sequence, std::string& text) {
 }
 
 // What a worker's frame tells: the first number of every frame it sends.
-enum Told : std::int64_t { kStarted = 0, kExported = 1, kOutcome = 2 };
+enum Told : std::int64_t { kStarted = 0, kOutcome = 1 };
 
-std::string EncodeStage(Told told, long sequence) {
+std::string EncodeStarted(long sequence) {
   WireWriter out;
-  out.Int(told);
+  out.Int(kStarted);
   out.Int(sequence);
   return out.bytes();
 }
@@ -170,7 +170,7 @@ WorkerPool::~WorkerPool() {
 
 std::size_t WorkerPool::Worker::Waiting() const {
   return static_cast<std::size_t>(std::count_if(inHand.begin(), inHand.end(),
-                                                [](const Held& held) { return held.stage == Held::Stage::waiting; }));
+                                                [](const Held& held) { return !held.started; }));
 }
 
 bool WorkerPool::CanTake() const {
@@ -264,11 +264,12 @@ bool WorkerPool::Receive(Worker& worker, SpillOutcome& outcome) {
         worker.inHand.pop_front();
         return true;
       }
-    } else if (std::int64_t sequence = 0; (told == kStarted || told == kExported) && in.Int(sequence)) {
+    } else if (std::int64_t sequence = 0; told == kStarted && in.Int(sequence)) {
       const auto held = std::find_if(worker.inHand.begin(), worker.inHand.end(),
                                      [sequence](const Held& h) { return h.sequence == sequence; });
       if (held != worker.inHand.end()) {
-        held->stage = told == kStarted ? Held::Stage::exporting : Held::Stage::exported;
+        held->started = true;
+        std::string().swap(held->text);  // no other worker takes a started spill over: let it go
         return false;
       }
     }
@@ -320,14 +321,11 @@ std::string WorkerPool::Lose(Worker& worker) {
   std::deque<Held> inHand = std::move(worker.inHand);
   const std::string ended = Stop(worker);
   for (Held& held : inHand) {
-    if (held.stage == Held::Stage::exporting || held.handedOver) {
+    if (held.started || held.handedOver) {
       _ready.push_back(Lost(held.sequence, "the worker exporting it " + ended));
       continue;
     }
-    // Not started, or exported whole: another worker exports it anew, from nothing.
-    RunFolder::Remove(_folder.SpillFolder(held.sequence));
-    RunFolder::Remove(_folder.FormsFolder(held.sequence));
-    held.stage = Held::Stage::waiting;
+    // Never started: another worker exports it.
     held.handedOver = true;
     Place(std::move(held));
   }
@@ -361,10 +359,9 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
-        if (!sendFrame(EncodeStage(kStarted, sequence))) break;
+        if (!sendFrame(EncodeStarted(sequence))) break;
         std::unique_ptr<VANT::Data> record;
         SpillOutcome outcome = spills.Export(sequence, text, stage ? &record : nullptr);
-        if (stage && !sendFrame(EncodeStage(kExported, sequence))) break;
         if (stage) maker.Prepare();
         std::cout.flush();  // a partial line the taps still hold
         std::cerr.flush();

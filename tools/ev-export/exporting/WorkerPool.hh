@@ -25,11 +25,11 @@ namespace EvExport {
 // it works on, so that it never waits for the command; the command never
 // waits on one worker's socket either: what a worker has not yet read is kept
 // and written as its socket takes it, while the others are served. A worker
-// says when it starts to export a spill and when it has exported it. One that
-// dies fails the spill it was exporting, whose files may be partial; the
-// spills it had not started, or had exported and was making the forms of,
-// are handed to another worker (once: a spill that outlives a second worker
-// fails) and the slot gets a new worker.
+// says when it starts to export a spill. One that dies fails the spill it was
+// exporting and, with other forms, the one whose forms it was making: their
+// files may be partial. The spills it had not started go to another worker
+// (once: a spill that outlives a second worker fails), and the slot gets a
+// new worker.
 class WorkerPool : public SpillRunner {
  public:
   // Each worker exports with the run's options and datacards into folder (not
@@ -51,11 +51,10 @@ class WorkerPool : public SpillRunner {
  private:
   // A spill given to a worker and not yet answered for.
   struct Held {
-    enum class Stage { waiting, exporting, exported };
     long sequence = 0;
-    std::string text;             // kept until answered for: another worker may have to take it over
-    Stage stage = Stage::waiting;  // as the worker last said
-    bool handedOver = false;       // given to a second worker, after the first died
+    std::string text;         // kept until started: another worker may have to take it over
+    bool started = false;     // as the worker said
+    bool handedOver = false;  // given to a second worker, after the first died
   };
   struct Worker {
     pid_t pid = -1;                  // -1: none running in this slot
@@ -72,8 +71,8 @@ class WorkerPool : public SpillRunner {
   // Closes the slot's socket and waits for its worker; says how it ended. What
   // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
-  // Stops the slot's worker, fails the spill it was exporting and hands the
-  // others it had to another; says how it ended.
+  // Stops the slot's worker, fails the spills it had started and hands the
+  // others to another; says how it ended.
   std::string Lose(Worker& worker);
   // Gives the spill to the readiest worker with room, starting one in an empty slot if need be.
   void Place(Held held);
