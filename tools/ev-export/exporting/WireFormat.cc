@@ -42,10 +42,14 @@ bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes) {
          FileIO::WriteAll(socket, bytes.data(), bytes.size());
 }
 
-std::string Framed(const std::string& bytes) {
-  const std::uint64_t size = bytes.size();
-  std::string frame(reinterpret_cast<const char*>(&size), sizeof size);
-  return frame += bytes;
+void AppendFrame(std::string& frames, std::initializer_list<std::int64_t> numbers, const std::string& text) {
+  const auto put = [&frames](std::uint64_t value) { frames.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  const std::uint64_t size = (numbers.size() + 1) * sizeof(std::int64_t) + text.size();
+  frames.reserve(frames.size() + sizeof size + size);  // the room it takes, not twice what was there
+  put(size);
+  for (std::int64_t number : numbers) put(static_cast<std::uint64_t>(number));
+  put(text.size());
+  frames += text;
 }
 
 bool SendWithoutWaiting(const FileIO::FileDescriptor& socket, const std::string& frames, std::size_t& sent) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "FileDescriptor.hh"
@@ -36,8 +37,9 @@ class WireReader {
 
 // False when the other end has closed the socket.
 bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes);
-// The frame of bytes, as SendFrame writes it.
-std::string Framed(const std::string& bytes);
+// Appends to frames the frame SendFrame writes of the numbers and then the
+// text, each as WireWriter puts it, with no copy of the text between.
+void AppendFrame(std::string& frames, std::initializer_list<std::int64_t> numbers, const std::string& text);
 // Writes what the socket takes now of frames from sent on, without waiting,
 // and moves sent past it. False when the other end has closed the socket.
 bool SendWithoutWaiting(const FileIO::FileDescriptor& socket, const std::string& frames, std::size_t& sent);

@@ -32,13 +32,6 @@
 namespace EvExport {
 namespace {
 
-std::string EncodeTask(long sequence, const std::string& text) {
-  WireWriter out;
-  out.Int(sequence);
-  out.Text(text);
-  return out.bytes();
-}
-
 bool DecodeTask(const std::string& bytes, long& sequence, std::string& text) {
   WireReader in(bytes);
   std::int64_t value = 0;
@@ -201,7 +194,8 @@ void WorkerPool::Place(Held held) {
       return;
     }
   }
-  chosen->unsent += Framed(EncodeTask(held.sequence, held.text));
+  // A task: the spill's sequence and text, as DecodeTask reads them.
+  AppendFrame(chosen->unsent, {held.sequence}, held.text);
   chosen->inHand.push_back(std::move(held));
   // What the socket does not take now is written as it takes it, while Next waits.
   if (!Flush(*chosen)) Lose(*chosen);
@@ -210,7 +204,7 @@ void WorkerPool::Place(Held held) {
 bool WorkerPool::Flush(Worker& worker) {
   const bool alive = SendWithoutWaiting(worker.channel, worker.unsent, worker.sent);
   if (worker.sent == worker.unsent.size()) {
-    worker.unsent.clear();
+    std::string().swap(worker.unsent);  // its room too: a spill line may be large
     worker.sent = 0;
   }
   return alive;
