@@ -81,6 +81,7 @@ std::unique_ptr<VANT::Data> SpillDocumentReader::Read(const std::string& text) {
 std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& text) {
   // simdjson reads a few bytes past the end: a line read with room for them is not copied.
   simdjson::padded_string_view input(text.data(), text.size(), text.capacity());
+  std::string padded;  // a copy with that room, for a line without it, let go with the line
   if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) {
     padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     padded.assign(text);
