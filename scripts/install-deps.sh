@@ -12,8 +12,10 @@ packages=(
   libxml2-utils
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
-  help2man dpkg-dev
+  help2man dpkg-dev file
   lintian debootstrap debian-archive-keyring
+  # The array-job test's single-node Slurm (scripts/slurm-single-node.sh).
+  slurmctld slurmd slurm-client munge
 )
 
 missing=()
