@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The whole export against its I/O floor.
 
-ev-export writes 10,000 events (100 spills of 100) with the bundled geometry.
-Beside it, in the same invocation, bench_write_floor writes the bytes of the
-files that export produced, into as many fresh files: (a) with one write call
-per file, (b) with one write call per line of the event's data, as the
-per-line flush of the writer does. Prints events per second of each and the
-ratios export/(a) and export/(b), medians of the runs.
+ev-export --jobs 1 writes 10,000 events (100 spills of 100) in the default form
+with the bundled geometry. Beside it, in the same invocation, bench_write_floor
+writes the bytes of the files that export produced, into as many fresh files:
+(a) with one write call per file, (b) with one write call per line of the
+event's data, as a writer flushing every line (the module's) would. Prints
+events per second of each and the ratios export/(a), with its target, and
+export/(b), medians of the runs.
 """
 
 import os
@@ -17,7 +18,7 @@ import sys
 import benchlib
 
 SPILLS = 100
-TARGET_RATIO_B = 1.3
+TARGET_RATIO_A = 10.0
 
 
 def floor_seconds(ctx, mode, geometry, source):
@@ -35,12 +36,13 @@ def run(ctx):
     events = SPILLS * benchlib.EVENTS_PER_SPILL
     spills = ctx.spills(SPILLS)
     geometry = benchlib.BUNDLED_GEOMETRY
-    print("== Whole export: %d events (%d spills), bundled geometry, %d runs" % (events, SPILLS, ctx.runs))
+    print("== Whole export, --jobs 1: %d events (%d spills), bundled geometry, %d runs" % (events, SPILLS, ctx.runs))
 
     export, peaks = [], []
     kept = None
     for i in range(ctx.runs):
-        seconds, peak, out = benchlib.run_export(ctx, spills, geometry, events, keep=(i == ctx.runs - 1))
+        seconds, peak, out = benchlib.run_export(ctx, spills, geometry, events, keep=(i == ctx.runs - 1),
+                                                 options=("--jobs", "1"))
         export.append(seconds)
         peaks.append(peak)
         kept = out or kept
@@ -55,9 +57,9 @@ def run(ctx):
     export_median = benchlib.summary(export)[0]
     ratio_a = export_median / benchlib.summary(whole)[0]
     ratio_b = export_median / benchlib.summary(lines)[0]
-    print("  export/(a) = %.2f" % ratio_a)
-    print("  export/(b) = %.2f   (target at most %.1f: %s)"
-          % (ratio_b, TARGET_RATIO_B, "met" if ratio_b <= TARGET_RATIO_B else "missed"))
+    print("  export/(a) = %.2f   (target at most %.0f: %s)"
+          % (ratio_a, TARGET_RATIO_A, "met" if ratio_a <= TARGET_RATIO_A else "missed"))
+    print("  export/(b) = %.2f" % ratio_b)
     return {"spills": SPILLS, "export_s": export, "peak_mib": peaks, "floor_a_s": whole, "floor_b_s": lines,
             "ratio_a": ratio_a, "ratio_b": ratio_b}
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every benchmark in one session: the writer, the whole export against its floor, scaling, worker
-processes, the Python path, the output forms.
+"""Every benchmark in one session: the writer, the whole export against its floor, scaling, the
+memory of a long spill line, worker processes, the Python path, the output forms.
 
     benchmarks/run_benchmarks.py [--build build-release] [--runs 3] [--base-spills 10]
 
@@ -16,6 +16,7 @@ import benchlib
 import export_bench
 import forms_bench
 import jobs_bench
+import memory_bench
 import python_bench
 import scaling_bench
 import writer_bench
@@ -34,6 +35,7 @@ def main(argv=None):
         writer_bench.run(ctx)
         export = export_bench.run(ctx)
         scaling_bench.run(ctx, args.base_spills, export)
+        memory_bench.run(ctx)
         jobs_bench.run(ctx)
         python_bench.run(ctx, args.base_spills)
         forms_bench.run(ctx)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libjsoncpp-dev
+  libjsoncpp-dev libsimdjson-dev
   zlib1g-dev libzip-dev unzip
   libxml2-dev
   python3 python3-dev
@@ -12,7 +12,7 @@ packages=(
   libxml2-utils
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
-  help2man dpkg-dev
+  help2man dpkg-dev file
   lintian debootstrap debian-archive-keyring
 )
 

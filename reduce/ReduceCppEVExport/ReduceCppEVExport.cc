@@ -50,7 +50,7 @@ void ReduceCppEVExport::_process(Data* data) {
 
   std::cerr << "Exporting spill no: " << spillNumber << std::endl;
   // The reader points into the caller's spill, so it must not outlive this call.
-  _exporter = std::make_unique<EventViewer::EVExporter>(spill);
+  _exporter = std::make_unique<EventViewer::EVExporter>(spill, _export_run);
   try {
     _exporter->ReadAllEvents(0, true);
   } catch (...) {

@@ -18,6 +18,10 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
   ReduceCppEVExport();
   ~ReduceCppEVExport() override = default;
 
+  // Every event from now on is written through run (not owned; null: each
+  // export on its own, through the data file, as the framework's module does).
+  void SetExportRun(EventViewer::EVExportRun* run) { _export_run = run; }
+
  protected:
   void _birth(const std::string& datacards) override;
   void _death() override;
@@ -25,6 +29,7 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
 
   int _spill_step = 0;  // 0 until birth: no spill is selected
   std::unique_ptr<EventViewer::EVExporter> _exporter;  // released once its spill is read
+  EventViewer::EVExportRun* _export_run = nullptr;     // not owned
 };
 
 }  // namespace VANT

@@ -46,7 +46,7 @@ void StoreTofPoints(const VANT::TOFSpacePointArray& points, VANT::ThreeVector& s
 
 }  // namespace
 
-EVExporter::EVExporter(VANT::Spill* spill) : spill(spill) {}
+EVExporter::EVExporter(VANT::Spill* spill, EVExportRun* run) : spill(spill), run(run) {}
 
 void EVExporter::ReadAllEvents(int mode, bool verbose) {
   if (spill == nullptr) return;
@@ -191,7 +191,7 @@ void EVExporter::ExportEvent(int display, bool verbose) {
     std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber
               << std::endl;
   }
-  EVHepRepExporter exporter(event);
+  EVHepRepExporter exporter(event, run);
   exporter.Export(display);
 }
 

@@ -9,13 +9,16 @@
 
 namespace EventViewer {
 
+class EVExportRun;
+
 // Reads the reconstructed events of one spill into display records and exports
 // those that pass the export rule, one HepRep file each.
 // Export rule: mode 0 exports every event, mode 1 the events no detector
 // contributed to, any other mode the events whose detector mask equals it.
 class EVExporter {
  public:
-  explicit EVExporter(VANT::Spill* spill);  // spill not owned
+  // Neither is owned; with a run, every export writes through it (EVHepRepExporter).
+  explicit EVExporter(VANT::Spill* spill, EVExportRun* run = nullptr);
   virtual ~EVExporter() = default;
 
   void ReadAllEvents(int mode, bool verbose);
@@ -44,6 +47,7 @@ class EVExporter {
   EVEvent event;
   int detectorMask = 0;  // 2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2
   VANT::Spill* spill;                       // not owned
+  EVExportRun* run;                         // not owned; may be null
   VANT::TOFEvent* tofEvent = nullptr;       // not owned
   VANT::SciFiEvent* scifiEvent = nullptr;   // not owned
 };

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include "ClusterValues.hh"
 #include "DisplayStyle.hh"
+#include "EVExportRun.hh"
 #include "HelixSampler.hh"
 #include "HepRepXMLWriter.hh"
 #include "MergeFilters.hh"
@@ -117,9 +119,68 @@ bool SameFile(std::FILE* file, const struct stat& other) {
   return fstat(fileno(file), &info) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino;
 }
 
+// The module tree an export reads, built by build(path): ParentGeometryFile.dat
+// in EV_GEOM_HOME, else the framework's default, and the event viewer's own
+// file when that one cannot be read.
+template <typename Build>
+auto ReadTreeWith(Build build) -> decltype(build(std::string())) {
+  const char* geometryHome = std::getenv("EV_GEOM_HOME");
+  const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
+                                        : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
+  // The tree's reader may redirect the standard streams; they are put back
+  // however it ends.
+  StreamBufferGuard streams;
+  try {
+    return build(path);
+  } catch (VANT::Exceptions::Exception& exception) {
+    std::cerr << "Caught exception while building DrovModules" << std::endl;
+    exception.Print();
+    return build(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat"));
+  }
+}
+
+// The output file of a merge, written through a buffer of the caller's.
+// Only a regular file that this merge created or truncated is removed when it
+// cannot be completed (never a device such as /dev/full).
+class MergeOutput {
+ public:
+  // Opens path, truncating it; false from ok() when it cannot be opened.
+  MergeOutput(const std::string& path, char* buffer, size_t size)
+      : path(path), file(std::fopen(path.c_str(), "wb")) {
+    if (!file) return;
+    removable = fstat(fileno(file.get()), &created) == 0 && S_ISREG(created.st_mode);
+    std::setvbuf(file.get(), buffer, _IOFBF, size);
+  }
+
+  bool ok() const { return file != nullptr; }
+  std::FILE* get() const { return file.get(); }
+  // Closes the file; false, with errno set, when its last bytes cannot be written.
+  bool Close() { return std::fclose(file.release()) == 0; }
+  void Abandon() { file.reset(); }
+  // The end of the message on an incomplete file, which is removed if it can be.
+  const char* RemoveIncomplete() const {
+    struct stat now;
+    const bool same = removable && stat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
+                      now.st_ino == created.st_ino;
+    return same && unlink(path.c_str()) == 0 ? " is incomplete and was removed." : " is incomplete.";
+  }
+
+ private:
+  const std::string& path;
+  merge::File file;
+  struct stat created {};
+  bool removable = false;
+};
+
+void ReportWriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
+  const char* outcome = output.RemoveIncomplete();
+  std::cerr << "ERROR: Could not write output heprep file " << outputFile << ": " << std::strerror(error)
+            << "! The file" << outcome << std::endl;
+}
+
 }  // namespace
 
-EVHepRepExporter::EVHepRepExporter(EVEvent event) : event(std::move(event)) {}
+EVHepRepExporter::EVHepRepExporter(EVEvent event, EVExportRun* run) : event(std::move(event)), run(run) {}
 
 std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int eventNumber) {
   std::string name = "DROVEvent_";
@@ -141,11 +202,13 @@ std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumb
 void EVHepRepExporter::Export(int display) {
   // Taken before the writer exists, so that on every way out the writer has
   // closed the data file before another exporter may open it.
-  FolderLock folderLock(".");  // the working folder, where the data file lives
+  // In memory no file of the working folder is written: there is nothing to take turns with.
+  std::optional<FolderLock> folderLock;
+  if (run == nullptr) folderLock.emplace(".");  // the working folder, where the data file lives
   HepRepXMLWriter writer;
   std::string outputPath =
       ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
-  writer.open(kDataFile);
+  OpenData(writer);
 
   using display::kDownstream;
   using display::kUpstream;
@@ -187,9 +250,9 @@ void EVHepRepExporter::Export(int display) {
   // that cannot be removed is not merged at all.
   bool mergeData = true;
   if (!writer.good()) {
-    std::cerr << "ERROR: Could not complete data file " << kDataFile << " needed for output to heprep! "
-              << "Not writing output heprep file " << outputPath << "!" << std::endl;
-    mergeData = unlink(kDataFile) == 0 || errno == ENOENT;
+    std::cerr << "ERROR: Could not complete " << (run ? "the event's data" : "data file " + std::string(kDataFile))
+              << " needed for output to heprep! Not writing output heprep file " << outputPath << "!" << std::endl;
+    mergeData = run != nullptr ? false : unlink(kDataFile) == 0 || errno == ENOENT;
   }
 
   if (!mergeData) {
@@ -197,15 +260,21 @@ void EVHepRepExporter::Export(int display) {
   } else if (const char* geometry = std::getenv("EV_DETGEOM_FILE")) {
     std::string geometryFile = geometry;
     std::string dataFile = kDataFile;
-    Concatenate(geometryFile, dataFile, outputPath);
+    if (run != nullptr) {
+      MergeInMemory(geometryFile, outputPath);
+    } else {
+      Concatenate(geometryFile, dataFile, outputPath);
+    }
   } else {
     std::cerr << "WARNING: Detector geometry file not defined! Modify and source configure.sh or "
               << "choose geometry file using selection button (if using GUI). "
               << "Not writting output heprep file!" << std::endl;
   }
 
-  std::remove(kDataFile);
-  folderLock.Release();  // the viewer may stay open for long; the folder is free again
+  if (folderLock) {
+    std::remove(kDataFile);
+    folderLock->Release();  // the viewer may stay open for long; the folder is free again
+  }
 
   if (display != 0) StartViewer(display, outputPath);
 }
@@ -263,22 +332,24 @@ void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* t
   }
 }
 
-void EVHepRepExporter::BuildGeometryTree() { geometryRoot = ReadModuleTree(); }
+void EVHepRepExporter::OpenData(HepRepXMLWriter& writer) {
+  if (run != nullptr) {
+    writer.openInMemory(run->DataText());
+  } else {
+    writer.open(kDataFile);
+  }
+}
+
+void EVHepRepExporter::BuildGeometryTree() {
+  if (run != nullptr) {
+    geometryRoot = ReadTreeWith([this](const std::string& path) { return run->ModuleTree(path); });
+  } else {
+    geometryRoot = ReadModuleTree();
+  }
+}
 
 std::unique_ptr<DrovModule> EVHepRepExporter::ReadModuleTree() {
-  const char* geometryHome = std::getenv("EV_GEOM_HOME");
-  const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
-                                        : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
-  // The tree's reader may redirect the standard streams; they are put back
-  // however it ends.
-  StreamBufferGuard streams;
-  try {
-    return std::make_unique<DrovModule>(path);
-  } catch (VANT::Exceptions::Exception& exception) {
-    std::cerr << "Caught exception while building DrovModules" << std::endl;
-    exception.Print();
-    return std::make_unique<DrovModule>(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat"));
-  }
+  return ReadTreeWith([](const std::string& path) { return std::make_unique<DrovModule>(path); });
 }
 
 void EVHepRepExporter::StartViewer(int display, const std::string& outputPath) const {
@@ -351,22 +422,11 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
   // the output, which writes through it until it is closed; never zeroed, as
   // every byte is written before it is read.
   std::unique_ptr<char[]> buffers(new char[2 * kChunkSize]);
-  File output(std::fopen(outputFile.c_str(), "wb"));
-  if (!output) {
+  MergeOutput output(outputFile, buffers.get() + kChunkSize, kChunkSize);
+  if (!output.ok()) {
     std::cerr << "ERROR: Could not open temporary file needed for output to heprep!" << std::endl;
     return false;
   }
-  // Only a regular file that this merge created or truncated is removed when
-  // it cannot be completed (never a device such as /dev/full).
-  struct stat created;
-  const bool removable = fstat(fileno(output.get()), &created) == 0 && S_ISREG(created.st_mode);
-  const auto removeIncomplete = [&]() -> const char* {
-    struct stat now;
-    const bool same = removable && stat(outputFile.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
-                      now.st_ino == created.st_ino;
-    return same && unlink(outputFile.c_str()) == 0 ? " is incomplete and was removed." : " is incomplete.";
-  };
-  std::setvbuf(output.get(), buffers.get() + kChunkSize, _IOFBF, kChunkSize);
 
   int error = 0;
   merge::GeometryLineFilter geometryLines(output.get());
@@ -378,21 +438,64 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
     copy = merge::Pump(data.get(), dataLines, buffers.get(), kChunkSize, error);
   }
   if (copy == Copy::readFailed) {
-    output.reset();
-    const char* outcome = removeIncomplete();
+    output.Abandon();
+    const char* outcome = output.RemoveIncomplete();
     std::cerr << "ERROR: Could not read " << input << " file needed for output to heprep: "
               << std::strerror(error) << "! Output file " << outputFile << outcome << std::endl;
     return false;
   }
   // The last buffered bytes reach the file only at close: a full disk may show then.
-  if (std::fclose(output.release()) != 0 && copy == Copy::done) {
+  if (!output.Close() && copy == Copy::done) {
     copy = Copy::writeFailed;
     error = errno;
   }
   if (copy == Copy::writeFailed) {
-    const char* outcome = removeIncomplete();
-    std::cerr << "ERROR: Could not write output heprep file " << outputFile << ": " << std::strerror(error)
-              << "! The file" << outcome << std::endl;
+    ReportWriteFailure(outputFile, error, output);
+    return false;
+  }
+  return true;
+}
+
+bool EVHepRepExporter::MergeInMemory(const std::string& geometryFile, const std::string& outputFile) {
+  const std::string* head = nullptr;
+  int error = 0;
+  switch (run->GeometryHead(geometryFile, head, error)) {
+    case EVExportRun::Geometry::read:
+      break;
+    case EVExportRun::Geometry::cannotOpen:
+      std::cerr << "ERROR: Could not open geometry file needed for output to heprep!" << std::endl;
+      return false;
+    case EVExportRun::Geometry::cannotRead:
+      std::cerr << "ERROR: Could not read geometry file needed for output to heprep: " << std::strerror(error)
+                << "! Not writing output heprep file " << outputFile << "!" << std::endl;
+      return false;
+  }
+  // Truncating the geometry would destroy what the run goes on copying.
+  FileStamp existing;
+  const FileStamp& geometry = run->GeometryStamp();
+  if (FileStamp::Of(outputFile, existing) && existing.device == geometry.device &&
+      existing.inode == geometry.inode) {
+    std::cerr << "ERROR: Output heprep file " << outputFile << " is one of its input files!" << std::endl;
+    return false;
+  }
+  const std::string& data = run->DataText();
+  // One buffer for the whole file, so that it is written with one call at close.
+  const size_t size = head->size() + data.size() + 1;
+  MergeOutput output(outputFile, run->OutputBuffer(size), size);
+  if (!output.ok()) {
+    std::cerr << "ERROR: Could not open temporary file needed for output to heprep!" << std::endl;
+    return false;
+  }
+  merge::DataLineFilter dataLines(output.get());
+  bool written = head->empty() || std::fwrite(head->data(), 1, head->size(), output.get()) == head->size();
+  written = written && dataLines.Feed(data.data(), data.size()) && dataLines.Finish();
+  if (!written) error = errno;
+  if (!output.Close() && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ReportWriteFailure(outputFile, error, output);
     return false;
   }
   return true;

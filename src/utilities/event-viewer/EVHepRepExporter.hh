@@ -11,13 +11,18 @@ class HepRepXMLWriter;
 
 namespace EventViewer {
 
+class EVExportRun;
+
 // Writes one event record as a HepRep file: the event's data into the
 // temporary "data.heprep", merged behind the detector geometry file into
 // DROVEvent_<run>_<spill>_<event>.heprep in EV_DEST_DIR. Reports on standard
 // error and goes on; never throws for its own failures.
+// Given a run, the data stays in memory and the output file is written at
+// once, with the run's module tree and geometry: the same file, the same
+// messages, no data file and no lock on the working folder.
 class EVHepRepExporter {
  public:
-  explicit EVHepRepExporter(EVEvent event);
+  explicit EVHepRepExporter(EVEvent event, EVExportRun* run = nullptr);  // run not owned
   virtual ~EVHepRepExporter() = default;
 
   // display non-zero starts the HepRApp viewer on the result and waits for it.
@@ -53,10 +58,16 @@ class EVHepRepExporter {
   void WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
                           const std::vector<VANT::ThreeVector>& track) const;
   void BuildGeometryTree();
+  // The output file of the run's in-memory data: the geometry's kept lines,
+  // then the data's lines after its header, by the rule of Concatenate.
+  bool MergeInMemory(const std::string& geometryFile, const std::string& outputFile);
+  // Where the writer puts the data: the data file, or the run's memory.
+  void OpenData(HepRepXMLWriter& writer);
   void StartViewer(int display, const std::string& outputPath) const;
 
   EVEvent event;
-  std::unique_ptr<DrovModule> geometryRoot;
+  EVExportRun* run;  // not owned; null: data file, module tree read per export
+  std::shared_ptr<const DrovModule> geometryRoot;  // shared with the run, if any
   std::vector<const DrovModule*> tkuModules;  // not owned: point into geometryRoot
   std::vector<const DrovModule*> tkdModules;  // not owned
 };

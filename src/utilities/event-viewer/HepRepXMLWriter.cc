@@ -99,7 +99,7 @@ char* FormatGeneral6(double value, char* out) {
 
 }  // namespace
 
-HepRepXMLWriter::HepRepXMLWriter() : fileIsOpen(false) { init(); }
+HepRepXMLWriter::HepRepXMLWriter() : fileIsOpen(false), output(&file) { init(); }
 
 HepRepXMLWriter::~HepRepXMLWriter() {
   if (fileIsOpen) close();
@@ -123,13 +123,32 @@ void HepRepXMLWriter::open(const char* fileName) {
     report("HepRepXMLWriter:open No file name given");
     return;
   }
+  output.rdbuf(&file);
+  flushEachLine = true;
   // Clears the error state on success, sets the fail flag on failure (also
   // while a previous file is still attached).
-  output.open(fileName, std::ios::out | std::ios::trunc);
+  if (file.open(fileName, std::ios::out | std::ios::trunc) != nullptr) {
+    output.clear();
+  } else {
+    output.setstate(std::ios::failbit);
+  }
   if (!output.good()) {
     std::cout << "HepRepXMLWriter:open Unable to write to file " << fileName << std::endl;
     return;
   }
+  writeHeader();
+}
+
+void HepRepXMLWriter::openInMemory(std::string& text) {
+  if (fileIsOpen) close();
+  text.clear();
+  memory.attach(&text);
+  output.rdbuf(&memory);  // and clears the error state
+  flushEachLine = false;
+  writeHeader();
+}
+
+void HepRepXMLWriter::writeHeader() {
   beginLine(false);
   line += "<?xml version=\"1.0\" ?>";
   endLine();
@@ -153,11 +172,15 @@ void HepRepXMLWriter::close() {
   }
   // Without a file nothing can be lost; with one, a failed last line or a
   // failed close leaves an incomplete file and must not pass unnoticed.
-  const bool attached = output.is_open();
+  const bool attached = output.rdbuf() == &memory || file.is_open();
   beginLine(false);
   line += "</heprep:heprep>";
   endLine();
-  output.close();
+  if (output.rdbuf() == &memory) {
+    memory.attach(nullptr);
+  } else if (file.close() == nullptr) {
+    output.setstate(std::ios::failbit);
+  }
   fileIsOpen = false;
   if (attached && !output.good()) report("HepRepXMLWriter:close Unable to complete the file");
 }
@@ -384,7 +407,7 @@ bool HepRepXMLWriter::appendText(const char* text) {
     return true;
   }
   output.write(line.data(), static_cast<std::streamsize>(line.size()));
-  output.flush();
+  if (flushEachLine) output.flush();
   output.setstate(std::ios::badbit);
   return false;
 }
@@ -421,7 +444,7 @@ void HepRepXMLWriter::appendColourComponent(double component) {
 void HepRepXMLWriter::endLine() {
   line += '\n';
   output.write(line.data(), static_cast<std::streamsize>(line.size()));
-  output.flush();
+  if (flushEachLine) output.flush();
 }
 
 bool HepRepXMLWriter::beginAttValue(const char* name) {
@@ -438,4 +461,16 @@ bool HepRepXMLWriter::beginAttValue(const char* name) {
 void HepRepXMLWriter::endAttValue() {
   line += "\"/>";
   endLine();
+}
+
+std::streamsize HepRepXMLWriter::TextBuffer::xsputn(const char* data, std::streamsize size) {
+  if (text == nullptr) return 0;
+  text->append(data, static_cast<size_t>(size));
+  return size;
+}
+
+HepRepXMLWriter::TextBuffer::int_type HepRepXMLWriter::TextBuffer::overflow(int_type c) {
+  if (text == nullptr) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) text->push_back(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
 }

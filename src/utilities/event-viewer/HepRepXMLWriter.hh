@@ -1,13 +1,17 @@
 #pragma once
 
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 // Streams one HepRep XML file at a time, element by element. Remembers which
 // elements are open and closes them itself when a sibling or shallower element
 // starts, or at close. Misuse prints one "HepRepXMLWriter:<operation> ..." line
 // on standard output and writes nothing; the writer never throws or exits.
-// Every line is flushed, so the file on disk is complete up to the last line.
+// Every line of a file is flushed, so the file on disk is complete up to the
+// last line. The same document can be written into memory instead, for a
+// caller that writes the finished file itself, at once.
 class HepRepXMLWriter {
  public:
   HepRepXMLWriter();
@@ -18,6 +22,9 @@ class HepRepXMLWriter {
 
   void init();
   void open(const char* fileName);
+  // As open, but the lines go to the end of text (not owned; emptied first),
+  // unflushed, until close. text must outlive the writer's use of it.
+  void openInMemory(std::string& text);
   void close();
   // False once a write, an open or a close has failed, until an open succeeds:
   // after close, true means the file is complete on disk.
@@ -48,6 +55,8 @@ class HepRepXMLWriter {
   static constexpr int kMaxDepth = 50;
   static constexpr int kMaxIndentDepth = 12;
 
+  // The three header lines; the file is then open and its nesting reset.
+  void writeHeader();
   // Appends the indentation of the current nesting to the line being built.
   void indent();
   // Starts a new line: the indentation, unless the line is a header or root line.
@@ -63,12 +72,29 @@ class HepRepXMLWriter {
   bool beginAttValue(const char* name);
   void endAttValue();
 
+  // Appends what is written to a caller's text; with none attached, every
+  // write fails, as a file stream's does with no file.
+  class TextBuffer : public std::streambuf {
+   public:
+    void attach(std::string* target) { text = target; }
+
+   protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override;
+    int_type overflow(int_type c) override;
+
+   private:
+    std::string* text = nullptr;  // not owned
+  };
+
   bool fileIsOpen;
   int currentDepth;
   bool typeOpen[kMaxDepth];
   bool instanceOpen[kMaxDepth];
   std::string typeNameAt[kMaxDepth];
-  std::ofstream output;
+  std::filebuf file;  // the file of open
+  TextBuffer memory;  // the text of openInMemory
+  std::ostream output;  // writes through file or memory; its state is the writer's
+  bool flushEachLine = true;  // false in memory, where nothing waits to be read
   bool primitiveOpen;
   bool pointOpen;
   std::string line;  // reused for every line, so writing allocates once

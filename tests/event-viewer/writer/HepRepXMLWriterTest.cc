@@ -113,6 +113,60 @@ TEST_F(HepRepXMLWriterTest, WritesTheDocumentExactly) {
   EXPECT_EQ(file, golden);
 }
 
+// The document written into memory is the file's, byte for byte, and the same
+// writer then writes files again as before.
+TEST_F(HepRepXMLWriterTest, WritesTheSameDocumentIntoMemory) {
+  const std::string golden = readFile(EV_WRITER_DATA_DIR "/TOFPoints.heprep");
+  ASSERT_FALSE(golden.empty()) << "golden file missing";
+  const auto calls = [](HepRepXMLWriter& w) {
+    w.addType("TOFPoints", 0);
+    w.addInstance();
+    w.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
+    w.addAttValue("DrawAs", "Point");
+    w.addAttValue("DrawAs", 1.5);
+    w.addAttValue("DrawAs", 3);
+    w.addAttValue("DrawAs", true);
+    w.addAttValue("DrawAs", 0.0, 1.0, 1.0);
+    w.addPrimitive();
+    w.addPoint(1, -2.5, 1234567);
+    w.addPoint(0, 0.0001, 0.00001);
+  };
+  HepRepXMLWriter writer;
+  std::string text = "left from before";
+  const std::string printed = stdoutOf([&] {
+    writer.openInMemory(text);
+    calls(writer);
+    writer.close();
+  });
+  EXPECT_EQ(printed, "");
+  EXPECT_TRUE(writer.good());
+  EXPECT_EQ(text, golden);
+
+  // Closed: the text is no longer written to, and a file can be opened again.
+  const std::string afterClose = stdoutOf([&] { writer.addType("T", 0); });
+  EXPECT_EQ(afterClose, "");
+  EXPECT_EQ(text, golden);
+  const std::string file = path("again.heprep");
+  writer.open(file.c_str());
+  calls(writer);
+  writer.close();
+  EXPECT_EQ(readFile(file), golden);
+}
+
+TEST_F(HepRepXMLWriterTest, OpeningMemoryCompletesAnOpenFile) {
+  const std::string file = path("first.heprep");
+  HepRepXMLWriter writer;
+  writer.open(file.c_str());
+  writer.addType("T", 0);
+  std::string text;
+  writer.openInMemory(text);
+  EXPECT_EQ(readFile(file), kHeader + typeLine(2, "T") + tagLine(2, "</heprep:type>") + kRootEnd);
+  EXPECT_EQ(text, kHeader);
+  writer.addAttValue("n", static_cast<const char*>(nullptr));
+  EXPECT_FALSE(writer.good());
+  EXPECT_EQ(text, kHeader + tagLine(0, "  <heprep:attvalue showLabel=\"NONE\" name=\"n\"") + "    value=\"");
+}
+
 TEST_F(HepRepXMLWriterTest, EveryLineIsOnDiskAsSoonAsItIsWritten) {
   const std::string file = path("out.heprep");
   HepRepXMLWriter writer;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "SpillDocument.hh"
 
 namespace EvExport {
 
@@ -13,6 +12,7 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
       _progress(progress),
       _announcements(announcements),
       _inFolder(folder.WorkingFolder(exporter)) {
+  _reducer.SetExportRun(&_run);
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {
@@ -29,7 +29,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   try {
     RunFolder::MakeFolder(staging);
     setenv("EV_DEST_DIR", staging.c_str(), 1);
-    std::unique_ptr<VANT::Data> data = ReadSpillDocument(text);
+    std::unique_ptr<VANT::Data> data = _documents.Read(text);
     if (data->GetSpill() != nullptr) outcome.spillNumber = data->GetSpill()->GetSpillNumber();
     // Handed out even when the export fails part-way: the files written so far are published.
     if (record) *record = std::move(data);

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
+#include "EVExportRun.hh"
 #include "FolderChange.hh"
 #include "LineTap.hh"
 #include "ReduceCppEVExport.hh"
 #include "RunFolder.hh"
+#include "SpillDocumentReader.hh"
 #include "SpillOutcome.hh"
 
 namespace EvExport {
@@ -42,6 +44,9 @@ class SpillExporter {
   const RunFolder& _folder;
   LineTap& _progress;
   LineTap& _announcements;
+  // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
+  EventViewer::EVExportRun _run;
+  SpillDocumentReader _documents;
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
 };

@@ -39,6 +39,8 @@ bool SpillLines::Next(std::string& line, long& number) {
   while (std::getline(*_in, line)) {
     ++_number;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    // The spill reader reads a little past the end: room for it, so that the line is not copied.
+    if (line.capacity() < line.size() + kReadPastEnd) line.reserve(line.size() + kReadPastEnd);
     number = _number;
     return true;
   }

@@ -19,6 +19,9 @@ class SpillLines {
   // The name for messages: the path as given, or "<stdin>".
   const std::string& name() const { return _name; }
 
+  // Bytes of room a line is given past its end (simdjson's padding).
+  static constexpr size_t kReadPastEnd = 64;
+
   // The next non-blank line and its number; false at the end of the input.
   bool Next(std::string& line, long& number);
   // Whether the input stopped on a read error rather than at its end.

@@ -7,7 +7,10 @@ import { Engine } from './display/engine.js';
 import { EmbeddedSource } from './sources/embedded.js';
 import { HttpSource } from './sources/http.js';
 import { AttributePanel } from './ui/attribute-panel.js';
+import { CutPanel } from './ui/cut-panel.js';
 import { EventList } from './ui/event-list.js';
+import { Help } from './ui/help.js';
+import { savePicture } from './ui/picture.js';
 import { TypeTree } from './ui/type-tree.js';
 import { Viewer } from './viewer.js';
 
@@ -49,7 +52,38 @@ function pageControls() {
   };
 }
 
-function wire(viewer, engine) {
+// Every key the page answers, with what the help says of it.
+const KEYS = [
+  { keys: ['ArrowRight', 'ArrowDown', 'PageDown', 'n'], what: 'Next event', act: ({ viewer }) => viewer.step(1) },
+  { keys: ['ArrowLeft', 'ArrowUp', 'PageUp', 'p'], what: 'Previous event', act: ({ viewer }) => viewer.step(-1) },
+  { keys: ['Home'], what: 'First event', act: ({ viewer }) => viewer.show(0) },
+  { keys: ['End'], what: 'Last event', act: ({ viewer }) => viewer.show(viewer.catalog.length - 1) },
+  { keys: ['x'], what: 'Side view (flat, along x)', act: ({ engine }) => engine.setView('side') },
+  { keys: ['z'], what: 'Beam view (flat, along z)', act: ({ engine }) => engine.setView('beam') },
+  { keys: ['d'], what: '3D view (perspective)', act: ({ engine }) => engine.setView('3d') },
+  { keys: ['f'], what: 'Fit event', act: ({ engine }) => engine.fitEvent() },
+  { keys: ['g'], what: 'Fit detector', act: ({ engine }) => engine.fitDetector() },
+  { keys: ['t'], what: 'Zoom to the selected object', act: ({ viewer }) => viewer.zoomToSelected() },
+  { keys: ['+'], what: 'Zoom in', act: ({ engine }) => engine.zoom(1 / 1.25) },
+  { keys: ['-'], what: 'Zoom out', act: ({ engine }) => engine.zoom(1.25) },
+  { keys: ['c'], what: 'Colour by type, on or off', act: ({ toggleColours }) => toggleColours() },
+  { keys: ['s'], what: 'Save picture', act: ({ save }) => save() },
+  { keys: ['?'], what: 'This help', act: ({ help }) => help.toggle() },
+  { keys: ['Escape'], what: 'Close the help', act: ({ help }) => help.toggle(false) },
+];
+
+const KEY_NAMES = { ArrowRight: '→', ArrowDown: '↓', ArrowLeft: '←', ArrowUp: '↑', Escape: 'Esc' };
+
+// Where a key types instead of commanding the page.
+const NOT_TEXT = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'range', 'color', 'file', 'image']);
+const isTextField = (el) =>
+  el?.isContentEditable || el?.tagName === 'TEXTAREA' || el?.tagName === 'SELECT' || (el?.tagName === 'INPUT' && !NOT_TEXT.has(el.type));
+
+// A name for the picture file from the event's id (a file, or an archive's
+// entry): its last part, without the event file's extension.
+const pictureName = (id) => `${id.split(/[#/]/).pop().replace(/\.(heprep(\.gz)?|json)$/, '').replace(/[^\w.-]+/g, '_')}.png`;
+
+function wire(viewer, engine, { help, shown }) {
   $('prev').addEventListener('click', () => viewer.step(-1));
   $('next').addEventListener('click', () => viewer.step(1));
   $('jump').addEventListener('submit', (e) => {
@@ -60,59 +94,142 @@ function wire(viewer, engine) {
     if (found) $('jump-input').blur();
   });
   for (const button of document.querySelectorAll('[data-view]')) {
-    button.addEventListener('click', () => engine.setView(button.dataset.view, 400));
+    button.addEventListener('click', () => engine.setView(button.dataset.view));
   }
   $('zoom-in').addEventListener('click', () => engine.zoom(1 / 1.25));
   $('zoom-out').addEventListener('click', () => engine.zoom(1.25));
+  $('fit-event').addEventListener('click', () => engine.fitEvent());
+  $('fit-detector').addEventListener('click', () => engine.fitDetector());
+  $('zoom-selected').addEventListener('click', () => viewer.zoomToSelected());
+  $('colour-by-type').addEventListener('change', () => viewer.colourByType($('colour-by-type').checked));
+  const toggleColours = () => {
+    $('colour-by-type').checked = !$('colour-by-type').checked;
+    viewer.colourByType($('colour-by-type').checked);
+  };
+  const save = () =>
+    savePicture(engine.snapshot(), { lines: [shown.title, shown.file], legend: shown.legend, fileName: pictureName(shown.id) }).catch((e) =>
+      viewer.page.setMessage(`The picture could not be saved: ${e.message}.`),
+    );
+  $('save-picture').addEventListener('click', save);
+  $('help-button').addEventListener('click', () => help.toggle());
   $('follow').addEventListener('change', () => {
     if ($('follow').checked) viewer.show(viewer.catalog.newest());
   });
 
-  // A click selects; a drag rotates and selects nothing.
+  // A click selects; a drag turns (or pans) and selects nothing.
   let down = null;
-  engine.canvas.addEventListener('pointerdown', (e) => (down = { x: e.clientX, y: e.clientY }));
-  engine.canvas.addEventListener('pointerup', (e) => {
-    if (!down || Math.hypot(e.clientX - down.x, e.clientY - down.y) > 4) return;
+  const at = (e) => {
     const box = engine.canvas.getBoundingClientRect();
-    viewer.select(e.clientX - box.left, e.clientY - box.top);
-  });
-
-  const keys = {
-    ArrowRight: () => viewer.step(1),
-    ArrowDown: () => viewer.step(1),
-    PageDown: () => viewer.step(1),
-    n: () => viewer.step(1),
-    ArrowLeft: () => viewer.step(-1),
-    ArrowUp: () => viewer.step(-1),
-    PageUp: () => viewer.step(-1),
-    p: () => viewer.step(-1),
-    Home: () => viewer.show(0),
-    End: () => viewer.show(viewer.catalog.length - 1),
-    x: () => engine.setView('side', 400),
-    z: () => engine.setView('beam', 400),
-    d: () => engine.setView('3d', 400),
-    '+': () => engine.zoom(1 / 1.25),
-    '-': () => engine.zoom(1.25),
+    return [e.clientX - box.left, e.clientY - box.top];
   };
-  document.addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.metaKey || e.altKey || e.shiftKey || ['INPUT', 'TEXTAREA'].includes(e.target.tagName)) return;
-    const action = keys[e.key];
-    if (!action) return;
-    e.preventDefault();
-    action();
+  engine.canvas.addEventListener('pointerdown', (e) => {
+    down = { x: e.clientX, y: e.clientY };
+    $('hover-label').hidden = true;
   });
+  engine.canvas.addEventListener('pointerup', (e) => {
+    if (!down || Math.hypot(e.clientX - down.x, e.clientY - down.y) > 4) return (down = null);
+    down = null;
+    viewer.select(...at(e));
+  });
+  engine.canvas.addEventListener('dblclick', (e) => viewer.zoomAt(...at(e)));
+
+  // What is under the mouse, looked up once a frame at most.
+  let hoverAt = null;
+  engine.canvas.addEventListener('pointermove', (e) => {
+    if (down || e.buttons) return;
+    if (!hoverAt) requestAnimationFrame(() => {
+      const label = viewer.hover(...hoverAt);
+      const tip = $('hover-label');
+      tip.hidden = !label;
+      tip.textContent = label ?? '';
+      tip.style.left = `${hoverAt[0] + 14}px`;
+      tip.style.top = `${hoverAt[1] + 14}px`;
+      hoverAt = null;
+    });
+    hoverAt = at(e);
+  });
+  engine.canvas.addEventListener('pointerleave', () => ($('hover-label').hidden = true));
+
+  const actions = new Map(KEYS.flatMap((k) => k.keys.map((key) => [key, k.act])));
+  const context = { viewer, engine, help, toggleColours, save };
+  // Before Phoenix's own keys (with shift they swap its cameras, switch its
+  // theme or zoom toward the origin), which the page replaces.
+  window.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.ctrlKey || e.metaKey || e.altKey || isTextField(e.target)) return;
+      if (e.shiftKey) e.stopPropagation();
+      const action = actions.get(e.key);
+      if (!action) return;
+      e.preventDefault();
+      e.stopPropagation();
+      action(context);
+      engine.requestRender();
+    },
+    true,
+  );
+}
+
+// The theme follows the system's: the display's background is the page's.
+function followTheme(engine) {
+  const apply = () => engine.setBackground(getComputedStyle(document.documentElement).getPropertyValue('--view-bg').trim() || '#15181d');
+  matchMedia('(prefers-color-scheme: light)').addEventListener('change', apply);
+  apply();
 }
 
 function main() {
   const engine = new Engine('eventDisplay');
+  followTheme(engine);
   const panel = new AttributePanel($('attributes'));
+  const help = new Help($('help'), KEYS.map((k) => ({ keys: k.keys.map((key) => KEY_NAMES[key] ?? key), what: k.what })));
   let viewer = null;
+  // The event shown, for the picture's caption.
+  const shown = { title: '', file: '', id: 'event', legend: null };
   const list = new EventList($('event-list'), (i, form) => viewer.show(i, form));
-  const tree = new TypeTree($('type-tree'), (id, visible) => viewer.setTypeVisible(id, visible));
-  viewer = new Viewer({ engine, source: sourceOfPage(), list, tree, panel, page: pageControls(), detectorText });
-  wire(viewer, engine);
+  const tree = new TypeTree($('type-tree'), {
+    onVisibility: (states) => viewer?.applyVisibility(states),
+    onZoom: (id) => viewer.zoomToType(id),
+  });
+  const cuts = new CutPanel($('cuts'), (next) => viewer.setCuts(next));
+  const page = pageControls();
+  viewer = new Viewer({
+    engine,
+    source: sourceOfPage(),
+    list,
+    tree,
+    panel,
+    detectorText,
+    page: {
+      ...page,
+      setEvent(event) {
+        Object.assign(shown, { title: event.title, file: event.file, id: event.id });
+        page.setEvent(event);
+      },
+      setLegend(legend) {
+        shown.legend = legend;
+        showLegend(legend);
+      },
+      setCuts: (current, choices, kept) => cuts.show(current, choices, kept),
+    },
+  });
+  wire(viewer, engine, { help, shown });
   const wanted = decodeURIComponent(location.hash.slice(1));
   viewer.start(wanted || null);
+}
+
+// The legend of "colour by type", over the display.
+function showLegend(legend) {
+  const element = $('legend');
+  element.hidden = !legend;
+  element.replaceChildren(
+    ...(legend ?? []).map(({ name, color }) => {
+      const row = document.createElement('div');
+      const swatch = Object.assign(document.createElement('span'), { className: 'swatch' });
+      swatch.style.background = color;
+      row.append(swatch, document.createTextNode(name));
+      return row;
+    }),
+  );
 }
 
 main();

@@ -2,6 +2,7 @@
 // from the source, the event shown, the engine that draws it, and the list,
 // type tree and attribute panel around it.
 
+import { Box3, Vector3 } from 'three';
 import { Catalog, rowLabel } from '../events/catalog.js';
 import { isArchive, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
 import { checkPhoenixEvent } from '../events/phoenix-check.js';
@@ -9,8 +10,11 @@ import { unpack, unpackEntry } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
 import { pathKey, pointScope, toDrawables } from '../heprep/drawables.js';
 import { parse } from '../heprep/reader.js';
+import { numberOf, numericValues, valueRanges, withinCut } from '../heprep/values.js';
 import { buildLayer } from './display/heprep-layer.js';
+import { drawableHighlight, objectHighlight } from './display/highlight.js';
 import { pickDrawable, pickObject } from './display/picking.js';
+import { paintByType, typeLegend } from './display/type-colours.js';
 
 // How near a Phoenix line or point a click must be, in pixels.
 const PICK_PIXELS = 5;
@@ -45,6 +49,34 @@ function phoenixTypes(eventData) {
   return { types, objects };
 }
 
+// Phoenix's own objects of a collection (a track is a group of its tube and
+// line): the children that carry the values shown on click.
+const phoenixObjects = (collection) => collection.children;
+
+const phoenixNumbers = (object) =>
+  Object.entries(object.userData ?? {})
+    .map(([name, value]) => ({ name, value: numberOf(value) }))
+    .filter((v) => v.value !== null);
+
+const boundsOfPoints = (points) => new Box3().setFromPoints(points.filter((p) => Number.isFinite(p.x + p.y + p.z)).map((p) => new Vector3(p.x, p.y, p.z)));
+
+const KEY_VALUES = 3;
+const short = (v) => String(Math.round(v * 1000) / 1000);
+const label = (name, values) => [name, ...values.slice(0, KEY_VALUES).map((v) => `${v.name} ${short(v.value)}${v.unit ? ` ${v.unit}` : ''}`)].join(' · ');
+
+// Per numeric field of Phoenix objects, the range of its values.
+function phoenixRanges(objects) {
+  const ranges = new Map();
+  for (const object of objects) {
+    for (const { name, value } of phoenixNumbers(object)) {
+      const r = ranges.get(name);
+      if (r) Object.assign(r, { min: Math.min(r.min, value), max: Math.max(r.max, value) });
+      else ranges.set(name, { name, min: value, max: value, unit: '' });
+    }
+  }
+  return [...ranges.values()];
+}
+
 function userDataRows(object) {
   const rows = [];
   for (const [name, value] of Object.entries(object.userData ?? {})) {
@@ -58,7 +90,8 @@ export class Viewer {
   // parts: { engine, source, list, tree, panel, page, detectorText }
   // page: { setEvent({ title, file, id, index, count }), setCount(n),
   //         setMessage(text | null), setLive(state), follow() → bool,
-  //         setShown(id, state) }
+  //         setShown(id, state), setLegend([{ name, color }] | null),
+  //         setCuts(cuts, choices, kept ({ shown, of } | null)) }
   constructor(parts) {
     Object.assign(this, parts);
     this.catalog = new Catalog();
@@ -69,8 +102,13 @@ export class Viewer {
     // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
     this.archives = new Map();
     this.prepared = new Map(); // form id and file time → Promise<{ text } | { phoenix }>
-    this.shownObjects = null; // what the type tree toggles: per type id, a three.js object
-    this.layer = null;
+    // What is drawn: { types, drawables (HepRep's) | null, layer (HepRep's)
+    // | null, objects (Phoenix's, per type id) | null }, or null.
+    this.drawn = null;
+    this.visibility = []; // from the type tree: per type id, { own, any }
+    this.cuts = []; // [{ path, names, type (its name), name, min, max }], kept from event to event
+    this.byType = false; // "colour by type"
+    this.selected = null; // the box of the selected object, for "zoom to this"
     this.framed = false;
   }
 
@@ -302,19 +340,34 @@ export class Viewer {
 
   showBroken(id, message) {
     this.engine.clear();
-    this.layer = null;
+    this.drawn = null;
+    this.selected = null;
     this.tree.show([]);
+    this.refreshTools();
     this.list.markBroken(id, message);
     this.page.setMessage(`${id}: ${message}. The other events can still be shown.`);
   }
 
   drawHepRep(text) {
-    const drawables = toDrawables(parse(text));
-    const layer = buildLayer(drawables);
+    const { types, drawables } = toDrawables(parse(text));
+    this.drawn = { types, drawables, layer: null, objects: null };
+    this.selected = null;
+    this.renderHepRep();
+    this.tree.show(types);
+    this.refreshTools();
+  }
+
+  // The HepRep layer again, of the drawables that pass the cuts.
+  renderHepRep() {
+    const { types, drawables } = this.drawn;
+    const cuts = types.map((t) => this.cutsOn(t));
+    const kept = drawables.filter((d) => cuts[d.typeId].every((c) => withinCut(d, c)));
+    const layer = buildLayer({ types, drawables: kept });
     this.engine.showHepRep(layer);
-    this.layer = { layer, types: drawables.types };
-    this.shownObjects = layer.groups;
-    this.tree.show(drawables.types);
+    this.drawn.layer = layer;
+    this.drawn.kept = kept.length;
+    this.paint();
+    this.applyVisibility(this.visibility);
   }
 
   // Returns the messages of the objects left out as Phoenix could not draw them.
@@ -322,17 +375,171 @@ export class Viewer {
     if (!this.detector) this.detector = buildLayer(toDrawables(parse(this.detectorText)));
     const { event, skipped } = checkPhoenixEvent(eventData);
     this.engine.showPhoenix(event, this.detector);
-    this.layer = null;
     const { types, objects } = phoenixTypes(this.engine.phoenixEventData());
-    this.shownObjects = objects;
+    this.drawn = { types, drawables: null, layer: null, objects };
+    this.selected = null;
+    this.applyPhoenixCuts();
     this.tree.show(types);
+    this.refreshTools();
     return skipped;
   }
 
-  setTypeVisible(typeId, visible) {
-    const object = this.shownObjects?.[typeId];
-    if (object) object.visible = visible;
+  // The cuts that judge a type's objects: those set on it or on a type above it.
+  cutsOn(type) {
+    const paths = [];
+    for (let t = type; t; t = this.drawn.types[t.parent]) paths.push(t.path);
+    return this.cuts.filter((c) => paths.includes(c.path));
+  }
+
+  applyPhoenixCuts() {
+    const { types, objects } = this.drawn;
+    for (const t of types) {
+      if (t.children.length) continue;
+      const cuts = this.cutsOn(t);
+      for (const object of phoenixObjects(objects[t.id])) {
+        object.visible = cuts.every((c) => {
+          const value = numberOf(object.userData?.[c.name]);
+          return value === null || (value >= c.min && value <= c.max);
+        });
+      }
+    }
     this.engine.requestRender();
+  }
+
+  // states: per type id, { own, any } (from the type tree).
+  applyVisibility(states) {
+    this.visibility = states;
+    const drawn = this.drawn;
+    if (!drawn) return;
+    for (const t of drawn.types) {
+      const state = states[t.id];
+      if (!state) continue;
+      if (drawn.layer) {
+        drawn.layer.groups[t.id].visible = state.any;
+        for (const o of drawn.layer.own[t.id]) o.visible = state.own;
+      } else {
+        drawn.objects[t.id].visible = state.any && (t.children.length > 0 || state.own);
+      }
+    }
+    this.engine.requestRender();
+  }
+
+  // "Colour by type" on or off, for this event and the next.
+  colourByType(on) {
+    this.byType = on;
+    this.paint();
+  }
+
+  paint() {
+    const layer = this.drawn?.layer;
+    const legend = layer && this.byType ? typeLegend(this.drawn.types, layer.isEvent, layer.own) : null;
+    if (layer) paintByType(layer, legend);
+    this.page.setLegend(legend);
+    this.engine.requestRender();
+  }
+
+  // What can be cut on in the event shown: per type, its numeric attributes
+  // with the range of their values.
+  cutChoices() {
+    const drawn = this.drawn;
+    if (!drawn) return [];
+    return drawn.types
+      .map((t) => {
+        let ranges;
+        if (drawn.drawables) {
+          const inside = new Set();
+          const mark = (id) => (inside.add(id), drawn.types[id].children.forEach(mark));
+          mark(t.id);
+          ranges = valueRanges(drawn.drawables.filter((d) => inside.has(d.typeId)));
+        } else {
+          ranges = phoenixRanges(t.children.length ? [] : phoenixObjects(drawn.objects[t.id]));
+        }
+        return { path: t.path, names: t.names, type: t.name, attributes: ranges };
+      })
+      .filter((choice) => choice.attributes.length > 0);
+  }
+
+  setCuts(cuts) {
+    this.cuts = cuts;
+    this.selected = null;
+    if (this.drawn?.drawables) this.renderHepRep();
+    else if (this.drawn) this.applyPhoenixCuts();
+    this.refreshTools();
+  }
+
+  refreshTools() {
+    const kept = this.drawn?.drawables ? { shown: this.drawn.kept, of: this.drawn.drawables.length } : null;
+    this.page.setCuts(this.cuts, this.cutChoices(), kept);
+  }
+
+  // What lies at (x, y) on the canvas, in CSS pixels: { title, point, rows,
+  // label, box, highlight } or null.
+  objectAt(x, y) {
+    const drawn = this.drawn;
+    if (!drawn) return null;
+    const { width, height } = this.engine.size();
+    const camera = this.engine.camera;
+    if (drawn.layer) {
+      const hit = pickDrawable(drawn.layer.pickables, camera, width, height, x, y);
+      if (!hit) return null;
+      const { drawable, point } = hit;
+      const at = point === null ? null : drawable.points[point];
+      const chain = point === null ? drawable.scope : pointScope(drawable, point);
+      const type = drawn.types[drawable.typeId];
+      return {
+        title: type.names.join(' › '),
+        point: at,
+        rows: attributesAt(chain),
+        label: label(type.name, numericValues(chain)),
+        box: at ? boundsOfPoints([at]) : boundsOfPoints(drawable.points),
+        highlight: () => drawableHighlight(drawable, point),
+      };
+    }
+    const eventData = this.engine.phoenixEventData();
+    const object = pickObject(eventData, camera, width, height, x, y, PICK_PIXELS * this.engine.worldPerPixel());
+    if (!object) return null;
+    const path = [];
+    for (let o = object; o && o !== eventData; o = o.parent) if (o.name && o.name !== path[0]) path.unshift(o.name);
+    const owner = object.userData && Object.keys(object.userData).length ? object : object.parent;
+    return {
+      title: path.join(' › '),
+      point: null,
+      rows: userDataRows(owner),
+      label: label(path[path.length - 2] ?? path[0] ?? 'object', phoenixNumbers(owner)),
+      box: new Box3().setFromObject(object, true),
+      highlight: () => objectHighlight(object),
+    };
+  }
+
+  // A click on the canvas: the object there is selected and highlighted.
+  select(x, y) {
+    const found = this.objectAt(x, y);
+    this.selected = found?.box ?? null;
+    this.engine.setHighlight(found ? found.highlight() : null);
+    if (!found) return this.panel.clear();
+    this.panel.show(found);
+  }
+
+  // The short label of what is under the mouse, or null.
+  hover(x, y) {
+    return this.objectAt(x, y)?.label ?? null;
+  }
+
+  zoomToSelected() {
+    if (this.selected) this.engine.fit(this.selected);
+  }
+
+  // A double-click on the canvas: selects what is there and zooms to it.
+  zoomAt(x, y) {
+    this.select(x, y);
+    this.zoomToSelected();
+  }
+
+  zoomToType(typeId) {
+    const drawn = this.drawn;
+    if (!drawn) return;
+    const group = drawn.layer ? drawn.layer.groups[typeId] : drawn.objects[typeId];
+    if (group) this.engine.fit(new Box3().setFromObject(group, true));
   }
 
   step(delta) {
@@ -347,28 +554,5 @@ export class Viewer {
     if (!found) return false;
     this.show(found.index, found.form);
     return true;
-  }
-
-  // A click on the canvas at (x, y), in CSS pixels.
-  select(x, y) {
-    const { width, height } = this.engine.size();
-    const camera = this.engine.camera;
-    if (this.layer) {
-      const hit = pickDrawable(this.layer.layer.pickables, camera, width, height, x, y);
-      if (!hit) return this.panel.clear();
-      const { drawable, point } = hit;
-      const at = point === null ? null : drawable.points[point];
-      return this.panel.show({
-        title: this.layer.types[drawable.typeId].names.join(' › '),
-        point: at,
-        rows: attributesAt(point === null ? drawable.scope : pointScope(drawable, point)),
-      });
-    }
-    const eventData = this.engine.phoenixEventData();
-    const object = pickObject(eventData, camera, width, height, x, y, PICK_PIXELS * this.engine.worldPerPixel());
-    if (!object) return this.panel.clear();
-    const path = [];
-    for (let o = object; o && o !== eventData; o = o.parent) if (o.name && o.name !== path[0]) path.unshift(o.name);
-    this.panel.show({ title: path.join(' › '), point: null, rows: userDataRows(object) });
   }
 }

@@ -74,7 +74,8 @@ test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its c
   for (const part of ['Tracks', 'HelicalTracks', 'Hits', 'SpacePoints']) assert.ok(tree.includes(part), `${part} in ${tree}`);
   await page.click('[data-view="side"]');
   await settle(700);
-  for (let i = 0; i < 6; i++) await page.keyboard.press('+');
+  // The side view frames the event's own objects; the whole detector around them.
+  await page.keyboard.press('g');
   await settle(400);
   const first = await displayPixels(page);
   assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');

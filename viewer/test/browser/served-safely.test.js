@@ -137,18 +137,23 @@ describe('a page elsewhere, through a name of its own', () => {
     }
   });
 
-  test('gets nothing from a server beyond loopback without its token', async () => {
+  test('gets nothing from a server beyond loopback that it reaches on loopback, token or not', async () => {
     const server = await serve(['--host', '0.0.0.0', folder]);
     const port = new URL(server.url).port;
     try {
-      // Reaching it on loopback: the Host check holds, token or not.
       for (const query of ['', `?token=${server.token}`]) {
         const { status, reads } = await whatItReads(`http://${REBIND}:${port}/${query}`);
         assert.deepEqual([status, reads], [403, [[403, false], [403, false]]], query);
       }
-      if (!outsideAddress) return;
-      // Reaching it from the network: nothing without the token.
-      const { status, body, reads } = await whatItReads(`http://${OUTSIDE}:${port}/`);
+    } finally {
+      await server.stop();
+    }
+  });
+
+  test('gets nothing from a server beyond loopback that it reaches from the network without its token', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
+    const server = await serve(['--host', '0.0.0.0', folder]);
+    try {
+      const { status, body, reads } = await whatItReads(`http://${OUTSIDE}:${new URL(server.url).port}/`);
       assert.deepEqual([status, reads], [403, [[403, false], [403, false]]]);
       assert.match(body, /needs its token/);
     } finally {
@@ -162,11 +167,15 @@ describe('the page under its policy: it works, with no breach reported', () => {
     const server = await serve(['--host', '0.0.0.0', folder]);
     try {
       chromium.errors.length = 0;
-      await chromium.page.goto(`http://${OUTSIDE}:${new URL(server.url).port}/?token=${server.token}`);
+      const base = `http://${OUTSIDE}:${new URL(server.url).port}/`;
+      await chromium.page.goto(`${base}?token=${server.token}`);
       assert.equal((await shown(chromium.page)).state, 'ok');
       await chromium.page.keyboard.press('ArrowRight');
       assert.equal((await shown(chromium.page, 'DROVEvent_1862_1_1.heprep')).state, 'ok');
       assert.equal(await chromium.page.evaluate(() => document.cookie), '');
+      // Once exchanged, the cookie alone lets the browser back in.
+      assert.equal(await open(base), 200);
+      assert.equal((await shown(chromium.page)).state, 'ok');
       assert.deepEqual(chromium.errors, []);
     } finally {
       await server.stop();

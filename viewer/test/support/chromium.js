@@ -15,10 +15,11 @@ export function findChromium(env = process.env) {
   throw new Error('no chromium on PATH: install Debian\'s chromium (scripts/install-deps.sh does) or set EV_VIEW_CHROMIUM');
 }
 
-// A browser with one page of the given size. The page's console errors,
-// uncaught exceptions and breaches of its Content-Security-Policy are
-// collected in `errors`. args: more Chromium switches.
-export async function openBrowser({ width = 1400, height = 860, args: more = [] } = {}) {
+// A browser with one page of the given size, whose system asks for the given
+// colour scheme. The page's console errors, uncaught exceptions and breaches
+// of its Content-Security-Policy are collected in `errors`. args: more
+// Chromium switches.
+export async function openBrowser({ width = 1400, height = 860, scheme = 'dark', args: more = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'ev-view-chromium-'));
   const args = [
     '--enable-unsafe-swiftshader',
@@ -34,6 +35,7 @@ export async function openBrowser({ width = 1400, height = 860, args: more = [] 
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args });
   const page = await browser.newPage();
   await page.setViewport({ width, height });
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
   const errors = [];
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(`console: ${m.text()}`);

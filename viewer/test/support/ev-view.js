@@ -57,13 +57,13 @@ export function serve(args, env = process.env) {
   });
 }
 
-// ev-view serving the folders and a browser showing the page's first event:
-// { chromium (with its console errors), page, close() }.
-export async function openServedPage(folders) {
+// ev-view serving the folders and a browser (openBrowser's options) showing
+// the page's first event: { chromium (with its console errors), page, close() }.
+export async function openServedPage(folders, browserOptions = {}) {
   const server = await serve(folders);
   let chromium;
   try {
-    chromium = await openBrowser();
+    chromium = await openBrowser(browserOptions);
     await chromium.page.goto(server.url);
     await shown(chromium.page);
   } catch (e) {

@@ -5,12 +5,27 @@
 // HepRep loader, no per-type tree and no per-point attributes).
 
 import { EventDisplay, PhoenixLoader } from 'phoenix-event-display';
-import { Box3, Color, Vector3 } from 'three';
-import { viewPose } from './views.js';
+import { Box3, Color, Matrix4, Vector3 } from 'three';
+import { CameraRig } from './camera-rig.js';
+import { setFlatFaces } from './heprep-layer.js';
+import { viewOf } from './views.js';
 
-const BACKGROUND = 0x15181d;
 // Used until a first event gives the real extent: the exporter's detector.
 const DEFAULT_BOUNDS = new Box3(new Vector3(-300, -300, 4975), new Vector3(300, 300, 21025));
+
+const isShown = (object) => {
+  for (let o = object; o; o = o.parent) if (!o.visible) return false;
+  return true;
+};
+
+// The box grown by one object's own geometry (not its children's).
+function expandByGeometry(box, object) {
+  const geometry = object.geometry;
+  if (!geometry?.attributes?.position) return;
+  geometry.boundingBox ?? geometry.computeBoundingBox();
+  object.updateWorldMatrix(true, false);
+  box.union(geometry.boundingBox.clone().applyMatrix4(object.matrixWorld));
+}
 
 export class Engine {
   constructor(elementId) {
@@ -26,10 +41,12 @@ export class Engine {
     });
     this.three = this.display.getThreeManager();
     this.scene = this.three.getSceneManager().getScene();
-    this.scene.background = new Color(BACKGROUND);
     this.canvas = document.getElementById('three-canvas');
-    this.layers = { detector: null, event: null };
-    this.bounds = DEFAULT_BOUNDS.clone();
+    this.rig = new CameraRig(this.three.controlsManager, () => this.size());
+    this.layers = { detector: null, event: null, highlight: null };
+    // What "fit detector" and "fit event" frame; the event's own objects
+    // when it has any, else the detector.
+    this.bounds = { detector: DEFAULT_BOUNDS.clone(), event: null };
     this.frames = 0;
     this.scene.onAfterRender = () => this.frames++;
     this.renderOnDemand();
@@ -37,34 +54,34 @@ export class Engine {
     this.resize();
   }
 
+  // The display's background, a CSS colour (the page's theme sets it).
+  setBackground(color) {
+    this.scene.background = new Color(color);
+    this.requestRender();
+  }
+
   // Phoenix draws a frame at every display refresh. With software WebGL that
   // keeps the browser so busy that each file takes a long time to arrive, so
   // frames are drawn only while something moves: after input, while the
-  // camera glides or turns, and once after each change of the scene.
+  // camera glides (damping) or turns, and once after each change of the
+  // scene. A camera that moved since the last frame asks for the next one.
   renderOnDemand() {
     this.three.rendererManager.getMainRenderer().setAnimationLoop(null);
     this.pending = false;
-    this.moved = false;
     this.busyUntil = 0;
-    const moved = () => {
-      this.moved = true;
-      this.requestRender();
-    };
-    // On the main controls only: three's orbit controls share one change
-    // event, and a listener on the second ones would clear its target while
-    // Phoenix's own listeners still read it.
-    this.three.controlsManager.getMainControls().addEventListener('change', moved);
-    // Orbit controls glide on after the pointer stops (damping); a key may
-    // have turned Phoenix's turntable on.
+    const seen = { matrix: new Matrix4(), zoom: 0 };
     for (const type of ['pointerdown', 'pointermove', 'wheel']) {
       this.canvas.addEventListener(type, () => this.requestRender(500), { passive: true });
     }
-    document.addEventListener('keydown', () => this.requestRender());
     this.frame = () => {
       this.pending = false;
-      this.moved = false;
       this.three.animationLoop();
-      if (this.moved || performance.now() < this.busyUntil || this.controls.autoRotate) this.requestRender();
+      this.onFrame?.();
+      const camera = this.camera;
+      const moved = !seen.matrix.equals(camera.matrixWorld) || seen.zoom !== camera.zoom;
+      seen.matrix.copy(camera.matrixWorld);
+      seen.zoom = camera.zoom;
+      if (moved || performance.now() < this.busyUntil || this.controls.autoRotate) this.requestRender();
     };
   }
 
@@ -76,14 +93,16 @@ export class Engine {
     requestAnimationFrame(this.frame);
   }
 
-  // Phoenix 3.0.5 keeps the controls behind its three manager; they are read
-  // here and nowhere else.
   get camera() {
-    return this.three.controlsManager.getActiveCamera();
+    return this.rig.camera;
   }
 
   get controls() {
-    return this.three.controlsManager.getActiveControls();
+    return this.rig.controls;
+  }
+
+  get view() {
+    return this.rig.view;
   }
 
   size() {
@@ -94,12 +113,7 @@ export class Engine {
     const { width, height } = this.size();
     if (!width || !height) return;
     this.three.rendererManager.getMainRenderer().setSize(width, height, false);
-    for (const camera of this.three.controlsManager.getAllCameras()) {
-      if (camera.isPerspectiveCamera) {
-        camera.aspect = width / height;
-        camera.updateProjectionMatrix();
-      }
-    }
+    this.rig.resize();
     this.requestRender();
   }
 
@@ -118,19 +132,26 @@ export class Engine {
 
   // A HepRep event: its file carries its own detector.
   showHepRep(layer) {
+    this.setHighlight(null);
     this.three.clearEventData();
     this.setLayer('detector', null);
     this.setLayer('event', layer);
-    if (!layer.bounds.isEmpty()) this.bounds = layer.bounds.clone();
+    this.setBounds(layer.bounds, layer.eventBounds);
+  }
+
+  setBounds(detector, event) {
+    if (!detector.isEmpty()) this.bounds.detector = detector.clone();
+    this.bounds.event = event && !event.isEmpty() ? event.clone() : null;
   }
 
   // A Phoenix event, drawn by Phoenix's loader, inside the given detector
   // layer, which stays the caller's.
   showPhoenix(eventData, detectorLayer) {
+    this.setHighlight(null);
     this.setLayer('event', null);
     if (this.layers.detector !== detectorLayer) this.setLayer('detector', detectorLayer);
-    if (!detectorLayer.bounds.isEmpty()) this.bounds = detectorLayer.bounds.clone();
     this.display.buildEventDataFromJSON(eventData);
+    this.setBounds(detectorLayer.bounds, new Box3().setFromObject(this.phoenixEventData(), true));
     this.requestRender();
   }
 
@@ -140,38 +161,76 @@ export class Engine {
   }
 
   clear() {
+    this.setHighlight(null);
     this.three.clearEventData();
     this.setLayer('event', null);
     this.setLayer('detector', null);
     this.requestRender();
   }
 
-  setView(view, milliseconds = 0) {
-    const camera = this.camera;
-    const { position, target } = viewPose(view, this.bounds, camera.fov ?? 75, camera.aspect ?? 1.5);
-    if (milliseconds > 0) {
-      this.three.animateCameraTransform(position, target, milliseconds);
-      this.requestRender(milliseconds + 100);
-    } else {
-      camera.position.fromArray(position);
-      this.controls.target.fromArray(target);
-      this.controls.update();
-    }
-  }
-
-  // The length one pixel covers at the distance of the camera's target.
-  worldPerPixel() {
-    const camera = this.camera;
-    const distance = camera.position.distanceTo(this.controls.target);
-    return (2 * distance * Math.tan(((camera.fov ?? 75) * Math.PI) / 360)) / Math.max(1, this.size().height);
-  }
-
-  // Moves the camera toward (factor < 1) or away from its target.
-  zoom(factor) {
-    const target = this.controls.target;
-    this.camera.position.sub(target).multiplyScalar(factor).add(target);
-    this.controls.update();
+  // The named view (side, beam or 3d), framing the event with the detector
+  // around it.
+  setView(view) {
+    setFlatFaces(viewOf(view).projection === 'orthographic');
+    this.rig.frame(view, this.bounds.event ?? this.bounds.detector);
     this.requestRender();
+  }
+
+  // Fits the box (the event, the detector, one object) into the view
+  // without turning the camera.
+  fit(box) {
+    if (!box || box.isEmpty()) return;
+    this.rig.frameKeepingDirection(box);
+    this.requestRender();
+  }
+
+  // The event's objects that are shown (all of them, when none is).
+  fitEvent() {
+    this.fit(this.shownEventBounds() ?? this.bounds.event ?? this.bounds.detector);
+  }
+
+  shownEventBounds() {
+    const layer = this.layers.event;
+    const roots = layer ? layer.pickables.filter((p) => layer.isEvent[p.typeId]).map((p) => p.object) : [this.phoenixEventData()];
+    const box = new Box3();
+    for (const root of roots) if (isShown(root)) root.traverseVisible((o) => expandByGeometry(box, o));
+    return box.isEmpty() ? null : box;
+  }
+
+  fitDetector() {
+    this.fit(this.bounds.detector);
+  }
+
+  worldPerPixel() {
+    return this.rig.worldPerPixel();
+  }
+
+  zoom(factor) {
+    this.rig.zoom(factor);
+    this.requestRender();
+  }
+
+  // Draws the given three.js object over everything else (the selected
+  // object's highlight), or nothing with null.
+  setHighlight(object) {
+    if (this.layers.highlight) {
+      this.scene.remove(this.layers.highlight);
+      this.layers.highlight.userData.dispose?.();
+    }
+    this.layers.highlight = object;
+    if (object) this.scene.add(object);
+    this.requestRender();
+  }
+
+  // The picture on screen now, copied onto a 2D canvas of its size in device
+  // pixels. The frame is drawn and copied in one go, while WebGL still holds it.
+  snapshot() {
+    this.three.animationLoop();
+    const copy = document.createElement('canvas');
+    copy.width = this.canvas.width;
+    copy.height = this.canvas.height;
+    copy.getContext('2d').drawImage(this.canvas, 0, 0);
+    return copy;
   }
 
   // Resolves once a frame drawn after the call is on screen.

@@ -21,6 +21,9 @@ import {
 import { markerMaterial, markPixels } from './markers.js';
 
 const FACE_OPACITY = 0.22;
+// Seen face on in a flat view, the faces of a whole row of stations lie one
+// over another: fainter there, so they do not veil the event.
+const FLAT_FACE_OPACITY = 0.06;
 
 // One material of each kind for every layer, so that showing the next event
 // compiles no shader again. Lines are one pixel wide: three's wide lines
@@ -31,6 +34,11 @@ const materials = {
   lines: new LineBasicMaterial({ vertexColors: true }),
   markers: new Map(),
 };
+
+// Faces as the 3D view (false) or a flat projection (true) shows them.
+export function setFlatFaces(flat) {
+  materials.faces.opacity = flat ? FLAT_FACE_OPACITY : FACE_OPACITY;
+}
 
 // Markers of one shape and size share a material and a batch.
 const markerKey = (markName, pixels) => `${markName.toLowerCase()}|${pixels}`;
@@ -157,9 +165,21 @@ function geometryOf(batch) {
   return g;
 }
 
-// Returns { object, groups (per type id), pickables, bounds, dispose }.
-// pickables: [{ kind: 'markers' | 'segments' | 'faces', object, positions, refs, pixels }],
-// positions being the geometry's own array (x, y, z per vertex).
+// The types under a top type that draws solids belong to the detector; the
+// others are the event's own (hits, tracks). Returns a flag per type id.
+export function eventTypes(types, drawables) {
+  const top = (id) => (types[id].parent === -1 ? id : top(types[id].parent));
+  const detectorTops = new Set(drawables.filter((d) => d.kind === 'polygon' || d.kind === 'prism').map((d) => top(d.typeId)));
+  return types.map((t) => !detectorTops.has(top(t.id)));
+}
+
+// Returns { object, groups (per type id), own (per type id: the objects
+// drawing the type's own drawables, not its subtypes'), isEvent (per type
+// id, from eventTypes), pickables, bounds
+// (the detector's), eventBounds (the event's own objects'), dispose }.
+// pickables: [{ kind: 'markers' | 'segments' | 'faces', typeId, object,
+// positions, refs, pixels }], positions being the geometry's own array
+// (x, y, z per vertex).
 export function buildLayer({ types, drawables }) {
   const object = new Group();
   object.name = 'HepRep';
@@ -174,9 +194,12 @@ export function buildLayer({ types, drawables }) {
     else addSolid(batches, d);
   }
 
+  const isEvent = eventTypes(types, drawables);
+  const own = types.map(() => []);
   const pickables = [];
   const solidBounds = new Box3();
   const allBounds = new Box3();
+  const eventBounds = new Box3();
   const grow = (box, positions) => {
     for (let i = 0; i < positions.length; i += 3) box.expandByPoint({ x: positions[i], y: positions[i + 1], z: positions[i + 2] });
   };
@@ -185,8 +208,10 @@ export function buildLayer({ types, drawables }) {
     const group = groups[typeId];
     const add = (kind, obj, batch, extra = {}) => {
       group.add(obj);
-      pickables.push({ kind, object: obj, positions: obj.geometry.attributes.position.array, refs: batch.refs, ...extra });
+      own[typeId].push(obj);
+      pickables.push({ kind, typeId, object: obj, positions: obj.geometry.attributes.position.array, refs: batch.refs, ...extra });
       grow(allBounds, batch.positions);
+      if (isEvent[typeId]) grow(eventBounds, batch.positions);
     };
     if (batches.faces.refs.length) {
       const g = geometryOf(batches.faces);
@@ -221,9 +246,12 @@ export function buildLayer({ types, drawables }) {
   return {
     object,
     groups,
+    own,
+    isEvent,
     pickables,
     // The detector when the file has one (faces), else everything drawn.
     bounds: solidBounds.isEmpty() ? allBounds : solidBounds,
+    eventBounds,
     // The materials are shared and stay.
     dispose() {
       object.traverse((o) => o.geometry?.dispose());

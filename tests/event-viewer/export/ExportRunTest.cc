@@ -1,0 +1,153 @@
+// Exports through a run (the data in memory, the module tree and geometry
+// kept from one event to the next) write the files of exports without one,
+// say the same when they fail, and read a changed file again.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "EVExportRun.hh"
+#include "EVHepRepExporter.hh"
+#include "ExportFixture.hh"
+
+namespace EventViewer {
+namespace testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportRunTest : public ExportFixture {
+ protected:
+  // Exports the golden event numbered eventNumber, with run or without; returns what it said.
+  Captured ExportEvent(EVExportRun* run, int eventNumber) {
+    EVHepRepExporter exporter(GoldenEvent(512, eventNumber), run);
+    return Capture([&] { exporter.Export(0); });
+  }
+  std::string Output(int eventNumber) const {
+    return ReadFile(Path("out/DROVEvent_512_40_" + std::to_string(eventNumber) + ".heprep"));
+  }
+};
+
+TEST_F(ExportRunTest, WritesTheGoldenFileAndNoDataFile) {
+  UseTestGeometry();
+  SetEnv("EV_DEST_DIR", Path("out"));
+  fs::create_directory(Path("out"));
+  // Another program's data file in the working folder is not the run's to touch.
+  WriteFile("data.heprep", "not ours\n");
+  EVExportRun run;
+  for (int eventNumber : {7, 8}) {
+    SCOPED_TRACE(eventNumber);
+    const Captured captured = ExportEvent(&run, eventNumber);
+    EXPECT_EQ(captured.out, "");
+    EXPECT_EQ(captured.err, "");
+  }
+  const std::string golden = ReadFile(TestDataFolder() + "/full_event.heprep");
+  EXPECT_TRUE(Output(7) == golden) << "the file differs from the golden file";
+  EXPECT_TRUE(Output(8) == golden) << "the second event of the run differs";
+  EXPECT_EQ(ReadFile(Path("data.heprep")), "not ours\n");
+}
+
+// A file changed between two events of a run is read again: each export
+// writes what an export without a run writes at that moment.
+TEST_F(ExportRunTest, AChangedGeometryOrModuleTreeIsReadAgain) {
+  UseTestGeometry();
+  fs::create_directory(Path("out"));
+  fs::create_directory(Path("tree"));
+  SetEnv("EV_DEST_DIR", Path("out"));
+  SetEnv("EV_GEOM_HOME", Path("tree"));
+  SetEnv("EV_DETGEOM_FILE", Path("geometry.heprep"));
+  const std::string tree = ReadFile(TestDataFolder() + "/tree/ParentGeometryFile.dat");
+  const std::string geometry = ReadFile(TestDataFolder() + "/geometry.heprep");
+  WriteFile("tree/ParentGeometryFile.dat", tree);
+  WriteFile("geometry.heprep", geometry);
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  } const changes[] = {
+      {"unchanged", [] {}},
+      {"geometry rewritten, longer",
+       [&] { WriteFile("geometry.heprep", "<!-- a comment line first -->\n" + geometry); }},
+      {"module tree rewritten, same size",
+       [&] {
+         std::string moved = tree;
+         const size_t at = moved.find("Position   100 200");
+         ASSERT_NE(at, std::string::npos);
+         moved.replace(at, 18, "Position   900 200");  // the upstream tracker moved, in as many bytes
+         const std::string file = WriteFile("tree/ParentGeometryFile.dat", moved);
+         // File times tick with a coarse clock: the edit is dated a moment later, as a
+         // person's would be, so that it cannot share the first reading's time.
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+       }},
+      {"geometry replaced by another file", [&] {
+         WriteFile("other.heprep", geometry);
+         fs::rename(Path("other.heprep"), Path("geometry.heprep"));
+       }},
+  };
+  EVExportRun run;
+  std::string previous;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply();
+    ExportEvent(nullptr, 1);
+    const Captured captured = ExportEvent(&run, 2);
+    EXPECT_EQ(captured.err, "");
+    const std::string expected = Output(1);
+    EXPECT_TRUE(Output(2) == expected) << "the files differ";
+    if (!previous.empty() && std::string(change.name) != "geometry replaced by another file") {
+      EXPECT_FALSE(expected == previous) << "the change did not show";
+    }
+    previous = expected;
+  }
+}
+
+// What goes wrong is said in the same words, and leaves the same files, with a run or without.
+TEST_F(ExportRunTest, FailuresAreReportedAsWithoutARun) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  } const cases[] = {
+      {"no geometry variable", [this] {
+         UseTestGeometry();
+         unsetenv("EV_DETGEOM_FILE");
+       }},
+      {"missing geometry file", [this] {
+         UseTestGeometry();
+         SetEnv("EV_DETGEOM_FILE", Path("absent.heprep"));
+       }},
+      {"output folder missing", [this] {
+         UseTestGeometry();
+         SetEnv("EV_DEST_DIR", Path("absent"));
+       }},
+      {"output is the geometry file", [this] {
+         UseTestGeometry();
+         WriteFile("out/DROVEvent_512_40_3.heprep", ReadFile(TestDataFolder() + "/geometry.heprep"));
+         SetEnv("EV_DETGEOM_FILE", Path("out/DROVEvent_512_40_3.heprep"));
+       }},
+      {"module tree missing: the fallback", [this] {
+         UseTestGeometry();
+         SetEnv("EV_GEOM_HOME", Path("absent"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("out"));
+    fs::create_directory(Path("out"));
+    SetEnv("EV_DEST_DIR", Path("out"));
+    c.setUp();
+    const Captured alone = ExportEvent(nullptr, 3);
+    const std::string aloneFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
+    c.setUp();
+    EVExportRun run;
+    const Captured withRun = ExportEvent(&run, 3);
+    const std::string runFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
+    EXPECT_EQ(withRun.out, alone.out);
+    EXPECT_EQ(withRun.err, alone.err);
+    EXPECT_TRUE(runFile == aloneFile) << "the output files differ";
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace EventViewer

@@ -1,0 +1,103 @@
+#include "SpillDocumentReader.hh"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "SimdjsonView.hh"
+#include "SpillDocument.hh"
+#include "Utils/Exception.hh"
+
+namespace EvExport {
+
+namespace {
+
+// Deeper documents are left to jsoncpp and its own nesting limit; spills nest
+// a few levels only.
+constexpr int kMaxPlainDepth = 64;
+
+using simdjson::ondemand::json_type;
+using simdjson::ondemand::value;
+
+// The text of a key as written, refusing one with an escape: jsoncpp compares
+// keys unescaped, simdjson as written.
+std::string_view PlainKey(const simdjson::ondemand::raw_json_string& key) {
+  const char* start = key.raw();
+  const char* end = start;
+  while (*end != '"') {
+    if (*end == '\\') throw FastReadRefused{};
+    ++end;
+  }
+  return std::string_view(start, static_cast<size_t>(end - start));
+}
+
+// Reads every value of the tree once, as jsoncpp reads the whole document:
+// what simdjson would otherwise skip unread is checked too. Refuses an object
+// that repeats a key (jsoncpp keeps the last, a lookup here finds the first).
+void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
+  if (depth > kMaxPlainDepth) throw FastReadRefused{};
+  switch (SimdjsonView::Take(item.type())) {
+    case json_type::object: {
+      const size_t first = keys.size();
+      for (auto field : SimdjsonView::Take(item.get_object())) {
+        simdjson::ondemand::field member = SimdjsonView::Take(std::move(field));
+        const std::string_view key = PlainKey(member.key());
+        if (std::find(keys.begin() + first, keys.end(), key) != keys.end()) throw FastReadRefused{};
+        keys.push_back(key);
+        CheckPlain(member.value(), depth + 1, keys);
+      }
+      keys.resize(first);
+      return;
+    }
+    case json_type::array:
+      for (auto entry : SimdjsonView::Take(item.get_array())) CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
+      return;
+    case json_type::number:
+      SimdjsonView::Take(item.get_number());
+      return;
+    case json_type::string:
+      SimdjsonView::Take(item.get_string());
+      return;
+    case json_type::boolean:
+      SimdjsonView::Take(item.get_bool());
+      return;
+    case json_type::null:
+      if (!SimdjsonView::Take(item.is_null())) throw FastReadRefused{};
+      return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<VANT::Data> SpillDocumentReader::Read(const std::string& text) {
+  try {
+    if (std::unique_ptr<VANT::Data> data = ReadFast(text)) return data;
+  } catch (const VANT::Exceptions::Exception&) {
+    // jsoncpp reads the line again for the words of the fault.
+  }
+  return ReadSpillDocument(text);
+}
+
+std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& text) {
+  // simdjson reads a few bytes past the end: a line read with room for them is not copied.
+  simdjson::padded_string_view input(text.data(), text.size(), text.capacity());
+  if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) {
+    padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    padded.assign(text);
+    input = simdjson::padded_string_view(padded.data(), padded.size(), padded.capacity());
+  }
+  try {
+    simdjson::ondemand::document document = SimdjsonView::Take(parser.iterate(input));
+    std::vector<std::string_view> keys;
+    CheckPlain(SimdjsonView::Take(document.get_value()), 0, keys);
+    // Anything after the document is jsoncpp's to report.
+    if (document.current_location().error() == simdjson::SUCCESS) return nullptr;
+    document.rewind();
+    value root = SimdjsonView::Take(document.get_value());
+    return VANT::SpillDocumentRules::SpillBuilder<SimdjsonView>::Read(root);
+  } catch (const FastReadRefused&) {
+    return nullptr;
+  }
+}
+
+}  // namespace EvExport

@@ -1,0 +1,69 @@
+// The selected object drawn once more over everything: its points ringed,
+// its lines traced with dots, in one colour that no file uses for data.
+
+import { BufferGeometry, Float32BufferAttribute, Group, Line, LineBasicMaterial, LineSegments, Mesh, MeshBasicMaterial, Points, PointsMaterial } from 'three';
+import { markerMaterial } from './markers.js';
+
+export const HIGHLIGHT = { r: 1, g: 0.24, b: 0.96 };
+const HIGHLIGHT_HEX = 0xff3df5;
+
+const materials = {
+  ring: Object.assign(markerMaterial('Circle', 24), { depthTest: false }),
+  dot: Object.assign(markerMaterial('Dot', 5), { depthTest: false }),
+  line: new LineBasicMaterial({ color: HIGHLIGHT_HEX, depthTest: false }),
+  mesh: new MeshBasicMaterial({ color: HIGHLIGHT_HEX, depthTest: false, wireframe: true }),
+  points: new PointsMaterial({ color: HIGHLIGHT_HEX, size: 9, sizeAttenuation: false, depthTest: false }),
+};
+
+const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
+
+function markersAt(points, material) {
+  const g = new BufferGeometry();
+  g.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
+  g.setAttribute('markColor', new Float32BufferAttribute(points.flatMap(() => [HIGHLIGHT.r, HIGHLIGHT.g, HIGHLIGHT.b]), 3));
+  return Object.assign(new Points(g, material), { renderOrder: 10 });
+}
+
+function owning(group) {
+  group.userData.dispose = () => group.traverse((o) => o.geometry?.dispose());
+  return group;
+}
+
+// A HepRep drawable, with the point clicked (an index, or null) ringed.
+export function drawableHighlight(drawable, point) {
+  const group = new Group();
+  const points = drawable.points.filter(finite);
+  if (drawable.kind === 'point') {
+    group.add(markersAt(points, materials.ring));
+  } else {
+    const g = new BufferGeometry();
+    const closed = drawable.kind !== 'line';
+    const ends = [];
+    for (let i = 0; i + 1 < points.length + (closed ? 1 : 0); i++) ends.push(points[i], points[(i + 1) % points.length]);
+    g.setAttribute('position', new Float32BufferAttribute(ends.flatMap((p) => [p.x, p.y, p.z]), 3));
+    group.add(Object.assign(new LineSegments(g, materials.line), { renderOrder: 10 }));
+    group.add(markersAt(points, materials.dot));
+    const at = point === null ? null : drawable.points[point];
+    if (at && finite(at)) group.add(markersAt([at], materials.ring));
+  }
+  return owning(group);
+}
+
+// One of Phoenix's objects (a track's tube, a hit's mesh or points): its own
+// geometry again, in the highlight's wireframe, placed where it is.
+export function objectHighlight(object) {
+  const group = new Group();
+  object.updateWorldMatrix(true, false);
+  const copy = object.isPoints
+    ? new Points(object.geometry, materials.points)
+    : object.isLine
+      ? new Line(object.geometry, materials.line)
+      : new Mesh(object.geometry, materials.mesh);
+  copy.matrixAutoUpdate = false;
+  copy.matrix.copy(object.matrixWorld);
+  copy.renderOrder = 10;
+  group.add(copy);
+  // The geometry stays Phoenix's.
+  group.userData.dispose = () => {};
+  return group;
+}
