@@ -2,12 +2,13 @@
 """Bytes on disk and time of each output form of ev-export --format, against the plain files.
 
 ev-export writes 10,000 events (100 spills of 100) with the bundled geometry
-in each form alone (heprep, heprep.gz, heprep.zip, phoenix) and in all four at
-once; the runs of the five alternate, so that a change in the machine's load
-falls on all of them alike. Prints, for each, the median wall time and its
+in each form alone (heprep, heprep.gz, heprep.zip, phoenix), with the quick-look
+pictures beside the plain files (heprep,svg) and in all five at once; the runs
+alternate, so that a change in the machine's load falls on all of them alike. Prints, for each, the median wall time and its
 ratio to heprep's, and the bytes of its files (their sizes, and the disk space
 their blocks take) and their ratio to heprep's. Targets: heprep.gz at most 8 %
-of the bytes and 1.5 x the time; heprep.zip and phoenix no slower than heprep.
+of the bytes and 1.5 x the time; heprep.zip and phoenix no slower than heprep; heprep,svg at most 1.3 x heprep's
+time.
 """
 
 import os
@@ -17,8 +18,8 @@ import sys
 import benchlib
 
 SPILLS = 100
-FORMS = ("heprep", "heprep.gz", "heprep.zip", "phoenix", "heprep,heprep.gz,heprep.zip,phoenix")
-TIME_TARGETS = {"heprep.gz": 1.5, "heprep.zip": 1.0, "phoenix": 1.0}
+FORMS = ("heprep", "heprep.gz", "heprep.zip", "phoenix", "heprep,svg", "heprep,heprep.gz,heprep.zip,phoenix,svg")
+TIME_TARGETS = {"heprep.gz": 1.5, "heprep.zip": 1.0, "phoenix": 1.0, "heprep,svg": 1.3}
 GZIP_BYTES_TARGET = 0.08
 
 

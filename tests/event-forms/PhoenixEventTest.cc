@@ -226,6 +226,8 @@ TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {
   EXPECT_EQ(event["run number"], 7);
   EXPECT_EQ(event["event number"], 0);
   EXPECT_EQ(event["spill number"], 0);
+  EXPECT_EQ(event["eventNumber"], 0);
+  EXPECT_EQ(event["runNumber"], 7);
   const Json::Value empty(Json::arrayValue);
   const std::map<std::string, std::vector<std::string>> collections = {
       {"Hits", {"TOFPoints"}},
@@ -262,6 +264,36 @@ TEST(PhoenixEventTest, ColoursAreWrittenAsEachTypeReadsThem) {
   EXPECT_EQ(event["Tracks"]["TKUHelicalTrackTest"][0]["color"], "0xff0000");
   EXPECT_EQ(event["Tracks"]["TKUHelicalTrackTest"][0]["pos"].size(), 300u);
   EXPECT_EQ(event["Tracks"]["TKDHelicalTrackTest"], Json::Value(Json::arrayValue)) << "no downstream module";
+}
+
+// Phoenix's loader shows eventData["event number"] when it tests true, else
+// eventData["eventNumber"] (and the same for the run): the number it shows
+// must be the event's, 0 included.
+TEST(PhoenixEventValue, TheDisplayFindsEveryNumberZeroIncluded) {
+  const testsupport::TemporaryFolder folder;
+  formstest::WriteFile(folder / "ParentGeometryFile.dat",
+                       "Module Tracker0.dat { Dimensions 350 900 350 mm Module S { } }\n"
+                       "Module Tracker1.dat { Dimensions 350 900 350 mm Module S { } }\n");
+  const DrovModule tree(folder / "ParentGeometryFile.dat");
+  const HelixSampler helices(tree);
+  const auto shown = [](const Json::Value& event, const char* spaced, const char* camel) {
+    return event[spaced].asBool() ? event[spaced] : event[camel];
+  };
+  struct Case {
+    int run, event;
+  } const cases[] = {{1862, 0}, {1862, 3}, {0, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("run " + std::to_string(c.run) + " event " + std::to_string(c.event));
+    EVEvent record;
+    record.Reset();
+    record.runNumber = c.run;
+    record.eventNumber = c.event;
+    const Json::Value event = PhoenixEventValue(record, helices);
+    EXPECT_EQ(shown(event, "event number", "eventNumber"), c.event);
+    EXPECT_EQ(shown(event, "run number", "runNumber"), c.run);
+    EXPECT_EQ(event["event number"], c.event) << "the field written before stays";
+    EXPECT_EQ(event["run number"], c.run);
+  }
 }
 
 }  // namespace

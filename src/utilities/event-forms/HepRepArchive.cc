@@ -10,6 +10,7 @@
 
 #include "FolderLock.hh"
 #include "FormError.hh"
+#include "ReadAll.hh"
 
 namespace EventForms {
 
@@ -19,15 +20,12 @@ namespace {
 // only while a commit copies it, so any number of entries may wait.
 struct DeflatedEntry {
   explicit DeflatedEntry(GzipMember member) : member(std::move(member)) { zip_error_init(&error); }
-  ~DeflatedEntry() {
-    if (descriptor >= 0) close(descriptor);
-    zip_error_fini(&error);
-  }
+  ~DeflatedEntry() { zip_error_fini(&error); }
   DeflatedEntry(const DeflatedEntry&) = delete;
   DeflatedEntry& operator=(const DeflatedEntry&) = delete;
 
   GzipMember member;
-  int descriptor = -1;    // owned while open
+  FileIO::FileDescriptor file;  // while open
   zip_uint64_t read = 0;  // bytes of the stream handed out
   zip_error_t error;
 };
@@ -43,24 +41,21 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
   DeflatedEntry& entry = *static_cast<DeflatedEntry*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      entry.descriptor = open(entry.member.path.c_str(), O_RDONLY | O_CLOEXEC);
+      entry.file.reset(open(entry.member.path.c_str(), O_RDONLY | O_CLOEXEC));
       entry.read = 0;
-      return entry.descriptor < 0 ? Fail(entry, ZIP_ER_OPEN) : 0;
+      return !entry.file ? Fail(entry, ZIP_ER_OPEN) : 0;
     case ZIP_SOURCE_READ: {
       const zip_uint64_t want = std::min(length, entry.member.length - entry.read);
       if (want == 0) return 0;
-      ssize_t got;
-      do {
-        got = pread(entry.descriptor, data, want, static_cast<off_t>(entry.member.offset + entry.read));
-      } while (got < 0 && errno == EINTR);
+      const ssize_t got = FileIO::ReadSome(entry.file, static_cast<char*>(data), want,
+                                           static_cast<off_t>(entry.member.offset + entry.read));
       if (got == 0) errno = EIO;  // the copy is shorter than when it was added
       if (got <= 0) return Fail(entry, ZIP_ER_READ);
       entry.read += static_cast<zip_uint64_t>(got);
       return got;
     }
     case ZIP_SOURCE_CLOSE:
-      close(entry.descriptor);
-      entry.descriptor = -1;
+      entry.file.reset();
       return 0;
     case ZIP_SOURCE_STAT: {
       zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry.error);

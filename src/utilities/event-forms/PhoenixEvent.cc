@@ -151,6 +151,10 @@ Json::Value PhoenixEventValue(const EVEvent& event, const HelixSampler& helices)
   value["run number"] = event.runNumber;
   value["event number"] = event.eventNumber;
   value["spill number"] = event.spillNumber;
+  // Phoenix's loader takes "event number" and "run number" only when they
+  // test true, and else these names: without them it shows a 0 as undefined.
+  value["eventNumber"] = event.eventNumber;
+  value["runNumber"] = event.runNumber;
   value["Hits"][display::kTofPoints] = TofPoints(event);
   Json::Value& vertices = value["Vertices"];
   Json::Value& tracks = value["Tracks"];

@@ -16,7 +16,8 @@ namespace EventForms {
 std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 
 // One event in the Phoenix event-data format: "run number", "event number" and
-// "spill number", then collections named after the HepRep types and drawn as
+// "spill number" (and "runNumber" and "eventNumber", which Phoenix reads when
+// a number is 0), then collections named after the HepRep types and drawn as
 // the HepRep file draws them, in the global frame (mm):
 //   Hits     TOFPoints            each TOF point present;
 //   Vertices TKU/TKDTrackPoints   each track point present, with its "station"

@@ -31,7 +31,8 @@ TEST(FormTable, ChoicesAreReadInTheOrderOfTheTable) {
       {"one form", "phoenix", {"phoenix"}},
       {"the table's order, whatever the order given", "phoenix,heprep.zip,heprep",
        {"heprep", "heprep.zip", "phoenix"}},
-      {"every form", "heprep.gz,heprep,phoenix,heprep.zip", {"heprep", "heprep.gz", "heprep.zip", "phoenix"}},
+      {"every form", "svg,heprep.gz,heprep,phoenix,heprep.zip",
+       {"heprep", "heprep.gz", "heprep.zip", "phoenix", "svg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,12 +45,12 @@ TEST(FormTable, BadChoicesAreUsageErrorsThatNameEveryForm) {
     const char* text;
     const char* message;
   } const cases[] = {
-      {"xml", "--format: unknown form 'xml' (the forms are heprep, heprep.gz, heprep.zip and phoenix)"},
-      {"HEPREP", "--format: unknown form 'HEPREP' (the forms are heprep, heprep.gz, heprep.zip and phoenix)"},
+      {"xml", "--format: unknown form 'xml' (the forms are heprep, heprep.gz, heprep.zip, phoenix and svg)"},
+      {"HEPREP", "--format: unknown form 'HEPREP' (the forms are heprep, heprep.gz, heprep.zip, phoenix and svg)"},
       {"heprep,,phoenix",
-       "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip and phoenix, not "
+       "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip, phoenix and svg, not "
        "'heprep,,phoenix'"},
-      {"", "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip and phoenix, not ''"},
+      {"", "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip, phoenix and svg, not ''"},
       {"phoenix,phoenix", "--format names the form phoenix twice"},
   };
   for (const Case& c : cases) {

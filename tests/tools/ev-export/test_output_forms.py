@@ -213,11 +213,11 @@ class FormsTest(FormsTestCase):
     def test_bad_format_choices_are_usage_errors(self):
         spills = self.write("spills.jsonl", lines(helix_rich_spill(1)))
         cases = [
-            (["--format", "xml"], "--format: unknown form 'xml' (the forms are heprep, heprep.gz, heprep.zip and "
-                                  "phoenix)"),
+            (["--format", "xml"], "--format: unknown form 'xml' (the forms are heprep, heprep.gz, heprep.zip, "
+                                  "phoenix and svg)"),
             (["--format", "heprep,HEPREP.GZ"], "unknown form 'HEPREP.GZ'"),
-            (["--format", ","], "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip and "
-                                "phoenix, not ','"),
+            (["--format", ","], "--format needs forms separated by commas, from heprep, heprep.gz, heprep.zip, "
+                                "phoenix and svg, not ','"),
             (["--format", "heprep,"], "--format needs forms separated by commas"),
             (["--format", "heprep,,phoenix"], "--format needs forms separated by commas"),
             (["--format="], "--format needs a value"),

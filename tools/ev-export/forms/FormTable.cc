@@ -6,6 +6,7 @@
 #include "GzipForm.hh"
 #include "HepRepForm.hh"
 #include "PhoenixForm.hh"
+#include "SvgForm.hh"
 #include "UsageError.hh"
 #include "ZipForm.hh"
 
@@ -43,6 +44,7 @@ const std::vector<FormRow>& FormTable() {
       {GzipForm::kDescription, Make<GzipForm>},
       {ZipForm::kDescription, Make<ZipForm>},
       {PhoenixForm::kDescription, Make<PhoenixForm>},
+      {SvgForm::kDescription, Make<SvgForm>},
   };
   return table;
 }

@@ -1,0 +1,62 @@
+#include "SvgForm.hh"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "AtomicFile.hh"
+#include "EventPicture.hh"
+#include "FormError.hh"
+#include "OutputMove.hh"
+#include "SpillEvents.hh"
+
+namespace EvExport {
+namespace {
+
+constexpr char kHepRepSuffix[] = ".heprep";
+
+}  // namespace
+
+const FormDescription SvgForm::kDescription = {
+    "svg", "DROVEvent_<run>_<spill>_<event>.svg",
+    "a quick-look picture of each event: the\nside and beam views side by side (.svg)",
+    "a quick-look picture per event for logbooks and talks: the side and beam views side by side, with the "
+    "detector's outline, the numbers of the event, scale bars, in the HepRep file's colours"};
+
+std::string SvgForm::PictureName(const std::string& eventFile) {
+  const std::string stem = eventFile.substr(0, eventFile.size() - (sizeof kHepRepSuffix - 1));
+  return stem + ".svg";
+}
+
+void SvgForm::Prepare() {
+  _tree.Read();
+  // The geometry the exports put in front of every event, which the command checked before the run.
+  const char* geometry = std::getenv("EV_DETGEOM_FILE");
+  try {
+    if (geometry) _outline = EventForms::ReadDetectorOutline(geometry);
+  } catch (const EventForms::FormError&) {
+    // The pictures are drawn without the outline; the export itself tells of a geometry it cannot read.
+  }
+}
+
+void SvgForm::Make(SpillMaking& spill) const {
+  ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::EVEvent& event) {
+    try {
+      EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
+      file.Write(EventForms::EventPictureSvg(event, _tree.helices(), _outline));
+      file.Commit();
+    } catch (const EventForms::FormError& e) {
+      spill.Fail(e.what());
+    }
+  });
+}
+
+bool SvgForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
+  if (!event.event) return false;  // no picture is made of a file that is no event's
+  const std::string picture = PictureName(event.name);
+  const std::string made = event.formsFolder + "/" + picture;
+  if (access(made.c_str(), F_OK) != 0) return false;  // the worker said why
+  return MoveIntoOutput(made, picture, false, _place, notes);
+}
+
+}  // namespace EvExport
