@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   help2man dpkg-dev file
   lintian debootstrap debian-archive-keyring
+  # The array-job test's single-node Slurm (scripts/slurm-single-node.sh).
+  slurmctld slurmd slurm-client munge
 )
 
 missing=()

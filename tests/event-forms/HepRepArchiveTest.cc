@@ -9,9 +9,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
+#include <tuple>
 
 #include "Concurrently.hh"
 #include "ExportedEvents.hh"
@@ -141,6 +145,111 @@ TEST_F(HepRepArchiveTest, EntriesArePlainFilesDeflatedInTheOrderAdded) {
   EXPECT_NE(output.find(" " + std::to_string(events->size()) + " files"), std::string::npos) << output;
   EXPECT_NE(output.find(names.front()), std::string::npos) << output;
   EXPECT_EQ(formstest::Run({"unzip", "-tq", path}, &output), 0) << output;
+}
+
+// Event files by run, spill and event number, as a run exports them.
+bool ByNumbers(const std::string& a, const std::string& b) {
+  const auto numbers = [](const std::string& name) {
+    int run = 0, spill = 0, event = 0;
+    std::sscanf(name.c_str(), "DROVEvent_%d_%d_%d", &run, &spill, &event);
+    return std::make_tuple(run, spill, event);
+  };
+  return numbers(a) < numbers(b);
+}
+
+// Sets an environment variable for the scope, and puts back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+    tzset();
+  }
+  ~ScopedVariable() {
+    _old ? setenv(_name, _old->c_str(), 1) : unsetenv(_name);
+    tzset();
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _old;
+};
+
+TEST_F(HepRepArchiveTest, InAnOrderTheSameEntriesMakeTheSameBytesWhateverOrderTheyCameIn) {
+  const TemporaryFolder folder;
+  std::vector<std::size_t> order(events->size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [](std::size_t a, std::size_t b) { return ByNumbers((*events)[a].name, (*events)[b].name); });
+
+  const std::string plain = folder / "plain.heprep.zip";
+  {
+    HepRepArchive archive(plain, ByNumbers);
+    for (std::size_t i : order) archive.Add((*events)[i].name, Copy(i));
+    archive.Commit();
+  }
+  // As shards and a re-run write it: two writers, each its events backwards,
+  // in another time zone, then one event written again.
+  const std::string sharded = folder / "sharded.heprep.zip";
+  {
+    const ScopedVariable zone("TZ", "America/New_York");
+    HepRepArchive first(sharded, ByNumbers);
+    HepRepArchive second(sharded, ByNumbers);
+    for (std::size_t k = order.size(); k-- > 0;) {
+      (k % 2 ? first : second).Add((*events)[order[k]].name, Copy(order[k]));
+    }
+    second.Commit();
+    first.Commit();
+    HepRepArchive rerun(sharded, ByNumbers);
+    rerun.Add((*events)[order[3]].name, Copy(order[3]));
+    rerun.Commit();
+  }
+  std::vector<std::string> names;
+  for (std::size_t i : order) names.push_back((*events)[i].name);
+  EXPECT_EQ(Names(ReadArchive(sharded)), names);
+  EXPECT_TRUE(ReadFile(sharded) == ReadFile(plain)) << "the archives differ";
+}
+
+// The time and date fields of the archive's first entry, from its local header.
+std::pair<unsigned, unsigned> FirstEntryTime(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  const auto field = [&bytes](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes.at(at))) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes.at(at + 1))) << 8;
+  };
+  return {field(10), field(12)};
+}
+
+TEST_F(HepRepArchiveTest, EveryEntryCarriesTheSourceDateOrAFixedDate) {
+  struct Case {
+    const char* name;
+    const char* epoch;  // SOURCE_DATE_EPOCH; null: unset
+    const char* zone;
+    int year, month, day, hour, minute, second;  // what the entry holds, in UTC
+  } const cases[] = {
+      {"unset", nullptr, "UTC", 1980, 1, 1, 0, 0, 0},
+      {"a source date", "1700000000", "UTC", 2023, 11, 14, 22, 13, 20},
+      {"a source date, another time zone", "1700000000", "Asia/Tokyo", 2023, 11, 14, 22, 13, 20},
+      {"unset, another time zone", nullptr, "America/New_York", 1980, 1, 1, 0, 0, 0},
+      {"not a number", "yesterday", "UTC", 1980, 1, 1, 0, 0, 0},
+      {"before a zip entry's first date", "1000", "UTC", 1980, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryFolder folder;
+    const std::string path = folder / "DROVEvents_1862.heprep.zip";
+    {
+      const ScopedVariable epoch("SOURCE_DATE_EPOCH", c.epoch);
+      const ScopedVariable zone("TZ", c.zone);
+      HepRepArchive archive(path);
+      archive.Add((*events)[0].name, Copy(0));
+      archive.Commit();
+    }
+    const auto [time, date] = FirstEntryTime(path);
+    // DOS fields: seconds halved.
+    EXPECT_EQ(date, static_cast<unsigned>((c.year - 1980) << 9 | c.month << 5 | c.day));
+    EXPECT_EQ(time, static_cast<unsigned>(c.hour << 11 | c.minute << 5 | c.second / 2));
+  }
 }
 
 TEST_F(HepRepArchiveTest, ARerunReplacesItsEntriesInPlaceAndKeepsTheOthers) {

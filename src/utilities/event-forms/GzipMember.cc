@@ -48,7 +48,6 @@ GzipMember GzipMember::Read(const std::string& path) {
   member.length = fileSize - kHeaderSize - kTrailerSize;
   member.crc = LittleEndian(trailer);
   member.size = LittleEndian(trailer + 4);
-  member.mtime = info.st_mtime;
   return member;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -18,7 +16,6 @@ struct GzipMember {
   std::uint64_t length = 0;  // of the deflate stream, bytes
   std::uint32_t crc = 0;     // CRC-32 of the data
   std::uint32_t size = 0;    // of the data, bytes
-  time_t mtime = 0;          // the file's modification time
 
   // Reads the header and the trailer of the file at path. Throws FormError
   // when it cannot be read or is not a gzip file of that layout.

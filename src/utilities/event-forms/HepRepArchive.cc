@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <utility>
 
+#include "EntryTime.hh"
 #include "FolderLock.hh"
 #include "FormError.hh"
 #include "ReadAll.hh"
@@ -61,12 +63,11 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
       zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry.error);
       if (!stat) return -1;
       zip_stat_init(stat);
-      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
       stat->size = entry.member.size;
       stat->comp_size = entry.member.length;
       stat->comp_method = ZIP_CM_DEFLATE;
       stat->crc = entry.member.crc;
-      stat->mtime = entry.member.mtime;
       return sizeof *stat;
     }
     case ZIP_SOURCE_ERROR:
@@ -86,9 +87,12 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
 // libzip's description of the archive's last error.
 std::string Reason(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
 
+// A plain file readable by all, as every entry is marked.
+constexpr zip_uint32_t kEntryAttributes = 0100644u << 16;
+
 }  // namespace
 
-HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)) {
+HepRepArchive::HepRepArchive(std::string path, EntryOrder order) : _path(std::move(path)), _order(std::move(order)) {
   zip_t* archive = Open("cannot open the archive");
   _committed = static_cast<std::size_t>(zip_get_num_entries(archive, 0));
   zip_discard(archive);
@@ -133,28 +137,88 @@ std::vector<std::string> HepRepArchive::Commit() {
 
 void HepRepArchive::Write(const std::vector<Pending>& batch) {
   // The archive was opened when this writer started; that it cannot be now is a failure to write it.
-  zip_t* archive = Open("cannot write the archive");
+  zip_t* old = Open("cannot write the archive");
+  int code = 0;
+  // Written anew, every entry copied from the old archive as it is stored or
+  // taken from the batch, so that the order and the bytes are the archive's own.
+  zip_t* archive = zip_open(_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) {
+    zip_discard(old);
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw FormError("cannot write the archive " + _path + ": " + reason);
+  }
   const auto fail = [&](const std::string& what) {
     const std::string reason = Reason(archive);
     zip_discard(archive);
+    zip_discard(old);
     throw FormError(what + ": " + reason);
   };
-  for (const Pending& pending : batch) {
-    auto* entry = new DeflatedEntry(pending.copy);
-    zip_source_t* data = zip_source_function(archive, ServeDeflated, entry);
-    if (!data) {
-      delete entry;
-      fail("cannot add " + pending.copy.path + " to " + _path);
-    }
-    // The entry keeps the compression of its source: deflated, as it is.
-    if (zip_file_add(archive, pending.name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(data);
-      fail("cannot add " + pending.name + " to " + _path);
+
+  // The entries in the order of the old archive, each replaced in its place by
+  // the batch's last of its name, then the batch's new names in the order added.
+  struct Item {
+    std::string name;
+    zip_int64_t oldIndex = -1;        // in the old archive; -1: from the batch
+    const Pending* pending = nullptr;  // not owned
+  };
+  std::map<std::string, const Pending*> replacing;
+  for (const Pending& pending : batch) replacing[pending.name] = &pending;
+  std::vector<Item> items;
+  const zip_int64_t oldEntries = zip_get_num_entries(old, 0);
+  for (zip_int64_t i = 0; i < oldEntries; ++i) {
+    const char* name = zip_get_name(old, static_cast<zip_uint64_t>(i), 0);
+    if (!name) fail("cannot read the archive " + _path);
+    const auto replaced = replacing.find(name);
+    if (replaced == replacing.end()) {
+      items.push_back({name, i, nullptr});
+    } else {
+      items.push_back({name, -1, replaced->second});
+      replacing.erase(replaced);
     }
   }
-  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (const Pending& pending : batch) {
+    const auto added = replacing.find(pending.name);
+    if (added == replacing.end() || added->second != &pending) continue;  // placed, or not the last of its name
+    items.push_back({pending.name, -1, &pending});
+  }
+  if (_order) {
+    std::stable_sort(items.begin(), items.end(),
+                     [this](const Item& a, const Item& b) { return _order(a.name, b.name); });
+  }
+
+  const std::time_t entryTime = ArchiveEntryTime();
+  for (const Item& item : items) {
+    zip_source_t* data = nullptr;
+    if (item.pending) {
+      auto* entry = new DeflatedEntry(item.pending->copy);
+      data = zip_source_function(archive, ServeDeflated, entry);
+      if (!data) {
+        delete entry;
+        fail("cannot add " + item.pending->copy.path + " to " + _path);
+      }
+    } else {
+      // The stored bytes as they are: nothing is compressed again.
+      data = zip_source_zip(archive, old, static_cast<zip_uint64_t>(item.oldIndex), ZIP_FL_COMPRESSED, 0, 0);
+      if (!data) fail("cannot copy " + item.name + " within " + _path);
+    }
+    // The entry keeps the compression of its source: deflated, as it is.
+    const zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      fail("cannot add " + item.name + " to " + _path);
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_file_set_mtime(archive, at, entryTime, 0) != 0 ||
+        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, kEntryAttributes) != 0) {
+      fail("cannot add " + item.name + " to " + _path);
+    }
+  }
   if (zip_close(archive) != 0) fail("cannot write the archive " + _path);
-  _committed = static_cast<std::size_t>(entries);
+  zip_discard(old);
+  _committed = items.size();
 }
 
 }  // namespace EventForms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@ typedef struct zip zip_t;
 namespace EventForms {
 
 // One zip archive of HepRep event files, such as DROVEvents_<run>.heprep.zip:
-// each event under its plain file name, deflated, in the order added. Adding a
+// each event under its plain file name, deflated, in the order added or, when
+// the archive is given an order, in that order (every commit puts the whole
+// archive in it, whatever order writers committed their entries in). Adding a
 // name the archive already holds replaces that entry in its place and keeps
 // the others, so a re-run into an existing archive replaces its own events.
+// Every entry carries the same time and attributes (ArchiveEntryTime), so the
+// same entries in the same order make the same archive, byte for byte.
 // An entry is added as the gzip copy of its file (WriteGzipCopy): the copy's
 // deflate stream is the entry's data as it is, so the archive compresses
 // nothing itself and the work of compressing can be done elsewhere (GzipMember).
@@ -35,10 +40,13 @@ namespace EventForms {
 class HepRepArchive {
  public:
   static constexpr std::size_t kMinimumBatch = 64;
+  // Whether the entry named first goes before the one named second.
+  using EntryOrder = std::function<bool(const std::string& first, const std::string& second)>;
 
-  // Opens the archive at path, or starts a new one there. Throws FormError
+  // Opens the archive at path, or starts a new one there; with an order, the
+  // commits keep the entries in it (else in the order added). Throws FormError
   // when path holds something that is not a zip archive (which stays as it is).
-  explicit HepRepArchive(std::string path);
+  explicit HepRepArchive(std::string path, EntryOrder order = nullptr);
   HepRepArchive(const HepRepArchive&) = delete;
   HepRepArchive& operator=(const HepRepArchive&) = delete;
   // Discards the entries not committed: the archive stays as last committed.
@@ -68,8 +76,11 @@ class HepRepArchive {
   zip_t* Open(const char* failure) const;
   // Adds the entries to the archive as it is on disk and writes it; throws FormError.
   void Write(const std::vector<Pending>& batch);
+  // Writes the archive anew from the one on disk and the batch, every entry in _order.
+  void Rewrite(const std::vector<Pending>& batch);
 
   std::string _path;
+  EntryOrder _order;  // none: the order added
   std::size_t _committed = 0;
   std::vector<Pending> _waiting;  // in the order added; read from disk only at the commit
 };

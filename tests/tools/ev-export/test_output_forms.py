@@ -268,12 +268,9 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
         one, four = self.path("jobs-1"), self.path("jobs-4")
         self.assertEqual(listing(four), listing(one))
         for name in listing(one):
-            if name.endswith(".heprep.zip"):
-                # Equal but for the times of the entries, which are those of the exports.
-                self.assertEqual(archive_entries(os.path.join(four, name)), archive_entries(os.path.join(one, name)))
-            else:
-                with open(os.path.join(one, name), "rb") as a, open(os.path.join(four, name), "rb") as b:
-                    self.assertEqual(a.read(), b.read(), name)
+            # The archive too, byte for byte: its entries carry one fixed time.
+            with open(os.path.join(one, name), "rb") as a, open(os.path.join(four, name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
         self.assert_forms_hold_the_plain_files(one, self.path("plain"), 1862)
 
 
@@ -298,7 +295,6 @@ class FormsOverShardsTest(ParallelTest, FormsTestCase):
         shared, alone = self.path("shared"), self.path("whole")
         self.assertEqual(listing(shared), ["DROVEvents_1862.heprep.zip", "DROVEvents_1862.json"])
         self.assertEqual(listing(shared), listing(alone))
-        # The shards' entries interleave in the archive: compared by name, every one of them there.
         by_name = {path: {e[0]: e for e in archive_entries(os.path.join(path, "DROVEvents_1862.heprep.zip"))}
                    for path in (shared, alone)}
         phoenix = {path: load_phoenix(os.path.join(path, "DROVEvents_1862.json")) for path in (shared, alone)}
@@ -306,6 +302,10 @@ class FormsOverShardsTest(ParallelTest, FormsTestCase):
             self.assertEqual(len(form[alone]), 400)
             self.assertEqual(sorted(form[shared]), sorted(form[alone]))  # the names first: a short message
             self.assertTrue(form[shared] == form[alone])
+        # However the shards' commits interleaved, the archive is the plain run's, byte for byte.
+        with open(os.path.join(shared, "DROVEvents_1862.heprep.zip"), "rb") as a, \
+                open(os.path.join(alone, "DROVEvents_1862.heprep.zip"), "rb") as b:
+            self.assertTrue(a.read() == b.read(), "the shards' archive differs from the plain run's")
 
 
 class FormsWorkerDeathTest(ParallelTest, FormsTestCase):

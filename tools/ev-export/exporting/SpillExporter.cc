@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-
 namespace EvExport {
 
 SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
@@ -11,6 +10,7 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
     : _folder(folder),
       _progress(progress),
       _announcements(announcements),
+      _disk(folder.path()),
       _inFolder(folder.WorkingFolder(exporter)) {
   _reducer.SetExportRun(&_run);
   try {
@@ -26,6 +26,11 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   const long announcedBefore = _announcements.count();
   const long attemptedBefore = _progress.count();
   const std::string staging = _folder.SpillFolder(sequence);
+  _disk.NextSpill();
+  // Only while the reducer runs: what this process says of its own goes through.
+  // The writer's messages begin with its name, on standard output; the merge's with "ERROR: ", on standard error.
+  _progress.Watch(&_disk, "HepRepXMLWriter:");
+  _announcements.Watch(&_disk, "ERROR: ");
   try {
     RunFolder::MakeFolder(staging);
     setenv("EV_DEST_DIR", staging.c_str(), 1);
@@ -41,8 +46,14 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   // Code under the reducer may swap the streams' buffers and not restore them when it throws.
   _progress.Reattach();
   _announcements.Reattach();
+  _progress.Watch(nullptr, "");
+  _announcements.Watch(nullptr, "");
   outcome.attempted = _progress.count() - attemptedBefore;
   outcome.announced = _announcements.count() > announcedBefore;
+  if (_disk.full()) {
+    outcome.failed = true;
+    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
+  }
   return outcome;
 }
 

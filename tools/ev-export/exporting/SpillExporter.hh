@@ -37,13 +37,15 @@ class SpillExporter {
 
   // Exports the spill document text into the spill's staging folder. When
   // record is given, it receives the spill's record, which the other forms are
-  // made of (null when the document is no record).
+  // made of (null when the document is no record). Once the output folder's
+  // disk is found full, what the export writes is dropped and the spill fails.
   SpillOutcome Export(long sequence, const std::string& text, std::unique_ptr<VANT::Data>* record = nullptr);
 
  private:
   const RunFolder& _folder;
   LineTap& _progress;
   LineTap& _announcements;
+  FullDiskWatch _disk;  // looked at when the writer or the merge tells of a failure
   // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
   EventViewer::EVExportRun _run;
   SpillDocumentReader _documents;

@@ -7,14 +7,16 @@ namespace EvExport {
 
 const FormDescription ZipForm::kDescription = {
     "heprep.zip", "DROVEvents_<run>.heprep.zip",
-    "one archive per run holding its files in\nthe order exported: DROVEvents_<run>.heprep.zip",
-    "one archive per run: each event's file under its plain name, deflated, in the order exported"};
+    "one archive per run holding its files by\nspill and event number, each entry dated\nSOURCE_DATE_EPOCH (else 1980-01-01):\nDROVEvents_<run>.heprep.zip",
+    "one archive per run: each event's file under its plain name, deflated, by spill and event number, every entry "
+    "dated `SOURCE_DATE_EPOCH` (else 1980-01-01), so the same events make the same archive byte for byte"};
 
 void ZipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
 
 ZipForm::Archive& ZipForm::Of(int run) {
   Archive& archive = _archives[run];
-  archive.file.Open(_place.destPath + "/" + RunFileName(run, ".heprep.zip"));
+  // In export order whatever order the commits of this run, its shards and re-runs came in.
+  archive.file.Open(_place.destPath + "/" + RunFileName(run, ".heprep.zip"), InExportOrder);
   return archive;
 }
 

@@ -12,7 +12,7 @@ namespace EvExport {
 
 // The heprep.zip archives a run writes, one per run number
 // (DROVEvents_<run>.heprep.zip in the output folder), each event file an
-// entry, in the order exported. The worker makes the gzip copy an entry is
+// entry, by spill and event number. The worker makes the gzip copy an entry is
 // read from; the command queues the entries with the spill each came from. An
 // entry counts as written only once a commit has written it, and a failed
 // commit drops the entries of the spills that wait. A spill is done with once

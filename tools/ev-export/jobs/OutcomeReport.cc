@@ -25,18 +25,34 @@ void OutcomeReport::Add(SpillOutcome outcome) {
 }
 
 void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& source) {
+  const std::string staging = _folder.SpillFolder(outcome.sequence);
+  const std::string forms = _folder.FormsFolder(outcome.sequence);
+  std::vector<std::string> failures = outcome.formFailures;
+  if (outcome.failed) failures.push_back(outcome.error.message);
+  if (StopsHere(!failures.empty(), failures)) {
+    RunFolder::Remove(staging);
+    RunFolder::Remove(forms);
+    ++_summary.spillsFailed;
+    return;
+  }
   for (const auto& chunk : outcome.output) (chunk.stream == 1 ? std::cout : std::cerr) << chunk.text << std::flush;
   bool failed = outcome.failed;
   if (failed) std::cerr << outcome.error.At(source.input, source.line) << std::endl;
 
-  const std::string staging = _folder.SpillFolder(outcome.sequence);
-  const std::string forms = _folder.FormsFolder(outcome.sequence);
   OutputPublisher::Published published;
   if (outcome.filesKept) {
     published = _publisher.Publish(outcome.sequence, staging, forms, outcome.formTexts);
   } else {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);
+  }
+  const auto written = static_cast<long>(published.events.size());
+  _summary.eventsWritten += published.written;
+  // What it published is complete and counts; the rest of the spill is lost to the full disk.
+  if ((!published.failures.empty() || written < outcome.attempted) && StopsHere(true, published.failures)) {
+    ++_summary.spillsFailed;
+    Settle(published);
+    return;
   }
   for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure);
   for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
@@ -45,8 +61,6 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
   for (const auto& name : published.replaced) {
     ReportLine(source.input, source.line, name + " replaces a file written earlier in this run");
   }
-  const auto written = static_cast<long>(published.events.size());
-  _summary.eventsWritten += published.written;
   if (!failed && written < outcome.attempted) {
     ReportLine(source.input, source.line,
                "spill " + std::to_string(outcome.spillNumber) + ": only " + std::to_string(written) + " of " +
@@ -66,7 +80,10 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
 
 void OutcomeReport::Finish() {
   const OutputPublisher::Published published = _publisher.Finish();
-  for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
+  // On a disk found full, a failure to commit is that, told already.
+  if (!published.failures.empty() && !StopsHere(true, published.failures)) {
+    for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
+  }
   _summary.eventsWritten += published.written;
   Settle(published);
 }
@@ -79,6 +96,20 @@ void OutcomeReport::Settle(const OutputPublisher::Published& published) {
     --_summary.spillsExported;
     ++_summary.spillsFailed;
   }
+}
+
+bool OutcomeReport::StopsHere(bool failed, const std::vector<std::string>& failures) {
+  if (_disk.full()) return true;
+  if (!failed) return false;
+  _disk.NextSpill();
+  bool full = false;
+  for (const auto& failure : failures) full = _disk.Check(failure) || full;
+  if (!full && !_disk.Check("")) return false;
+  std::string shown = _destShown;
+  if (shown.empty() || shown.back() != '/') shown += '/';
+  std::cerr << "ev-export: cannot write into " << shown << ": " << _disk.cause()
+            << "; the run stops: the spills in hand fail and no more are read" << std::endl;
+  return true;
 }
 
 void OutcomeReport::PrintNotes() {

@@ -4,7 +4,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "FullDiskWatch.hh"
 #include "OutputPublisher.hh"
 #include "RunFolder.hh"
 #include "RunSummary.hh"
@@ -23,10 +25,19 @@ struct SpillSource {
 // publisher (the one road into the output folder) and counts the spill as
 // exported, skipped or failed. A spill whose archive entries still wait for a
 // commit counts as exported; should the commit fail, it counts as failed.
+//
+// A failure on a full disk (or quota) stops the run: it is told once, naming
+// the output folder and the cause, and that spill and every one after it fail
+// without a word and keep no file; the caller reads no more spills.
 class OutcomeReport {
  public:
-  OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary)
-      : _folder(folder), _publisher(publisher), _summary(summary) {}
+  // destShown: the output folder's name in messages.
+  OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary, std::string destShown)
+      : _folder(folder), _publisher(publisher), _summary(summary), _destShown(std::move(destShown)),
+        _disk(folder.path()) {}
+
+  // Whether the run stops, its disk full.
+  bool stopped() const { return _disk.full(); }
 
   // The spill numbered sequence is handed over; its outcome will follow.
   void Expect(long sequence, SpillSource source) { _sources.emplace(sequence, std::move(source)); }
@@ -46,6 +57,9 @@ class OutcomeReport {
   // Takes in which spills' archive entries were written, or lost.
   void Settle(const OutputPublisher::Published& published);
   void PrintNotes();
+  // Whether a spill that failed (or not), told by failures, stops the run:
+  // true once the disk is found full, which is then told.
+  bool StopsHere(bool failed, const std::vector<std::string>& failures);
 
   const RunFolder& _folder;          // not owned
   OutputPublisher& _publisher;       // not owned
@@ -55,6 +69,8 @@ class OutcomeReport {
   std::map<long, SpillOutcome> _waiting;    // outcomes that came before an earlier spill's
   long _next = 0;                           // the spill to report next
   std::set<long> _awaitingArchive;          // spills counted as exported whose archive entries wait
+  const std::string _destShown;
+  FullDiskWatch _disk;                      // looked at when a spill fails
 };
 
 }  // namespace EvExport

@@ -96,6 +96,9 @@ int SingleEventExport::Run(RunSummary& summary) {
   try {
     // The exporter's data.heprep goes to a folder of this run's own.
     const RunFolder folder(_environment.destPath());
+    for (const StaleRunFolder& stale : RemoveStaleRunFolders(_environment.destPath())) {
+      std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
+    }
     const FolderChange inFolder(folder.WorkingFolder(0));
     EventViewer::EVExporter reader(spill);
     result = reader.ReadOneEvent(eventIndex, "exp", _options.mode, _options.view ? 1 : 0);

@@ -11,6 +11,7 @@
 #include "RunFolder.hh"
 #include "SpillFormMaker.hh"
 #include "SpillInputs.hh"
+#include "WorkerCount.hh"
 #include "WorkerPool.hh"
 
 namespace EvExport {
@@ -24,11 +25,17 @@ SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& env
       _announcements(announcements) {}
 
 int SpillExport::Run(RunSummary& summary) {
-  const int jobs = _options.jobs == 0 ? WorkerPool::AvailableCores() : _options.jobs;
+  std::string capped;
+  const int jobs =
+      WorkerCount(_options.jobs, WorkerPool::AvailableCores(), _environment.inputs(), _options.shard, capped);
+  if (!capped.empty()) std::cerr << "ev-export: warning: " << capped << std::endl;
   std::unique_ptr<RunFolder> folder;
   std::unique_ptr<SpillRunner> runner;
   try {
     folder = std::make_unique<RunFolder>(_environment.destPath());
+    for (const StaleRunFolder& stale : RemoveStaleRunFolders(_environment.destPath())) {
+      std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
+    }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
     if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
       runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
@@ -40,7 +47,7 @@ int SpillExport::Run(RunSummary& summary) {
     return 1;
   }
   OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms);
-  OutcomeReport report(*folder, publisher, summary);
+  OutcomeReport report(*folder, publisher, summary, _environment.dest());
   // Outcomes held for an earlier, slower spill: bounded, so that memory stays flat.
   const long window = 16L * jobs;
 
@@ -58,7 +65,7 @@ int SpillExport::Run(RunSummary& summary) {
                       }
                       // While a writer keeps the next line waiting, what is done is published.
                       while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
-                      return true;
+                      return !report.stopped();
                     },
                     [&](const std::string& message) { report.Note(message); });
     // Every spill handed over ends, even after an interruption: its files are kept.

@@ -24,6 +24,14 @@ std::size_t UnderscoreBefore(const std::string& name, std::size_t end) {
   return end == std::string::npos || end == 0 ? std::string::npos : name.rfind('_', end - 1);
 }
 
+// Other names after the event files: the key's first field.
+using OrderKey = std::tuple<bool, int, int, int>;
+
+OrderKey KeyOf(const std::string& name) {
+  const std::optional<EventFileName> event = EventFileName::Parse(name);
+  return event ? OrderKey(false, event->run, event->spill, event->event) : OrderKey(true, 0, 0, 0);
+}
+
 }  // namespace
 
 std::optional<EventFileName> EventFileName::Parse(const std::string& name) {
@@ -45,20 +53,23 @@ std::optional<EventFileName> EventFileName::Parse(const std::string& name) {
 
 std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec) {
   namespace fs = std::filesystem;
-  // Other names after the event files: the key's first field.
-  using Key = std::tuple<bool, int, int, int>;
-  std::vector<std::pair<Key, std::string>> keyed;  // each name parsed once, not at every comparison
+  std::vector<std::pair<OrderKey, std::string>> keyed;  // each name parsed once, not at every comparison
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    const std::optional<EventFileName> event = EventFileName::Parse(name);
-    keyed.emplace_back(event ? Key(false, event->run, event->spill, event->event) : Key(true, 0, 0, 0),
-                       std::move(name));
+    OrderKey key = KeyOf(name);
+    keyed.emplace_back(key, std::move(name));
   }
   std::sort(keyed.begin(), keyed.end());  // by the key, then by name
   std::vector<std::string> names;
   names.reserve(keyed.size());
   for (auto& entry : keyed) names.push_back(std::move(entry.second));
   return names;
+}
+
+bool InExportOrder(const std::string& first, const std::string& second) {
+  const OrderKey a = KeyOf(first);
+  const OrderKey b = KeyOf(second);
+  return a != b ? a < b : first < second;
 }
 
 std::string RunFileName(int run, const char* suffix) { return "DROVEvents_" + std::to_string(run) + suffix; }

@@ -23,6 +23,10 @@ struct EventFileName {
 // after them by name. ec says why the listing stopped short, if it did.
 std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec);
 
+// Whether the file named first was exported before the one named second: by
+// run, spill and event number, other names after the event files, by name.
+bool InExportOrder(const std::string& first, const std::string& second);
+
 // A file of one run's events: "DROVEvents_<run>" followed by suffix.
 std::string RunFileName(int run, const char* suffix);
 

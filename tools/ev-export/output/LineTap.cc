@@ -11,7 +11,7 @@ LineTap::LineTap(std::ostream& stream, std::string prefix, bool drop)
 }
 
 LineTap::~LineTap() {
-  if (!_line.empty() && !(_drop && StartsWithPrefix())) {
+  if (!_line.empty() && !(_drop && StartsWithPrefix()) && !(_watch && _watch->full())) {
     _target->sputn(_line.data(), static_cast<std::streamsize>(_line.size()));
   }
   _target->pubsync();
@@ -20,6 +20,11 @@ LineTap::~LineTap() {
 
 void LineTap::Reattach() {
   if (_stream.rdbuf() != this) _stream.rdbuf(this);
+}
+
+void LineTap::Watch(FullDiskWatch* watch, std::string failure) {
+  _watch = watch;
+  _failure = std::move(failure);
 }
 
 LineTap::int_type LineTap::overflow(int_type c) {
@@ -34,7 +39,7 @@ std::streamsize LineTap::xsputn(const char* s, std::streamsize n) {
 }
 
 int LineTap::sync() {
-  if (!_line.empty() && !MayMatch()) {
+  if (!_line.empty() && !MayMatch() && !(_watch && _watch->full())) {
     _target->sputn(_line.data(), static_cast<std::streamsize>(_line.size()));
     _line.clear();
     _passing = true;
@@ -43,6 +48,7 @@ int LineTap::sync() {
 }
 
 void LineTap::Put(char c) {
+  if (_watch && _watch->full()) return;
   if (_passing) {
     _target->sputc(c);
     if (c == '\n') _passing = false;
@@ -55,16 +61,21 @@ void LineTap::Put(char c) {
 void LineTap::EndLine() {
   const bool matches = StartsWithPrefix();
   if (matches) ++_count;
-  if (!(matches && _drop)) _target->sputn(_line.data(), static_cast<std::streamsize>(_line.size()));
+  const bool silenced = _watch && _line.compare(0, _failure.size(), _failure) == 0 && _watch->Check(_line);
+  if (!(matches && _drop) && !silenced) _target->sputn(_line.data(), static_cast<std::streamsize>(_line.size()));
   _line.clear();
 }
 
 bool LineTap::StartsWithPrefix() const { return _line.compare(0, _prefix.size(), _prefix) == 0; }
 
-// Whether the held-back text is still a beginning of a matching line.
+// Whether the held-back text is still a beginning of a matching line, or of
+// a failure's line, which the watch looks at once whole.
 bool LineTap::MayMatch() const {
-  const size_t n = std::min(_line.size(), _prefix.size());
-  return _line.compare(0, n, _prefix, 0, n) == 0;
+  const auto begins = [this](const std::string& prefix) {
+    const size_t n = std::min(_line.size(), prefix.size());
+    return _line.compare(0, n, prefix, 0, n) == 0;
+  };
+  return begins(_prefix) || (_watch && begins(_failure));
 }
 
 }  // namespace EvExport

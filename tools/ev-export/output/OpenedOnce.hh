@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "FormError.hh"
 
@@ -13,12 +14,14 @@ namespace EvExport {
 template <class Form>
 class OpenedOnce {
  public:
-  // Opens the file at path unless that was tried before; true when this call opened it.
-  bool Open(const std::string& path) {
+  // Opens the file at path, with what else the form takes, unless that was
+  // tried before; true when this call opened it.
+  template <class... Settings>
+  bool Open(const std::string& path, Settings&&... settings) {
     if (_tried) return false;
     _tried = true;
     try {
-      _form = std::make_unique<Form>(path);
+      _form = std::make_unique<Form>(path, std::forward<Settings>(settings)...);
       return true;
     } catch (const EventForms::FormError& e) {
       _error = e.what();

@@ -2,7 +2,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "FileDescriptor.hh"
 
 namespace EvExport {
 
@@ -35,6 +39,21 @@ class RunFolder {
  private:
   std::string _path;  // owned: removed by the destructor
   pid_t _owner;       // the process that made it
+  FileIO::FileDescriptor _lock;  // the folder opened and locked (unlocked where the file system has no flock)
 };
+
+// A working folder of a run that is no more, removed from the output folder.
+struct StaleRunFolder {
+  std::string name;         // in the output folder
+  std::uintmax_t bytes = 0;  // of the files it held
+
+  // "removed DEST/NAME, the working folder of a run that was killed (18.2 MB)"
+  std::string Told(std::string destShown) const;
+};
+
+// Removes from the output folder every run's hidden folder that no live run
+// holds locked, and says which. A folder whose lock cannot be tried (a file
+// system without flock) is left alone: whether its run lives is unknown.
+std::vector<StaleRunFolder> RemoveStaleRunFolders(const std::string& destPath);
 
 }  // namespace EvExport

@@ -1,0 +1,59 @@
+#include "FullDiskWatch.hh"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "FileDescriptor.hh"
+
+namespace EvExport {
+namespace {
+
+// Room for about ten events: less than that left is a full disk for an export.
+constexpr off_t kRoom = 1 << 20;
+
+// An unnamed file in folder, gone once closed; none, with errno, when it cannot be made.
+FileIO::FileDescriptor ScratchFile(const std::string& folder) {
+  FileIO::FileDescriptor file(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
+  std::string pattern = folder + "/room-XXXXXX";
+  FileIO::FileDescriptor named(mkostemp(pattern.data(), O_CLOEXEC));
+  if (named) unlink(pattern.c_str());
+  return named;
+}
+
+// 0 when kRoom bytes could be taken in the file, else the error number.
+int TakeRoom(int fd) {
+  const int taken = posix_fallocate(fd, 0, kRoom);
+  if (taken != EOPNOTSUPP && taken != EINVAL) return taken;
+  // A file system that cannot reserve: the bytes written.
+  static const char zeros[1 << 16] = {};
+  for (off_t at = 0; at < kRoom;) {
+    const ssize_t wrote = pwrite(fd, zeros, sizeof zeros, at);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
+    at += wrote;
+  }
+  return fdatasync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool FullDiskWatch::Check(const std::string& failure) {
+  if (full()) return true;
+  for (const int error : {ENOSPC, EDQUOT}) {
+    const char* cause = std::strerror(error);
+    if (failure.find(cause) != std::string::npos) _cause = cause;
+  }
+  if (full() || _tried) return full();
+  _tried = true;
+  const FileIO::FileDescriptor file = ScratchFile(_folder);
+  const int error = file ? TakeRoom(file.get()) : errno;
+  if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
+  return full();
+}
+
+}  // namespace EvExport

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace EvExport {
+
+// Tells a full disk (or a full quota) from other failures to write: asked
+// after a failure, it tries to take room for a file in the run's folder,
+// which lies on the output folder's file system. Once it has found the file
+// system full it stays so: the run is to stop. It tries at most once a spill.
+class FullDiskWatch {
+ public:
+  explicit FullDiskWatch(std::string folder) : _folder(std::move(folder)) {}
+
+  // A new spill: the next Check tries again.
+  void NextSpill() { _tried = false; }
+  // Whether the file system is full, after the failure told by failure: full
+  // when it names the cause (a failed write's own error), else when no room
+  // can be taken, which is tried once a spill. A write that failed for want
+  // of room may have freed what it held, so its own error is the surer sign.
+  bool Check(const std::string& failure);
+
+  bool full() const { return !_cause.empty(); }
+  // Why: "No space left on device", "Disk quota exceeded"; empty while not full.
+  const std::string& cause() const { return _cause; }
+
+ private:
+  std::string _folder;  // where room is tried for
+  bool _tried = false;
+  std::string _cause;
+};
+
+}  // namespace EvExport
