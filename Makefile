@@ -51,11 +51,12 @@ demo: configure
 	@echo "    $(BUILD_DIR)/bin/ev-export --dest demo-output --spill 1 --event 0 --view data/sample/spills.jsonl"
 
 # Release build in build-release/, then every benchmark; prints each figure and ratio.
+# PYTHON_BASELINE=DIR compares the Python module with the one of another build.
 .PHONY: bench
 bench: deps
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
-	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release
+	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release $(if $(PYTHON_BASELINE),--python-baseline $(PYTHON_BASELINE))
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/forms-bench.mjs
 

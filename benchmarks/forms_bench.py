@@ -56,10 +56,10 @@ def run(ctx):
         if form == "heprep.gz":
             verdicts.append("bytes target at most %.0f %%: %s" % (
                 100 * GZIP_BYTES_TARGET, "met" if size <= GZIP_BYTES_TARGET * plain_size else "missed"))
-        print("  %-36s %s s (%.2f x heprep); %s bytes (%.2f %%), %s on disk (%.2f %%)%s"
+        print("  %-40s %s s (%.2f x heprep); %s bytes (%.2f %%), %s on disk (%.2f %%)%s"
               % (form, benchlib.spread(seconds[form]), time_ratio, format(size, ","), 100.0 * size / plain_size,
                  format(blocks, ","), 100.0 * blocks / plain_blocks,
-                 "".join("\n  %-36s   %s" % ("", v) for v in verdicts)))
+                 "".join("\n  %-40s   %s" % ("", v) for v in verdicts)))
     return {"seconds": seconds, "sizes": sizes}
 
 

@@ -9,6 +9,7 @@ to a temporary folder that is removed at the end.
 """
 
 import argparse
+import os
 import sys
 import time
 
@@ -28,6 +29,7 @@ def main(argv=None):
     parser.add_argument("--runs", type=int, default=3, help="runs per figure (default 3)")
     parser.add_argument("--base-spills", type=int, default=10,
                         help="spills of 100 events in the 1x scaling run and the Python path (default 10)")
+    parser.add_argument("--python-baseline", help="another build whose Python module the module is compared with")
     args = parser.parse_args(argv)
     start = time.perf_counter()
     ctx = benchlib.Context(args.build, args.runs)
@@ -37,7 +39,7 @@ def main(argv=None):
         scaling_bench.run(ctx, args.base_spills, export)
         memory_bench.run(ctx)
         jobs_bench.run(ctx)
-        python_bench.run(ctx, args.base_spills)
+        python_bench.run(ctx, args.base_spills, args.python_baseline and os.path.abspath(args.python_baseline))
         forms_bench.run(ctx)
     finally:
         ctx.close()

@@ -39,9 +39,11 @@ void writeHelix(HepRepXMLWriter& w, double phase) {
 }
 
 // One event as the exporter writes it: TOF points, track points with momenta,
-// space points with cluster values, straight tracks and two helices.
-void writeEvent(HepRepXMLWriter& w, const std::string& file) {
-  w.open(file.c_str());
+// space points with cluster values, straight tracks and two helices; open
+// opens the writer's file or text.
+template <typename Open>
+void writeEvent(HepRepXMLWriter& w, Open open) {
+  open(w);
   w.addType("TOFPoints", 0);
   w.addAttDef("Time", "Time of flight", "Physics", "ns");
   w.addAttValue("DrawAs", "Point");
@@ -92,13 +94,24 @@ void BM_WriteTypicalEvent(benchmark::State& state) {
   }
   const std::string file = folder + "/event.heprep";
   HepRepXMLWriter writer;
-  for (auto _ : state) writeEvent(writer, file);
+  for (auto _ : state) writeEvent(writer, [&](HepRepXMLWriter& w) { w.open(file.c_str()); });
   const std::size_t lines = linesIn(file);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines));
   state.counters["lines_per_event"] = static_cast<double>(lines);
   fs::remove_all(folder);
 }
 BENCHMARK(BM_WriteTypicalEvent)->Unit(benchmark::kMicrosecond);
+
+// The same event written into memory, as ev-export writes it: no flush, no file.
+void BM_WriteTypicalEventInMemory(benchmark::State& state) {
+  HepRepXMLWriter writer;
+  std::string text;
+  for (auto _ : state) writeEvent(writer, [&](HepRepXMLWriter& w) { w.openInMemory(text); });
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines));
+  state.counters["lines_per_event"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WriteTypicalEventInMemory)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

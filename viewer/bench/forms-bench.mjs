@@ -16,13 +16,13 @@ import { openBrowser, shown } from '../test/support/chromium.js';
 import { serve } from '../test/support/ev-view.js';
 import { remove, scratch } from '../test/support/folders.js';
 import { evExport, sourceDir } from '../test/support/paths.js';
+import { NEXT_STEPS, nextEvents } from './next-events.mjs';
 
 const { values } = parseArgs({ options: { runs: { type: 'string', default: '3' } } });
 const RUNS = Number(values.runs);
 const SPILLS = 100;
 const EVENTS_PER_SPILL = 100;
 const EVENTS = SPILLS * EVENTS_PER_SPILL;
-const NEXT_STEPS = 20;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const MiB = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
@@ -65,18 +65,6 @@ async function measure(url) {
     await chromium.close();
     throw e;
   }
-}
-
-async function nextEvents(page) {
-  const times = [];
-  for (let i = 0; i < NEXT_STEPS; i++) {
-    const before = await page.evaluate(() => document.body.dataset.shown);
-    const start = performance.now();
-    await page.keyboard.press('ArrowRight');
-    await page.waitForFunction((was) => document.body.dataset.shown !== was, { timeout: 30000, polling: 'raf' }, before);
-    times.push(performance.now() - start);
-  }
-  return times;
 }
 
 // The runs of the three folders alternate, so a change in the machine's load

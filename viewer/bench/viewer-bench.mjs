@@ -12,10 +12,10 @@ import { openBrowser, settle, shown } from '../test/support/chromium.js';
 import { serve } from '../test/support/ev-view.js';
 import { exportSample, remove, scratch } from '../test/support/folders.js';
 import { bundledGeometry } from '../test/support/paths.js';
+import { NEXT_STEPS, nextEvents } from './next-events.mjs';
 
 const { values } = parseArgs({ options: { runs: { type: 'string', default: '3' } } });
 const RUNS = Number(values.runs);
-const NEXT_STEPS = 20;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${Math.round(x)} ms`;
@@ -73,18 +73,6 @@ async function firstEvent(url, count) {
   await page.waitForFunction((n) => document.getElementById('event-count').textContent === `${n} events`, { timeout: 60000 }, count);
   const listed = performance.now() - start;
   return { chromium, page, drawn, listed };
-}
-
-async function nextEvents(page) {
-  const times = [];
-  for (let i = 0; i < NEXT_STEPS; i++) {
-    const before = await page.evaluate(() => document.body.dataset.shown);
-    const start = performance.now();
-    await page.keyboard.press('ArrowRight');
-    await page.waitForFunction((was) => document.body.dataset.shown !== was, { timeout: 30000, polling: 'raf' }, before);
-    times.push(performance.now() - start);
-  }
-  return times;
 }
 
 // The server's listing of the folder, fetched whole (median of 5), in ms.

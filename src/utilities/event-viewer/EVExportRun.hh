@@ -20,8 +20,9 @@ class EVExportRun {
   EVExportRun& operator=(const EVExportRun&) = delete;
 
   // The module tree of the file at path, built anew when the file's stamp
-  // differs from the one it was built from. Throws what DrovModule's
-  // constructor throws; a tree that fails to build is not kept.
+  // differs from the one it was built from (the files it includes are read
+  // with it, but not watched). Throws what DrovModule's constructor throws; a
+  // tree that fails to build is not kept.
   std::shared_ptr<const DrovModule> ModuleTree(const std::string& path);
 
   // Where a geometry file stands for the merge.

@@ -118,6 +118,12 @@ TEST(SpillReadersTest, EdgeCasesReadAlike) {
       {"an empty line", "", false},
   };
   EvExport::SpillDocumentReader reader;
+  // Many keys, the repeated one far from its first use.
+  std::string manyKeys = R"({"run_number":1)";
+  for (int i = 0; i < 20000; ++i) manyKeys += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  ExpectSameOutcome(reader, manyKeys + "}");
+  EXPECT_TRUE(ReadBySimdjson(reader, manyKeys + "}"));
+  ExpectSameOutcome(reader, manyKeys + R"(,"run_number":2})");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectSameOutcome(reader, c.text);

@@ -57,7 +57,9 @@ class SvgFormTest(FolderTest):
 
     def render(self, svg):
         png = svg[:-len(".svg")] + ".png"
-        subprocess.run(["rsvg-convert", "--output", png, svg], check=True, timeout=60)
+        # The renderer is not ours: keep the sanitizer runtime the suite may preload out of it.
+        env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        subprocess.run(["rsvg-convert", "--output", png, svg], check=True, timeout=60, env=env)
         width, height, rows = read_png(png)
         self.assertEqual((width, height), (1200, 620), "the page's size")
         return rows

@@ -1,6 +1,7 @@
 #include "SpillDocumentReader.hh"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,12 @@ std::string_view PlainKey(const simdjson::ondemand::raw_json_string& key) {
   return std::string_view(start, static_cast<size_t>(end - start));
 }
 
+// Whether a key appears twice among [begin, end), which it sorts.
+bool Repeats(std::vector<std::string_view>::iterator begin, std::vector<std::string_view>::iterator end) {
+  std::sort(begin, end);
+  return std::adjacent_find(begin, end) != end;
+}
+
 // Reads every value of the tree once, as jsoncpp reads the whole document:
 // what simdjson would otherwise skip unread is checked too. Refuses an object
 // that repeats a key (jsoncpp keeps the last, a lookup here finds the first).
@@ -38,14 +45,14 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
   if (depth > kMaxPlainDepth) throw FastReadRefused{};
   switch (SimdjsonView::Take(item.type())) {
     case json_type::object: {
+      // This object's keys follow first; each member's own are gone again once it is checked.
       const size_t first = keys.size();
       for (auto field : SimdjsonView::Take(item.get_object())) {
         simdjson::ondemand::field member = SimdjsonView::Take(std::move(field));
-        const std::string_view key = PlainKey(member.key());
-        if (std::find(keys.begin() + first, keys.end(), key) != keys.end()) throw FastReadRefused{};
-        keys.push_back(key);
+        keys.push_back(PlainKey(member.key()));
         CheckPlain(member.value(), depth + 1, keys);
       }
+      if (Repeats(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end())) throw FastReadRefused{};
       keys.resize(first);
       return;
     }
@@ -81,6 +88,7 @@ std::unique_ptr<VANT::Data> SpillDocumentReader::Read(const std::string& text) {
 std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& text) {
   // simdjson reads a few bytes past the end: a line read with room for them is not copied.
   simdjson::padded_string_view input(text.data(), text.size(), text.capacity());
+  std::string padded;  // a copy with that room, for a line without it, let go with the line
   if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) {
     padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     padded.assign(text);

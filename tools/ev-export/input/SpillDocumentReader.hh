@@ -24,7 +24,6 @@ class SpillDocumentReader {
 
  private:
   simdjson::ondemand::parser parser;  // its buffers reused from line to line
-  std::string padded;                 // a line copied with room for simdjson's padding, when it had none
 };
 
 }  // namespace EvExport

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FileDescriptor.hh"
+#include "WriteAll.hh"
 
 namespace EvExport {
 namespace {
@@ -26,18 +27,15 @@ FileIO::FileDescriptor ScratchFile(const std::string& folder) {
 }
 
 // 0 when kRoom bytes could be taken in the file, else the error number.
-int TakeRoom(int fd) {
-  const int taken = posix_fallocate(fd, 0, kRoom);
+int TakeRoom(const FileIO::FileDescriptor& file) {
+  const int taken = posix_fallocate(file.get(), 0, kRoom);
   if (taken != EOPNOTSUPP && taken != EINVAL) return taken;
   // A file system that cannot reserve: the bytes written.
   static const char zeros[1 << 16] = {};
-  for (off_t at = 0; at < kRoom;) {
-    const ssize_t wrote = pwrite(fd, zeros, sizeof zeros, at);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
-    at += wrote;
+  for (off_t at = 0; at < kRoom; at += static_cast<off_t>(sizeof zeros)) {
+    if (!FileIO::WriteAll(file, zeros, sizeof zeros, at)) return errno;
   }
-  return fdatasync(fd) == 0 ? 0 : errno;
+  return fdatasync(file.get()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ bool FullDiskWatch::Check(const std::string& failure) {
   if (full() || _tried) return full();
   _tried = true;
   const FileIO::FileDescriptor file = ScratchFile(_folder);
-  const int error = file ? TakeRoom(file.get()) : errno;
+  const int error = file ? TakeRoom(file) : errno;
   if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
   return full();
 }

@@ -10,7 +10,7 @@ const DRAWING = new Set(
     'Theta', 'ShowLabel'].map((n) => n.toLowerCase()),
 );
 
-export const isDrawingAttribute = (name) => DRAWING.has(name.toLowerCase());
+const isDrawingAttribute = (name) => DRAWING.has(name.toLowerCase());
 
 // A HepRep value as a number, or null when it is not one.
 export function numberOf(text) {

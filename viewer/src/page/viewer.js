@@ -459,9 +459,11 @@ export class Viewer {
       .filter((choice) => choice.attributes.length > 0);
   }
 
+  // The selection goes with the cuts' change: it may be among what they hide.
   setCuts(cuts) {
     this.cuts = cuts;
     this.selected = null;
+    this.engine.setHighlight(null);
     if (this.drawn?.drawables) this.renderHepRep();
     else if (this.drawn) this.applyPhoenixCuts();
     this.refreshTools();

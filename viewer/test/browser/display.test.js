@@ -350,7 +350,11 @@ test('"Save picture" writes a PNG of the view with run, spill and event on it', 
 });
 
 test('? shows the keys; the arrow keys step after a box is clicked, not while typing', async () => {
-  await press('?');
+  // Typed as on a keyboard: shift and the slash key.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Slash');
+  await page.keyboard.up('Shift');
+  await settle(300);
   assert.equal(await page.$eval('#help', (e) => e.hidden), false);
   const help = await text(page, '#help');
   for (const words of ['Fit event', 'Fit detector', 'Zoom to the selected object', 'Save picture', 'Colour by type', 'Next event']) assert.ok(help.includes(words), `${words} not in the help`);
@@ -365,6 +369,22 @@ test('? shows the keys; the arrow keys step after a box is clicked, not while ty
   await page.click('#colour-by-type');
   await press('ArrowLeft');
   assert.equal((await shown(page, 'DROVEvent_1862_1_0.heprep')).state, 'ok');
+
+  // The display library's own shift shortcuts (swap its cameras, switch its
+  // theme, turn the view) are the page's keys no more: the picture stays.
+  await page.evaluate(() => document.activeElement?.blur());
+  await settle(300);
+  const still = await displayPixels(page);
+  for (const code of ['KeyV', 'KeyT', 'KeyR', 'KeyC']) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press(code);
+    await page.keyboard.up('Shift');
+  }
+  // A move of the mouse over the display draws the next frame.
+  const corner = await canvasPoint(5, 5);
+  await page.mouse.move(corner.x, corner.y, { steps: 3 });
+  await settle(600);
+  assert.ok(differingPixels(still, await displayPixels(page)) < 20, 'a shift shortcut changed the view');
 
   await page.click('#jump-input');
   await press('ArrowRight');

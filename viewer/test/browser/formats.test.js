@@ -12,6 +12,8 @@ import { fixtures } from '../support/paths.js';
 import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
 import { countPixels, differingPixels } from '../support/png.js';
 
+const HIGHLIGHT = (r, g, b) => r > 200 && g < 110 && b > 200;
+
 
 const sample = scratch('formats-sample');
 const folder = scratch('formats');
@@ -82,6 +84,21 @@ test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its c
   const panel = await clickColour(page, RED);
   assert.match(panel, /Tracks › HelicalTracks/);
   assert.match(panel, /pz211\.8/);
+  assert.ok(countPixels(await displayPixels(page), HIGHLIGHT) > 20, 'the clicked track is not highlighted');
+  // A cut on the tracks' pz: outside its range the track goes, the hits stay.
+  await page.select('#cut-type', 'Phoenix/Tracks/HelicalTracks');
+  await page.select('#cut-attribute', 'pz');
+  await page.$eval('#cut-min', (e) => (e.value = '300'));
+  await page.$eval('#cut-max', (e) => (e.value = '400'));
+  await page.click('#cut-apply');
+  await settle(400);
+  const cut = await displayPixels(page);
+  assert.ok(countPixels(cut, RED) < countPixels(first, RED) / 10, 'the track outside the cut is still drawn');
+  assert.equal(countPixels(cut, HIGHLIGHT), 0, 'the hidden track is still highlighted');
+  assert.ok(countPixels(cut, TOF_BLUE) > 20, 'the cut hid the detector');
+  await page.click('#cut-list button');
+  await settle(400);
+  assert.ok(countPixels(await displayPixels(page), RED) > countPixels(first, RED) * 0.9, 'the track did not come back');
   await page.keyboard.press('ArrowRight');
   await shown(page, 'DROVEvents_1862.json#run 1862 spill 3 event 1');
   await settle(200);

@@ -65,6 +65,14 @@ after(async () => {
   remove(work);
 });
 
+// Scrolls the list and waits until the rows in view are drawn (the list draws
+// them on its scroll event, after the scroll).
+const scrollList = (y) =>
+  page.$eval('#event-list', async (list, to) => {
+    list.scrollTop = to;
+    for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
+  }, y);
+
 const rows = () => page.$$eval('#event-list .row', (all) => all.map((r) => [...r.querySelectorAll('.run, .spill, .event')].map((c) => c.textContent).join(' ')));
 
 test('the folder opens on its first event, and lists each event once, in number order', async () => {
@@ -75,18 +83,17 @@ test('the folder opens on its first event, and lists each event once, in number 
   for (let spill = 1; spill <= 10; spill++) for (let event = 0; event < 5; event++) numbers.push(`1862 ${spill} ${event}`);
   const listed = [];
   for (let top = 0; listed.length < numbers.length; top += 10 * 24) {
-    await page.$eval('#event-list', (list, y) => (list.scrollTop = y), top);
-    await new Promise((r) => setTimeout(r, 50));
+    await scrollList(top);
     for (const r of await rows()) if (/^1862 /.test(r) && !listed.includes(r)) listed.push(r);
   }
   assert.deepEqual(listed, numbers);
-  await page.$eval('#event-list', (list) => (list.scrollTop = 0));
+  await scrollList(0);
   const forms = await page.$$eval('#event-list .row .forms', (all) => all.slice(0, 6).map((f) => f.textContent));
   assert.deepEqual(forms, ['zipphoenix', 'heprepzipphoenix', 'heprepzipphoenix', 'heprepzipphoenix', 'heprepzipphoenix', 'zipphoenix']);
 });
 
 test('the list does not reorder while one steps through it', async () => {
-  await page.$eval('#event-list', (list) => (list.scrollTop = 0));
+  await scrollList(0);
   const before = await rows();
   for (let i = 0; i < 6; i++) {
     await page.keyboard.press('ArrowDown');

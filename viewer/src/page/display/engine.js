@@ -76,7 +76,6 @@ export class Engine {
     this.frame = () => {
       this.pending = false;
       this.three.animationLoop();
-      this.onFrame?.();
       const camera = this.camera;
       const moved = !seen.matrix.equals(camera.matrixWorld) || seen.zoom !== camera.zoom;
       seen.matrix.copy(camera.matrixWorld);
@@ -99,10 +98,6 @@ export class Engine {
 
   get controls() {
     return this.rig.controls;
-  }
-
-  get view() {
-    return this.rig.view;
   }
 
   size() {

@@ -4,7 +4,7 @@
 import { BufferGeometry, Float32BufferAttribute, Group, Line, LineBasicMaterial, LineSegments, Mesh, MeshBasicMaterial, Points, PointsMaterial } from 'three';
 import { markerMaterial } from './markers.js';
 
-export const HIGHLIGHT = { r: 1, g: 0.24, b: 0.96 };
+const HIGHLIGHT = { r: 1, g: 0.24, b: 0.96 };
 const HIGHLIGHT_HEX = 0xff3df5;
 
 const materials = {

@@ -1,9 +1,9 @@
 // The standard views and how a camera frames a box in them. The side view
 // looks along x (the beam runs left to right), the beam view along z
 // (downstream, from upstream of the detector): both are flat projections,
-// drawn by an orthographic camera. The 3D view looks from above, to the side
-// and a little upstream, in perspective, so the beamline runs across the
-// screen and its depth still shows.
+// drawn by an orthographic camera. The 3D view looks down from above, to the
+// side and upstream, in perspective, so the beamline runs corner to corner
+// across the screen and its depth still shows.
 
 import { MathUtils, Vector3 } from 'three';
 
