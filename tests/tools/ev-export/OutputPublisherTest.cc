@@ -201,9 +201,12 @@ TEST_F(OutputPublisherTest, ASpillOfMoreThanABatchKeepsItsCopiesUntilEveryEntryI
   std::vector<std::string> names;
   for (int event = 0; event < 100; ++event) names.push_back("DROVEvent_7_5_" + std::to_string(event) + ".heprep");
   Stage(0, names);
-  // The batch rule commits the first entries while the rest are still to be queued.
+  // The batch rule starts a commit of the first entries while the rest are
+  // still to be queued; it runs in the background, so they count as written
+  // once it has ended: by this call's end, or at the latest at Finish.
   const OutputPublisher::Published published = Publish(publisher, 0);
-  EXPECT_EQ(published.written, static_cast<long>(EventForms::HepRepArchive::kMinimumBatch));
+  const long batch = static_cast<long>(EventForms::HepRepArchive::kMinimumBatch);
+  EXPECT_TRUE(published.written == 0 || published.written == batch) << published.written;
   EXPECT_TRUE(published.waiting);
   EXPECT_TRUE(published.settled.empty());
   EXPECT_TRUE(fs::exists(run->FormsFolder(0)));
