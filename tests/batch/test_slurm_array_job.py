@@ -5,6 +5,7 @@ mid-run leaves a folder that its re-run makes whole.
 
 Exits with 77 (reported skipped) when Slurm cannot be brought up here, saying why."""
 
+import hashlib
 import json
 import os
 import re
@@ -62,7 +63,10 @@ def folder_forms(folder):
             with zipfile.ZipFile(path) as archive:
                 if archive.testzip() is not None:
                     raise AssertionError("a bad entry in " + path)
-                found[name] = {i.filename: archive.read(i) for i in archive.infolist()}
+                entries = {i.filename: archive.read(i) for i in archive.infolist()}
+            # Its bytes too: however the shards' commits interleaved, the plain run's archive.
+            with open(path, "rb") as f:
+                found[name] = {"entries": entries, "sha256": hashlib.sha256(f.read()).hexdigest()}
         elif name.endswith(".json"):
             with open(path, encoding="utf-8") as f:
                 found[name] = json.load(f)
