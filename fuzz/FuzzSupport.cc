@@ -1,4 +1,4 @@
-#include "FuzzSupport.hh"
+#include "fuzz/FuzzSupport.hh"
 
 #include <dirent.h>
 #include <unistd.h>

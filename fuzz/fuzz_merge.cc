@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "EVEvent.hh"
-#include "EVHepRepExporter.hh"
-#include "FuzzSupport.hh"
+#include "event-viewer/EVEvent.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "fuzz/FuzzSupport.hh"
 
 namespace {
 std::string g_folder;

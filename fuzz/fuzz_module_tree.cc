@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.hh"
+#include "fuzz/FuzzSupport.hh"
 #include "Geometry/DrovModule.hh"
 #include "Utils/Exception.hh"
 

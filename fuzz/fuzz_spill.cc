@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "FuzzSupport.hh"
-#include "ReduceCppEVExport.hh"
+#include "fuzz/FuzzSupport.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "SpillDocument.hh"
-#include "SpillDocumentReader.hh"
-#include "records/SpillRecordText.hh"
+#include "ev-export/input/SpillDocument.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "tests/tools/ev-export/records/SpillRecordText.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EvExport::SpillDocumentReader reader;  // reused, as ev-export reuses its parser

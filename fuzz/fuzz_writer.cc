@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "FuzzSupport.hh"
-#include "HepRepXMLWriter.hh"
+#include "fuzz/FuzzSupport.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 
 namespace {
 

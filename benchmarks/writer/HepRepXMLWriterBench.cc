@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "HepRepXMLWriter.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReduceCppEVExport.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 
 #include <iostream>
 

@@ -5,7 +5,7 @@
 
 #include "DataStructure/Data.hh"
 #include "DataStructure/ImageData.hh"
-#include "EVExporter.hh"
+#include "event-viewer/EVExporter.hh"
 #include "module/ReduceBase.hh"
 
 namespace VANT {

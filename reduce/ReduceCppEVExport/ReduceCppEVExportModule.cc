@@ -1,6 +1,6 @@
 // The entry point of the Python module _ReduceCppEVExport.
 
-#include "ReduceCppEVExport.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "module/PyWrapReduceBase.hh"
 
 #include <new>

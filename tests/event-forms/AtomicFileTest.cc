@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "AtomicFile.hh"
-#include "ExportedEvents.hh"
-#include "FormError.hh"
-#include "TemporaryFolder.hh"
+#include "event-forms/AtomicFile.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "event-forms/FormError.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

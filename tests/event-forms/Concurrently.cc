@@ -1,4 +1,4 @@
-#include "Concurrently.hh"
+#include "tests/event-forms/Concurrently.hh"
 
 #include <sys/wait.h>
 #include <unistd.h>

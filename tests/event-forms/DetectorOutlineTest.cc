@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "DetectorOutline.hh"
-#include "ExportSandbox.hh"
-#include "FormError.hh"
-#include "TemporaryFolder.hh"
+#include "event-forms/DetectorOutline.hh"
+#include "tests/support/ExportSandbox.hh"
+#include "event-forms/FormError.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

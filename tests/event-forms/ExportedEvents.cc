@@ -1,4 +1,4 @@
-#include "ExportedEvents.hh"
+#include "tests/event-forms/ExportedEvents.hh"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "EVExporter.hh"
+#include "event-viewer/EVExporter.hh"
 #include "Utils/JsonWrapper.hh"
 
 extern char** environ;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EVEvent.hh"
-#include "ExportSandbox.hh"
+#include "event-viewer/EVEvent.hh"
+#include "tests/support/ExportSandbox.hh"
 
 namespace formstest {
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "ExportedEvents.hh"
-#include "FormError.hh"
-#include "GzipCopy.hh"
-#include "TemporaryFolder.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "event-forms/FormError.hh"
+#include "event-forms/GzipCopy.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

@@ -17,12 +17,12 @@
 #include <thread>
 #include <tuple>
 
-#include "Concurrently.hh"
-#include "ExportedEvents.hh"
-#include "FormError.hh"
-#include "GzipCopy.hh"
-#include "HepRepArchive.hh"
-#include "TemporaryFolder.hh"
+#include "tests/event-forms/Concurrently.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "event-forms/FormError.hh"
+#include "event-forms/GzipCopy.hh"
+#include "event-forms/HepRepArchive.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

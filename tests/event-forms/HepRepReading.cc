@@ -1,4 +1,4 @@
-#include "HepRepReading.hh"
+#include "tests/event-forms/HepRepReading.hh"
 
 #include <regex>
 #include <sstream>

@@ -8,14 +8,14 @@
 #include <limits>
 #include <memory>
 
-#include "EVHepRepExporter.hh"
-#include "ExportedEvents.hh"
-#include "HelixSampler.hh"
-#include "HepRepReading.hh"
-#include "PhoenixEvent.hh"
-#include "PhoenixRunFile.hh"
-#include "StrictJson.hh"
-#include "TemporaryFolder.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "event-viewer/HelixSampler.hh"
+#include "tests/event-forms/HepRepReading.hh"
+#include "event-forms/PhoenixEvent.hh"
+#include "event-forms/PhoenixRunFile.hh"
+#include "tests/event-forms/StrictJson.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

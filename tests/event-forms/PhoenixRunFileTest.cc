@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Concurrently.hh"
-#include "ExportedEvents.hh"
-#include "FormError.hh"
-#include "PhoenixEvent.hh"
-#include "PhoenixRunFile.hh"
-#include "StrictJson.hh"
-#include "TemporaryFolder.hh"
+#include "tests/event-forms/Concurrently.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "event-forms/FormError.hh"
+#include "event-forms/PhoenixEvent.hh"
+#include "event-forms/PhoenixRunFile.hh"
+#include "tests/event-forms/StrictJson.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {

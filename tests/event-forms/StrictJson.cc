@@ -1,4 +1,4 @@
-#include "StrictJson.hh"
+#include "tests/event-forms/StrictJson.hh"
 
 #include <json/reader.h>
 

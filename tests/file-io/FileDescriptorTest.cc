@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace FileIO {
 namespace {

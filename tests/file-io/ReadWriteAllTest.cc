@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "ReadAll.hh"
-#include "WriteAll.hh"
+#include "file-io/ReadAll.hh"
+#include "file-io/WriteAll.hh"
 
 namespace FileIO {
 namespace {

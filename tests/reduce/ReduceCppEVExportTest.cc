@@ -1,4 +1,4 @@
-#include "ReduceCppEVExport.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ExportSandbox.hh"
-#include "MergedOutput.hh"
-#include "RecordBuilders.hh"
+#include "tests/support/ExportSandbox.hh"
+#include "tests/event-viewer/reader/MergedOutput.hh"
+#include "tests/event-viewer/reader/RecordBuilders.hh"
 #include "Utils/Exception.hh"
 #include "errors/NullInputException.hh"
 

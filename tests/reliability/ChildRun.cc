@@ -1,4 +1,4 @@
-#include "ChildRun.hh"
+#include "tests/reliability/ChildRun.hh"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "TemporaryFolder.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace reliability {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildRun.hh"
-#include "FaultSetup.hh"
+#include "tests/reliability/ChildRun.hh"
+#include "tests/reliability/FaultSetup.hh"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "FaultSetup.hh"
+#include "tests/reliability/FaultSetup.hh"
 
 #include <fstream>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include "Converters/JsonCppSpillConverter.hh"
 #include "DataStructure/Data.hh"
-#include "ReduceCppEVExport.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace reliability {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ExportSandbox.hh"
+#include "tests/support/ExportSandbox.hh"
 
 namespace reliability {
 

@@ -11,9 +11,9 @@
 
 #include "Converters/JsonCppSpillConverter.hh"
 #include "DataStructure/Data.hh"
-#include "ChildRun.hh"
-#include "FaultSetup.hh"
-#include "ReduceCppEVExport.hh"
+#include "tests/reliability/ChildRun.hh"
+#include "tests/reliability/FaultSetup.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace reliability {

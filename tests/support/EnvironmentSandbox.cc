@@ -1,4 +1,4 @@
-#include "EnvironmentSandbox.hh"
+#include "tests/support/EnvironmentSandbox.hh"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ExportSandbox.hh"
+#include "tests/support/ExportSandbox.hh"
 
 #include <filesystem>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EnvironmentSandbox.hh"
-#include "TemporaryFolder.hh"
+#include "tests/support/EnvironmentSandbox.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 namespace testsupport {
 

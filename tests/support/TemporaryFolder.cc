@@ -1,4 +1,4 @@
-#include "TemporaryFolder.hh"
+#include "tests/support/TemporaryFolder.hh"
 
 #include <stdlib.h>
 #include <sys/stat.h>

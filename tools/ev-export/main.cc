@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "Datacards.hh"
-#include "ExportOptions.hh"
-#include "Interruption.hh"
-#include "LineTap.hh"
-#include "OptionTable.hh"
-#include "RunEnvironment.hh"
-#include "RunSummary.hh"
-#include "SingleEventExport.hh"
-#include "SpillExport.hh"
-#include "SpillExporter.hh"
-#include "UsageError.hh"
-#include "UsageText.hh"
+#include "ev-export/command/Datacards.hh"
+#include "ev-export/command/ExportOptions.hh"
+#include "ev-export/command/Interruption.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/command/OptionTable.hh"
+#include "ev-export/command/RunEnvironment.hh"
+#include "ev-export/command/RunSummary.hh"
+#include "ev-export/jobs/SingleEventExport.hh"
+#include "ev-export/jobs/SpillExport.hh"
+#include "ev-export/exporting/SpillExporter.hh"
+#include "ev-export/command/UsageError.hh"
+#include "ev-export/command/UsageText.hh"
 
 using namespace EvExport;
 

@@ -1,4 +1,4 @@
-#include "AtomicFile.hh"
+#include "event-forms/AtomicFile.hh"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "FormError.hh"
-#include "WriteAll.hh"
+#include "event-forms/FormError.hh"
+#include "file-io/WriteAll.hh"
 
 namespace EventForms {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EventForms {
 

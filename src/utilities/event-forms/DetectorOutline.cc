@@ -1,4 +1,4 @@
-#include "DetectorOutline.hh"
+#include "event-forms/DetectorOutline.hh"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "FormError.hh"
+#include "event-forms/FormError.hh"
 
 namespace EventForms {
 namespace {

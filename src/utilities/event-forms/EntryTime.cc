@@ -1,4 +1,4 @@
-#include "EntryTime.hh"
+#include "event-forms/EntryTime.hh"
 
 #include <cerrno>
 #include <cstdlib>

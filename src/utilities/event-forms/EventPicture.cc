@@ -1,4 +1,4 @@
-#include "EventPicture.hh"
+#include "event-forms/EventPicture.hh"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "DisplayStyle.hh"
+#include "event-viewer/DisplayStyle.hh"
 
 namespace EventForms {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "DetectorOutline.hh"
-#include "EVEvent.hh"
-#include "HelixSampler.hh"
+#include "event-forms/DetectorOutline.hh"
+#include "event-viewer/EVEvent.hh"
+#include "event-viewer/HelixSampler.hh"
 
 namespace EventForms {
 

@@ -1,4 +1,4 @@
-#include "GzipCopy.hh"
+#include "event-forms/GzipCopy.hh"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "AtomicFile.hh"
-#include "FormError.hh"
-#include "ReadAll.hh"
+#include "event-forms/AtomicFile.hh"
+#include "event-forms/FormError.hh"
+#include "file-io/ReadAll.hh"
 
 namespace EventForms {
 

@@ -1,11 +1,11 @@
-#include "GzipMember.hh"
+#include "event-forms/GzipMember.hh"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FormError.hh"
-#include "ReadAll.hh"
+#include "event-forms/FormError.hh"
+#include "file-io/ReadAll.hh"
 
 namespace EventForms {
 

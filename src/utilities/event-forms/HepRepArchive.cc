@@ -1,4 +1,4 @@
-#include "HepRepArchive.hh"
+#include "event-forms/HepRepArchive.hh"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <map>
 #include <utility>
 
-#include "EntryTime.hh"
-#include "FolderLock.hh"
-#include "FormError.hh"
-#include "ReadAll.hh"
+#include "event-forms/EntryTime.hh"
+#include "event-viewer/FolderLock.hh"
+#include "event-forms/FormError.hh"
+#include "file-io/ReadAll.hh"
 
 namespace EventForms {
 

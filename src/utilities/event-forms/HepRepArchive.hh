@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GzipMember.hh"
+#include "event-forms/GzipMember.hh"
 
 typedef struct zip zip_t;
 

@@ -1,12 +1,12 @@
-#include "PhoenixEvent.hh"
+#include "event-forms/PhoenixEvent.hh"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "ClusterValues.hh"
-#include "DisplayStyle.hh"
-#include "HepRepXMLWriter.hh"
+#include "event-viewer/ClusterValues.hh"
+#include "event-viewer/DisplayStyle.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 
 namespace EventForms {
 

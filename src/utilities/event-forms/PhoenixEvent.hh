@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "EVEvent.hh"
-#include "HelixSampler.hh"
+#include "event-viewer/EVEvent.hh"
+#include "event-viewer/HelixSampler.hh"
 
 namespace EventForms {
 

@@ -1,4 +1,4 @@
-#include "PhoenixRunFile.hh"
+#include "event-forms/PhoenixRunFile.hh"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "AtomicFile.hh"
-#include "FolderLock.hh"
-#include "FormError.hh"
-#include "ReadAll.hh"
-#include "WriteAll.hh"
+#include "event-forms/AtomicFile.hh"
+#include "event-viewer/FolderLock.hh"
+#include "event-forms/FormError.hh"
+#include "file-io/ReadAll.hh"
+#include "file-io/WriteAll.hh"
 
 namespace EventForms {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EventForms {
 

@@ -1,4 +1,4 @@
-#include "ClusterValues.hh"
+#include "event-viewer/ClusterValues.hh"
 
 #include <algorithm>
 

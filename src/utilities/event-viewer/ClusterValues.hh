@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "DisplayStyle.hh"
+#include "event-viewer/DisplayStyle.hh"
 
 namespace EventViewer {
 

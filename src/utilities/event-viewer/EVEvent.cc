@@ -1,4 +1,4 @@
-#include "EVEvent.hh"
+#include "event-viewer/EVEvent.hh"
 
 namespace EventViewer {
 

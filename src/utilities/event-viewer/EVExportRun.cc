@@ -1,10 +1,10 @@
-#include "EVExportRun.hh"
+#include "event-viewer/EVExportRun.hh"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "MergeFilters.hh"
+#include "event-viewer/MergeFilters.hh"
 
 namespace EventViewer {
 

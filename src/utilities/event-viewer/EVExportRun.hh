@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "FileStamp.hh"
+#include "event-viewer/FileStamp.hh"
 #include "Geometry/DrovModule.hh"
 
 namespace EventViewer {

@@ -1,10 +1,10 @@
-#include "EVExporter.hh"
+#include "event-viewer/EVExporter.hh"
 
 #include <cmath>
 #include <cstddef>
 #include <iostream>
 
-#include "EVHepRepExporter.hh"
+#include "event-viewer/EVHepRepExporter.hh"
 
 namespace EventViewer {
 

@@ -5,7 +5,7 @@
 #include "DataStructure/SciFiEvent.hh"
 #include "DataStructure/Spill.hh"
 #include "DataStructure/TOFEvent.hh"
-#include "EVEvent.hh"
+#include "event-viewer/EVEvent.hh"
 
 namespace EventViewer {
 

@@ -1,4 +1,4 @@
-#include "EVHepRepExporter.hh"
+#include "event-viewer/EVHepRepExporter.hh"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,14 +14,14 @@
 #include <optional>
 #include <utility>
 
-#include "ClusterValues.hh"
-#include "DisplayStyle.hh"
-#include "EVExportRun.hh"
-#include "HelixSampler.hh"
-#include "HepRepXMLWriter.hh"
-#include "MergeFilters.hh"
+#include "event-viewer/ClusterValues.hh"
+#include "event-viewer/DisplayStyle.hh"
+#include "event-viewer/EVExportRun.hh"
+#include "event-viewer/HelixSampler.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
+#include "event-viewer/MergeFilters.hh"
 #include "Utils/Exception.hh"
-#include "FolderLock.hh"
+#include "event-viewer/FolderLock.hh"
 
 extern char** environ;
 

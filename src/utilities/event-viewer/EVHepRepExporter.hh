@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EVEvent.hh"
+#include "event-viewer/EVEvent.hh"
 #include "Geometry/DrovModule.hh"
 
 class HepRepXMLWriter;

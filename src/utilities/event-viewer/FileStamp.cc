@@ -1,4 +1,4 @@
-#include "FileStamp.hh"
+#include "event-viewer/FileStamp.hh"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "FolderLock.hh"
+#include "event-viewer/FolderLock.hh"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EventViewer {
 

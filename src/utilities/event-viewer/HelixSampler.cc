@@ -1,9 +1,9 @@
-#include "HelixSampler.hh"
+#include "event-viewer/HelixSampler.hh"
 
 #include <cmath>
 #include <string>
 
-#include "VectorTransform.hh"
+#include "event-viewer/VectorTransform.hh"
 
 namespace EventViewer {
 

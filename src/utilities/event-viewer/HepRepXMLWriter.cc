@@ -1,4 +1,4 @@
-#include "HepRepXMLWriter.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 
 #include <charconv>
 #include <cmath>

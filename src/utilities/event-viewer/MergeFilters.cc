@@ -1,4 +1,4 @@
-#include "MergeFilters.hh"
+#include "event-viewer/MergeFilters.hh"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "RotationMatrix.hh"
+#include "event-viewer/RotationMatrix.hh"
 
 #include <cmath>
 #include <cstdlib>

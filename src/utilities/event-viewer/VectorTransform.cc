@@ -1,4 +1,4 @@
-#include "VectorTransform.hh"
+#include "event-viewer/VectorTransform.hh"
 
 #include <cstdlib>
 #include <iomanip>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RotationMatrix.hh"
+#include "event-viewer/RotationMatrix.hh"
 
 // One point (mm) moved between frames: translations and rotations, each
 // regular ("reg") or inverse ("inv"). Misuse prints a message on standard

@@ -1,4 +1,4 @@
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ReadAll.hh"
+#include "file-io/ReadAll.hh"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "WriteAll.hh"
+#include "file-io/WriteAll.hh"
 
 #include <sys/socket.h>
 #include <unistd.h>

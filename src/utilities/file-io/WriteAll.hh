@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace FileIO {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ClusterValues.hh"
+#include "event-viewer/ClusterValues.hh"
 
 namespace EventViewer {
 namespace {

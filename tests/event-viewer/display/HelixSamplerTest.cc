@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "EVEvent.hh"
-#include "HelixSampler.hh"
+#include "event-viewer/EVEvent.hh"
+#include "event-viewer/HelixSampler.hh"
 
 namespace EventViewer {
 namespace {

@@ -2,8 +2,8 @@
 // that must not pass for success.
 #include <filesystem>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 #include "Geometry/DrovModule.hh"
 #include "Utils/Exception.hh"
 

@@ -1,4 +1,4 @@
-#include "ExportFixture.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "EVEvent.hh"
+#include "event-viewer/EVEvent.hh"
 
 namespace EventViewer {
 namespace testing {

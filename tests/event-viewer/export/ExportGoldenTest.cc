@@ -3,8 +3,8 @@
 // byte for byte with tests/data/export/full_event.heprep.
 #include <cmath>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "EVExportRun.hh"
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVExportRun.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

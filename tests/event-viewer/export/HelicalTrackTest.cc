@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

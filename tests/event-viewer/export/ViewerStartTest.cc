@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

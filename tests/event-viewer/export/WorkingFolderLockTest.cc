@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "EVHepRepExporter.hh"
-#include "ExportFixture.hh"
-#include "FolderLock.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
+#include "event-viewer/FolderLock.hh"
 
 namespace EventViewer {
 namespace testing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "EVExporter.hh"
-#include "RecordBuilders.hh"
+#include "event-viewer/EVExporter.hh"
+#include "tests/event-viewer/reader/RecordBuilders.hh"
 
 namespace {
 

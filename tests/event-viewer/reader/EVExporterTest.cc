@@ -1,4 +1,4 @@
-#include "EVExporter.hh"
+#include "event-viewer/EVExporter.hh"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ExportSandbox.hh"
-#include "MergedOutput.hh"
-#include "RecordBuilders.hh"
+#include "tests/support/ExportSandbox.hh"
+#include "tests/event-viewer/reader/MergedOutput.hh"
+#include "tests/event-viewer/reader/RecordBuilders.hh"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RotationMatrix.hh"
-#include "TransformTestSupport.hh"
+#include "event-viewer/RotationMatrix.hh"
+#include "tests/event-viewer/transforms/TransformTestSupport.hh"
 
 namespace {
 

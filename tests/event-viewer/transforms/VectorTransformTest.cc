@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TransformTestSupport.hh"
-#include "VectorTransform.hh"
+#include "tests/event-viewer/transforms/TransformTestSupport.hh"
+#include "event-viewer/VectorTransform.hh"
 
 namespace {
 

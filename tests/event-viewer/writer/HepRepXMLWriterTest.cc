@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "HepRepXMLWriter.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The dictionary converters, which serialise through the interpreter's json module.
 
-#include "EmbeddedPython.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
 
 #include "DataStructure/Data.hh"
 #include "Utils/Exception.hh"

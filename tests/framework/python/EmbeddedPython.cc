@@ -1,4 +1,4 @@
-#include "EmbeddedPython.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The owning handle holds exactly one reference and gives it up exactly once.
 
-#include "EmbeddedPython.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
 
 #include <gtest/gtest.h>
 

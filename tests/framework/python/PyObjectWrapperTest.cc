@@ -1,7 +1,7 @@
 // Taking host objects apart (lazy_unwrap, unwrap_pyobject) and wrapping
 // records for the host (wrap_root_object_proxy).
 
-#include "EmbeddedPython.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
 
 #include "python/PyObjectWrapper.hh"
 

@@ -1,8 +1,8 @@
 // The extension type made for a reducer whose every step can fail: the error
 // each entry point gives, and the names and docstrings the module shows.
 
-#include "EmbeddedPython.hh"
-#include "TestReducer.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
+#include "tests/framework/python/TestReducer.hh"
 
 #include "module/PyWrapReduceBase.hh"
 

@@ -1,7 +1,7 @@
 // The road of one host object through process_pyobj and back.
 
-#include "EmbeddedPython.hh"
-#include "TestReducer.hh"
+#include "tests/framework/python/EmbeddedPython.hh"
+#include "tests/framework/python/TestReducer.hh"
 
 #include "errors/UnhandledException.hh"
 #include "module/ReduceBaseProcessPyObj.hh"

@@ -1,4 +1,4 @@
-#include "PythonInterpreter.h"
+#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 #include "TPyReturn.h"
 #include "TPython.h"
 

@@ -1,4 +1,4 @@
-#include "PythonInterpreter.h"
+#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 #include "TPython.h"
 
 #include <gtest/gtest.h>

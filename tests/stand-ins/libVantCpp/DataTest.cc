@@ -4,7 +4,7 @@
 
 #include "DataStructure/Data.hh"
 #include "DataStructure/ImageData.hh"
-#include "SpillDocuments.hh"
+#include "tests/stand-ins/libVantCpp/SpillDocuments.hh"
 
 namespace VANT {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "SpillDocuments.hh"
+#include "tests/stand-ins/libVantCpp/SpillDocuments.hh"
 #include "Utils/Exception.hh"
 #include "errors/NullInputException.hh"
 

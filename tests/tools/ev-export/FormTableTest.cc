@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "FormTable.hh"
-#include "UsageError.hh"
+#include "ev-export/forms/FormTable.hh"
+#include "ev-export/command/UsageError.hh"
 
 namespace EvExport {
 namespace {

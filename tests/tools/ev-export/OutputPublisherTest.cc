@@ -14,11 +14,11 @@
 #include <memory>
 #include <sstream>
 
-#include "GzipCopies.hh"
-#include "GzipCopy.hh"
-#include "HepRepArchive.hh"
-#include "OutputPublisher.hh"
-#include "RunFolder.hh"
+#include "ev-export/forms/GzipCopies.hh"
+#include "event-forms/GzipCopy.hh"
+#include "event-forms/HepRepArchive.hh"
+#include "ev-export/output/OutputPublisher.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "SpillDocument.hh"
-#include "SpillDocumentReader.hh"
-#include "records/SpillRecordText.hh"
+#include "ev-export/input/SpillDocument.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "tests/tools/ev-export/records/SpillRecordText.hh"
 
 namespace {
 

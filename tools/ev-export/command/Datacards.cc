@@ -1,12 +1,12 @@
-#include "Datacards.hh"
+#include "ev-export/command/Datacards.hh"
 
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
-#include "ErrorText.hh"
-#include "ReadableFile.hh"
+#include "ev-export/command/ErrorText.hh"
+#include "ev-export/command/ReadableFile.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace EvExport {

@@ -1,4 +1,4 @@
-#include "ErrorText.hh"
+#include "ev-export/command/ErrorText.hh"
 
 #include <cstdio>
 

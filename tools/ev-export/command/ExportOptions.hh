@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FormTable.hh"
-#include "Shard.hh"
+#include "ev-export/forms/FormTable.hh"
+#include "ev-export/command/Shard.hh"
 
 namespace EvExport {
 

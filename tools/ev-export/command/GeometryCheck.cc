@@ -1,4 +1,4 @@
-#include "GeometryCheck.hh"
+#include "ev-export/command/GeometryCheck.hh"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ReadableFile.hh"
+#include "ev-export/command/ReadableFile.hh"
 
 namespace EvExport {
 namespace {

@@ -1,4 +1,4 @@
-#include "InstalledData.hh"
+#include "ev-export/command/InstalledData.hh"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "Interruption.hh"
+#include "ev-export/command/Interruption.hh"
 
 #include <csignal>
 

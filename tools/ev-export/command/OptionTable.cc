@@ -1,4 +1,4 @@
-#include "OptionTable.hh"
+#include "ev-export/command/OptionTable.hh"
 
 #include <CLI/CLI.hpp>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "UsageError.hh"
+#include "ev-export/command/UsageError.hh"
 
 namespace EvExport {
 namespace {

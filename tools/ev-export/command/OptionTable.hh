@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ExportOptions.hh"
+#include "ev-export/command/ExportOptions.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "ReadableFile.hh"
+#include "ev-export/command/ReadableFile.hh"
 
 #include <cerrno>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "RunEnvironment.hh"
+#include "ev-export/command/RunEnvironment.hh"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "GeometryCheck.hh"
-#include "InstalledData.hh"
-#include "ReadableFile.hh"
+#include "ev-export/command/GeometryCheck.hh"
+#include "ev-export/command/InstalledData.hh"
+#include "ev-export/command/ReadableFile.hh"
 
 namespace EvExport {
 namespace {

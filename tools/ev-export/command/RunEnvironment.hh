@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ExportOptions.hh"
-#include "SpillInput.hh"
+#include "ev-export/command/ExportOptions.hh"
+#include "ev-export/command/SpillInput.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "RunSummary.hh"
+#include "ev-export/command/RunSummary.hh"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "UsageText.hh"
+#include "ev-export/command/UsageText.hh"
 
-#include "OptionTable.hh"
+#include "ev-export/command/OptionTable.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "FormStage.hh"
+#include "ev-export/exporting/FormStage.hh"
 
 #include <exception>
 #include <utility>

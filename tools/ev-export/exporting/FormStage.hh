@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "DataStructure/Data.hh"
-#include "RunFolder.hh"
-#include "SpillFormMaker.hh"
-#include "SpillOutcome.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/exporting/SpillFormMaker.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 

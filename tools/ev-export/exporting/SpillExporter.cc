@@ -1,4 +1,4 @@
-#include "SpillExporter.hh"
+#include "ev-export/exporting/SpillExporter.hh"
 
 #include <cstdlib>
 #include <stdexcept>

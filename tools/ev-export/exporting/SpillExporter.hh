@@ -4,13 +4,13 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
-#include "EVExportRun.hh"
-#include "FolderChange.hh"
-#include "LineTap.hh"
-#include "ReduceCppEVExport.hh"
-#include "RunFolder.hh"
-#include "SpillDocumentReader.hh"
-#include "SpillOutcome.hh"
+#include "event-viewer/EVExportRun.hh"
+#include "ev-export/output/FolderChange.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 

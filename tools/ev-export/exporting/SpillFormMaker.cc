@@ -1,10 +1,10 @@
-#include "SpillFormMaker.hh"
+#include "ev-export/exporting/SpillFormMaker.hh"
 
 #include <algorithm>
 #include <system_error>
 
-#include "EventFileName.hh"
-#include "RunFolder.hh"
+#include "ev-export/output/EventFileName.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "DataStructure/Data.hh"
-#include "FormTable.hh"
-#include "SpillOutcome.hh"
+#include "ev-export/forms/FormTable.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 

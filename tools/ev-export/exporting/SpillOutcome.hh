@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.hh"
-#include "FormText.hh"
-#include "OutputCapture.hh"
+#include "ev-export/command/ErrorText.hh"
+#include "ev-export/forms/FormText.hh"
+#include "ev-export/output/OutputCapture.hh"
 
 namespace EvExport {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SpillOutcome.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 

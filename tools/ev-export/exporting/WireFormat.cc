@@ -1,12 +1,12 @@
-#include "WireFormat.hh"
+#include "ev-export/exporting/WireFormat.hh"
 
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "ReadAll.hh"
-#include "WriteAll.hh"
+#include "file-io/ReadAll.hh"
+#include "file-io/WriteAll.hh"
 
 namespace EvExport {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EvExport {
 

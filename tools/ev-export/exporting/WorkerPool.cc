@@ -1,4 +1,4 @@
-#include "WorkerPool.hh"
+#include "ev-export/exporting/WorkerPool.hh"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,13 +21,13 @@
 #include <system_error>
 #include <utility>
 
-#include "FormStage.hh"
-#include "Interruption.hh"
-#include "LineTap.hh"
-#include "OutputCapture.hh"
-#include "SpillExporter.hh"
-#include "SpillFormMaker.hh"
-#include "WireFormat.hh"
+#include "ev-export/exporting/FormStage.hh"
+#include "ev-export/command/Interruption.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/output/OutputCapture.hh"
+#include "ev-export/exporting/SpillExporter.hh"
+#include "ev-export/exporting/SpillFormMaker.hh"
+#include "ev-export/exporting/WireFormat.hh"
 
 namespace EvExport {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ExportOptions.hh"
-#include "FileDescriptor.hh"
-#include "RunFolder.hh"
-#include "SpillRunner.hh"
+#include "ev-export/command/ExportOptions.hh"
+#include "file-io/FileDescriptor.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/exporting/SpillRunner.hh"
 
 namespace EvExport {
 

@@ -1,14 +1,14 @@
-#include "FormTable.hh"
+#include "ev-export/forms/FormTable.hh"
 
 #include <algorithm>
 #include <sstream>
 
-#include "GzipForm.hh"
-#include "HepRepForm.hh"
-#include "PhoenixForm.hh"
-#include "SvgForm.hh"
-#include "UsageError.hh"
-#include "ZipForm.hh"
+#include "ev-export/forms/GzipForm.hh"
+#include "ev-export/forms/HepRepForm.hh"
+#include "ev-export/forms/PhoenixForm.hh"
+#include "ev-export/forms/SvgForm.hh"
+#include "ev-export/command/UsageError.hh"
+#include "ev-export/forms/ZipForm.hh"
 
 namespace EvExport {
 namespace {

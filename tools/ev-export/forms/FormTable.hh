@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "OutputForm.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 

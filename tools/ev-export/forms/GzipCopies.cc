@@ -1,9 +1,9 @@
-#include "GzipCopies.hh"
+#include "ev-export/forms/GzipCopies.hh"
 
 #include <unistd.h>
 
-#include "FormError.hh"
-#include "GzipCopy.hh"
+#include "event-forms/FormError.hh"
+#include "event-forms/GzipCopy.hh"
 
 namespace EvExport {
 

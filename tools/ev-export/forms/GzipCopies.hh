@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "OutputForm.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 

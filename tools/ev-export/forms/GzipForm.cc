@@ -1,7 +1,7 @@
-#include "GzipForm.hh"
+#include "ev-export/forms/GzipForm.hh"
 
-#include "GzipCopies.hh"
-#include "OutputMove.hh"
+#include "ev-export/forms/GzipCopies.hh"
+#include "ev-export/forms/OutputMove.hh"
 
 namespace EvExport {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputForm.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 

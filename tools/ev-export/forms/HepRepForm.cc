@@ -1,6 +1,6 @@
-#include "HepRepForm.hh"
+#include "ev-export/forms/HepRepForm.hh"
 
-#include "OutputMove.hh"
+#include "ev-export/forms/OutputMove.hh"
 
 namespace EvExport {
 

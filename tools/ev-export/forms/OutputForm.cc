@@ -1,4 +1,4 @@
-#include "OutputForm.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "DataStructure/Data.hh"
-#include "EventFileName.hh"
-#include "FormText.hh"
+#include "ev-export/output/EventFileName.hh"
+#include "ev-export/forms/FormText.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "OutputMove.hh"
+#include "ev-export/forms/OutputMove.hh"
 
 #include <cerrno>
 #include <cstdio>

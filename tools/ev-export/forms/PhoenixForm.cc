@@ -1,10 +1,10 @@
-#include "PhoenixForm.hh"
+#include "ev-export/forms/PhoenixForm.hh"
 
 #include <algorithm>
 
-#include "FormError.hh"
-#include "PhoenixEvent.hh"
-#include "SpillEvents.hh"
+#include "event-forms/FormError.hh"
+#include "event-forms/PhoenixEvent.hh"
+#include "ev-export/forms/SpillEvents.hh"
 
 namespace EvExport {
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "OpenedOnce.hh"
-#include "OutputForm.hh"
-#include "PhoenixRunFile.hh"
-#include "RunModuleTree.hh"
+#include "ev-export/output/OpenedOnce.hh"
+#include "ev-export/forms/OutputForm.hh"
+#include "event-forms/PhoenixRunFile.hh"
+#include "ev-export/forms/RunModuleTree.hh"
 
 namespace EvExport {
 

@@ -1,9 +1,9 @@
-#include "RunModuleTree.hh"
+#include "ev-export/forms/RunModuleTree.hh"
 
 #include <exception>
 
-#include "EVHepRepExporter.hh"
-#include "OutputCapture.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "ev-export/output/OutputCapture.hh"
 
 namespace EvExport {
 

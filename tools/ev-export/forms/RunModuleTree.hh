@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Geometry/DrovModule.hh"
-#include "HelixSampler.hh"
+#include "event-viewer/HelixSampler.hh"
 
 namespace EvExport {
 

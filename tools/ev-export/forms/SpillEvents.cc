@@ -1,10 +1,10 @@
-#include "SpillEvents.hh"
+#include "ev-export/forms/SpillEvents.hh"
 
 #include <cstddef>
 #include <optional>
 
-#include "EVExporter.hh"
-#include "EventFileName.hh"
+#include "event-viewer/EVExporter.hh"
+#include "ev-export/output/EventFileName.hh"
 
 namespace EvExport {
 

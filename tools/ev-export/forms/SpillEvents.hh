@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "EVEvent.hh"
-#include "OutputForm.hh"
+#include "event-viewer/EVEvent.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 

@@ -1,14 +1,14 @@
-#include "SvgForm.hh"
+#include "ev-export/forms/SvgForm.hh"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "AtomicFile.hh"
-#include "EventPicture.hh"
-#include "FormError.hh"
-#include "OutputMove.hh"
-#include "SpillEvents.hh"
+#include "event-forms/AtomicFile.hh"
+#include "event-forms/EventPicture.hh"
+#include "event-forms/FormError.hh"
+#include "ev-export/forms/OutputMove.hh"
+#include "ev-export/forms/SpillEvents.hh"
 
 namespace EvExport {
 namespace {

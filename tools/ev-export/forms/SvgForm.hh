@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "DetectorOutline.hh"
-#include "OutputForm.hh"
-#include "RunModuleTree.hh"
+#include "event-forms/DetectorOutline.hh"
+#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/RunModuleTree.hh"
 
 namespace EvExport {
 

@@ -1,7 +1,7 @@
-#include "ZipForm.hh"
+#include "ev-export/forms/ZipForm.hh"
 
-#include "FormError.hh"
-#include "GzipCopies.hh"
+#include "event-forms/FormError.hh"
+#include "ev-export/forms/GzipCopies.hh"
 
 namespace EvExport {
 

@@ -4,9 +4,9 @@
 #include <deque>
 #include <map>
 
-#include "HepRepArchive.hh"
-#include "OpenedOnce.hh"
-#include "OutputForm.hh"
+#include "event-forms/HepRepArchive.hh"
+#include "ev-export/output/OpenedOnce.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 

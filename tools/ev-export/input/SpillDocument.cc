@@ -1,4 +1,4 @@
-#include "SpillDocument.hh"
+#include "ev-export/input/SpillDocument.hh"
 
 #include "Converters/JsonCppSpillConverter.hh"
 #include "Utils/JsonWrapper.hh"

@@ -1,12 +1,12 @@
-#include "SpillDocumentReader.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "SimdjsonView.hh"
-#include "SpillDocument.hh"
+#include "ev-export/input/SimdjsonView.hh"
+#include "ev-export/input/SpillDocument.hh"
 #include "Utils/Exception.hh"
 
 namespace EvExport {

@@ -1,8 +1,8 @@
-#include "SpillInputs.hh"
+#include "ev-export/input/SpillInputs.hh"
 
 #include <iostream>
 
-#include "Interruption.hh"
+#include "ev-export/command/Interruption.hh"
 
 namespace EvExport {
 

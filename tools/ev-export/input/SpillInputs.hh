@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "RunSummary.hh"
-#include "Shard.hh"
-#include "SpillLines.hh"
+#include "ev-export/command/RunSummary.hh"
+#include "ev-export/command/Shard.hh"
+#include "ev-export/input/SpillLines.hh"
 
 namespace EvExport {
 

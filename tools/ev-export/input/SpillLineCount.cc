@@ -1,4 +1,4 @@
-#include "SpillLineCount.hh"
+#include "ev-export/input/SpillLineCount.hh"
 
 #include <sys/stat.h>
 

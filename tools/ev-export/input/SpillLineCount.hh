@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Shard.hh"
-#include "SpillInput.hh"
+#include "ev-export/command/Shard.hh"
+#include "ev-export/command/SpillInput.hh"
 
 namespace EvExport {
 

@@ -1,11 +1,11 @@
-#include "SpillLines.hh"
+#include "ev-export/input/SpillLines.hh"
 
 #include <sys/stat.h>
 
 #include <iostream>
 
-#include "ErrorText.hh"
-#include "ReadableFile.hh"
+#include "ev-export/command/ErrorText.hh"
+#include "ev-export/command/ReadableFile.hh"
 
 namespace EvExport {
 namespace {

@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include "SpillInput.hh"
+#include "ev-export/command/SpillInput.hh"
 
 namespace EvExport {
 

@@ -1,9 +1,9 @@
-#include "OutcomeReport.hh"
+#include "ev-export/jobs/OutcomeReport.hh"
 
 #include <iostream>
 #include <utility>
 
-#include "SpillLines.hh"
+#include "ev-export/input/SpillLines.hh"
 
 namespace EvExport {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "FullDiskWatch.hh"
-#include "OutputPublisher.hh"
-#include "RunFolder.hh"
-#include "RunSummary.hh"
-#include "SpillOutcome.hh"
+#include "ev-export/output/FullDiskWatch.hh"
+#include "ev-export/output/OutputPublisher.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/command/RunSummary.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 

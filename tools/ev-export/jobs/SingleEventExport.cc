@@ -1,4 +1,4 @@
-#include "SingleEventExport.hh"
+#include "ev-export/jobs/SingleEventExport.hh"
 
 #include <sys/stat.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
-#include "EVExporter.hh"
-#include "EVHepRepExporter.hh"
-#include "ErrorText.hh"
-#include "FolderChange.hh"
-#include "Interruption.hh"
-#include "RunFolder.hh"
-#include "SpillDocument.hh"
-#include "SpillInputs.hh"
+#include "event-viewer/EVExporter.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "ev-export/command/ErrorText.hh"
+#include "ev-export/output/FolderChange.hh"
+#include "ev-export/command/Interruption.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/input/SpillDocument.hh"
+#include "ev-export/input/SpillInputs.hh"
 
 namespace EvExport {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ExportOptions.hh"
-#include "LineTap.hh"
-#include "RunEnvironment.hh"
-#include "RunSummary.hh"
+#include "ev-export/command/ExportOptions.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/command/RunEnvironment.hh"
+#include "ev-export/command/RunSummary.hh"
 
 namespace EvExport {
 

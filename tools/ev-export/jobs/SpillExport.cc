@@ -1,18 +1,18 @@
-#include "SpillExport.hh"
+#include "ev-export/jobs/SpillExport.hh"
 
 #include <iostream>
 #include <memory>
 #include <utility>
 
-#include "InProcessRunner.hh"
-#include "Interruption.hh"
-#include "OutcomeReport.hh"
-#include "OutputPublisher.hh"
-#include "RunFolder.hh"
-#include "SpillFormMaker.hh"
-#include "SpillInputs.hh"
-#include "WorkerCount.hh"
-#include "WorkerPool.hh"
+#include "ev-export/exporting/InProcessRunner.hh"
+#include "ev-export/command/Interruption.hh"
+#include "ev-export/jobs/OutcomeReport.hh"
+#include "ev-export/output/OutputPublisher.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "ev-export/exporting/SpillFormMaker.hh"
+#include "ev-export/input/SpillInputs.hh"
+#include "ev-export/jobs/WorkerCount.hh"
+#include "ev-export/exporting/WorkerPool.hh"
 
 namespace EvExport {
 

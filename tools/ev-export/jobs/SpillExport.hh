@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "ExportOptions.hh"
-#include "LineTap.hh"
-#include "RunEnvironment.hh"
-#include "RunSummary.hh"
+#include "ev-export/command/ExportOptions.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/command/RunEnvironment.hh"
+#include "ev-export/command/RunSummary.hh"
 
 namespace EvExport {
 

@@ -1,8 +1,8 @@
-#include "WorkerCount.hh"
+#include "ev-export/jobs/WorkerCount.hh"
 
 #include <algorithm>
 
-#include "SpillLineCount.hh"
+#include "ev-export/input/SpillLineCount.hh"
 
 namespace EvExport {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Shard.hh"
-#include "SpillInput.hh"
+#include "ev-export/command/Shard.hh"
+#include "ev-export/command/SpillInput.hh"
 
 namespace EvExport {
 

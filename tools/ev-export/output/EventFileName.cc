@@ -1,4 +1,4 @@
-#include "EventFileName.hh"
+#include "ev-export/output/EventFileName.hh"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "EVHepRepExporter.hh"
+#include "event-viewer/EVHepRepExporter.hh"
 
 namespace EvExport {
 namespace {

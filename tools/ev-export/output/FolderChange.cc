@@ -1,4 +1,4 @@
-#include "FolderChange.hh"
+#include "ev-export/output/FolderChange.hh"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "RunFolder.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "FullDiskWatch.hh"
+#include "ev-export/output/FullDiskWatch.hh"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FileDescriptor.hh"
-#include "WriteAll.hh"
+#include "file-io/FileDescriptor.hh"
+#include "file-io/WriteAll.hh"
 
 namespace EvExport {
 namespace {

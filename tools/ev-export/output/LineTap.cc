@@ -1,4 +1,4 @@
-#include "LineTap.hh"
+#include "ev-export/output/LineTap.hh"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <streambuf>
 #include <string>
 
-#include "FullDiskWatch.hh"
+#include "ev-export/output/FullDiskWatch.hh"
 
 namespace EvExport {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "FormError.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "OutputCapture.hh"
+#include "ev-export/output/OutputCapture.hh"
 
 #include <iostream>
 #include <utility>

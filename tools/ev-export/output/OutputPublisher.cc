@@ -1,11 +1,11 @@
-#include "OutputPublisher.hh"
+#include "ev-export/output/OutputPublisher.hh"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
-#include "EventFileName.hh"
-#include "RunFolder.hh"
+#include "ev-export/output/EventFileName.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 

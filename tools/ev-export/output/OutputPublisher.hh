@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "FormTable.hh"
-#include "FormText.hh"
-#include "OutputForm.hh"
-#include "WrittenFiles.hh"
+#include "ev-export/forms/FormTable.hh"
+#include "ev-export/forms/FormText.hh"
+#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/output/WrittenFiles.hh"
 
 namespace EvExport {
 

@@ -1,4 +1,4 @@
-#include "RunFolder.hh"
+#include "ev-export/output/RunFolder.hh"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileDescriptor.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EvExport {
 

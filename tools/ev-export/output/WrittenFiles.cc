@@ -1,8 +1,8 @@
-#include "WrittenFiles.hh"
+#include "ev-export/output/WrittenFiles.hh"
 
 #include <optional>
 
-#include "EventFileName.hh"
+#include "ev-export/output/EventFileName.hh"
 
 namespace EvExport {
 namespace {

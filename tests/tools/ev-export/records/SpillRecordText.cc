@@ -1,4 +1,4 @@
-#include "SpillRecordText.hh"
+#include "tests/tools/ev-export/records/SpillRecordText.hh"
 
 #include <cstdio>
 
