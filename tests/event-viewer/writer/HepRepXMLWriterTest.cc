@@ -90,24 +90,27 @@ class HepRepXMLWriterTest : public testing::Test {
   fs::path dir;
 };
 
+// The calls that write the golden TOFPoints.heprep.
+void WriteTofPointsDocument(HepRepXMLWriter& w) {
+  w.addType("TOFPoints", 0);
+  w.addInstance();
+  w.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
+  w.addAttValue("DrawAs", "Point");
+  w.addAttValue("DrawAs", 1.5);
+  w.addAttValue("DrawAs", 3);
+  w.addAttValue("DrawAs", true);
+  w.addAttValue("DrawAs", 0.0, 1.0, 1.0);
+  w.addPrimitive();
+  w.addPoint(1, -2.5, 1234567);
+  w.addPoint(0, 0.0001, 0.00001);
+}
+
 TEST_F(HepRepXMLWriterTest, WritesTheDocumentExactly) {
   const std::string golden = readFile(EV_WRITER_DATA_DIR "/TOFPoints.heprep");
   ASSERT_FALSE(golden.empty()) << "golden file missing";
   std::string file;
   const std::string printed = stdoutOf([&] {
-    file = written([](HepRepXMLWriter& w) {
-      w.addType("TOFPoints", 0);
-      w.addInstance();
-      w.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
-      w.addAttValue("DrawAs", "Point");
-      w.addAttValue("DrawAs", 1.5);
-      w.addAttValue("DrawAs", 3);
-      w.addAttValue("DrawAs", true);
-      w.addAttValue("DrawAs", 0.0, 1.0, 1.0);
-      w.addPrimitive();
-      w.addPoint(1, -2.5, 1234567);
-      w.addPoint(0, 0.0001, 0.00001);
-    });
+    file = written(WriteTofPointsDocument);
   });
   EXPECT_EQ(printed, "");
   EXPECT_EQ(file, golden);
@@ -118,24 +121,11 @@ TEST_F(HepRepXMLWriterTest, WritesTheDocumentExactly) {
 TEST_F(HepRepXMLWriterTest, WritesTheSameDocumentIntoMemory) {
   const std::string golden = readFile(EV_WRITER_DATA_DIR "/TOFPoints.heprep");
   ASSERT_FALSE(golden.empty()) << "golden file missing";
-  const auto calls = [](HepRepXMLWriter& w) {
-    w.addType("TOFPoints", 0);
-    w.addInstance();
-    w.addAttDef("Px", "Track momentum x component", "Physics", "GeV");
-    w.addAttValue("DrawAs", "Point");
-    w.addAttValue("DrawAs", 1.5);
-    w.addAttValue("DrawAs", 3);
-    w.addAttValue("DrawAs", true);
-    w.addAttValue("DrawAs", 0.0, 1.0, 1.0);
-    w.addPrimitive();
-    w.addPoint(1, -2.5, 1234567);
-    w.addPoint(0, 0.0001, 0.00001);
-  };
   HepRepXMLWriter writer;
   std::string text = "left from before";
   const std::string printed = stdoutOf([&] {
     writer.openInMemory(text);
-    calls(writer);
+    WriteTofPointsDocument(writer);
     writer.close();
   });
   EXPECT_EQ(printed, "");
@@ -148,7 +138,7 @@ TEST_F(HepRepXMLWriterTest, WritesTheSameDocumentIntoMemory) {
   EXPECT_EQ(text, golden);
   const std::string file = path("again.heprep");
   writer.open(file.c_str());
-  calls(writer);
+  WriteTofPointsDocument(writer);
   writer.close();
   EXPECT_EQ(readFile(file), golden);
 }
