@@ -40,8 +40,8 @@ export async function createViewServer({ folder, pageDir, pollMs = 1000 }) {
   const realFolder = await realpath(folder);
   const watch = new FolderWatch(realFolder, { intervalMs: pollMs });
   const indexes = new ArchiveIndexes(realFolder);
-  indexes.warm(watch.list());
   await watch.scan({ settle: false });
+  indexes.warm(watch.list());
   const pages = {};
   for (const name of new Set(Object.values(PAGE_FILES))) pages[name] = await readFile(join(pageDir, name));
 

@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { basename, join } from 'node:path';
@@ -240,6 +240,7 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     mkdirSync(archives);
     zipFiles(join(archives, 'DROVEvents_1.heprep.zip'), [goldenEvent]);
     writeFileSync(join(archives, 'DROVEvents_1.json'), '{\n"run 1 spill 1 event 0":{"event number":0}\n,"run 1 spill 1 event 1":{"event number":1}\n}\n');
+    writeFileSync(join(archives, 'DROVEvents_2.json'), '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 1":{"event number":1}\n}\n');
     archiveServer = await createViewServer({ folder: archives, pageDir, pollMs: 100 });
     await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
     to = archiveServer.address().port;
@@ -262,6 +263,17 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     }
     assert.equal((await get('/api/index/DROVEvent_1_1_0.heprep')).status, 404);
     assert.equal((await get('/api/index/golden.heprep.zip', { to })).status, 404);
+  });
+
+  test('a Phoenix file in the folder at start is indexed before any page asks for it', async () => {
+    const name = join(archives, 'DROVEvents_2.json');
+    const { atime, mtime } = statSync(name);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    // The same size and times, other events: only an index made at start still names the old ones.
+    writeFileSync(name, '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 7":{"event number":7}\n}\n');
+    utimesSync(name, atime, mtime);
+    const index = JSON.parse((await get('/api/index/DROVEvents_2.json', { to })).body);
+    assert.deepEqual(index.entries.map((e) => e.entry), ['run 2 spill 1 event 0', 'run 2 spill 1 event 1']);
   });
 
   test('byte ranges, and what is answered for ranges that cannot be served', async () => {
