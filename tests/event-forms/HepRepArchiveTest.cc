@@ -22,6 +22,7 @@
 #include "event-forms/FormError.hh"
 #include "event-forms/GzipCopy.hh"
 #include "event-forms/HepRepArchive.hh"
+#include "event-viewer/FolderLock.hh"
 #include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
@@ -249,6 +250,34 @@ TEST_F(HepRepArchiveTest, BackgroundCommitsWriteWhatCommitsInTheCallersThreadWri
   archive.Add(name(2), all[2]);
   EXPECT_EQ(archive.Commit(), std::vector<std::string>{name(2)});
   EXPECT_EQ(Names(ReadArchive(path)), (std::vector<std::string>{name(0), name(2)}));
+}
+
+TEST_F(HepRepArchiveTest, AFailedCommitStillTellsTheEntriesTheBackgroundCommitBeforeItWrote) {
+  const TemporaryFolder folder;
+  const auto name = [](std::size_t i) { return "DROVEvent_1_1_" + std::to_string(i) + ".heprep"; };
+  const std::vector<std::string> all = Copies();
+  const std::string path = folder / "run.heprep.zip";
+  HepRepArchive archive(path, ByNumbers, HepRepArchive::Commits::inBackground);
+  std::vector<std::string> background, reported;
+  {
+    // Held, the folder's lock keeps the background commit waiting until the
+    // next batch, whose copy goes before it is read, is queued behind it.
+    const EventViewer::FolderLock held(folder.path());
+    for (std::size_t i = 0; i < HepRepArchive::kMinimumBatch; ++i) {
+      background.push_back(name(i));
+      for (std::string& written : archive.Add(name(i), all[i % all.size()])) reported.push_back(written);
+    }
+    WriteGzipCopy((*events)[0].path, folder / "soon.heprep.gz");
+    for (std::string& written : archive.Add(name(HepRepArchive::kMinimumBatch), folder / "soon.heprep.gz")) {
+      reported.push_back(written);
+    }
+    std::remove((folder / "soon.heprep.gz").c_str());
+  }
+  EXPECT_THROW(archive.Commit(), FormError);
+  for (std::string& written : archive.Commit()) reported.push_back(written);
+  EXPECT_EQ(reported, background) << "the entries the archive holds are told as written";
+  EXPECT_EQ(Names(ReadArchive(path)), background);
+  EXPECT_EQ(archive.Committed(), background.size());
 }
 
 // The time and date fields of the archive's first entry, from its local header.

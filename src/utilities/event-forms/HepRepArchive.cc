@@ -146,8 +146,10 @@ std::vector<std::string> HepRepArchive::Add(const std::string& name, const std::
 }
 
 std::vector<std::string> HepRepArchive::Collect(bool wait) {
-  if (!_commit.valid()) return {};
-  if (!wait && _commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+  // Names are untold only while none runs: the call that tells them comes before the next starts.
+  if (!_commit.valid() || (!wait && _commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+    return std::exchange(_untold, {});
+  }
   try {
     _committed = _commit.get();
   } catch (const FormError&) {
@@ -166,7 +168,13 @@ std::vector<std::string> HepRepArchive::Commit() {
   // What waited goes whatever the commit's fate: after a failure the file keeps the last commit.
   std::vector<Pending> batch;
   batch.swap(_waiting);
-  _committed = Write(batch);
+  try {
+    _committed = Write(batch);
+  } catch (const FormError&) {
+    // The background commit's entries are in the archive all the same: told at the next call.
+    _untold = std::move(written);
+    throw;
+  }
   for (std::string& name : NamesOf(batch)) written.push_back(std::move(name));
   return written;
 }

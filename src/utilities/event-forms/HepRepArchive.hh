@@ -69,7 +69,8 @@ class HepRepArchive {
   // be added again).
   std::vector<std::string> Add(const std::string& name, const std::string& gzipCopy);
   // Commits every waiting entry, after the background commit under way;
-  // returns the names written since the last call, in the order added.
+  // returns the names written since the last call, in the order added. When
+  // it throws, the names the background commit wrote come with the next call.
   std::vector<std::string> Commit();
 
   // Entries not yet written: queued, or in a background commit under way.
@@ -89,7 +90,8 @@ class HepRepArchive {
   // only what does not change after construction: it may run on its own thread.
   std::size_t Write(const std::vector<Pending>& batch) const;
   // The names of the background commit, once it has ended (waiting for it, with
-  // wait): none while it runs. Throws its FormError, having dropped the waiting entries.
+  // wait), or those a failed Commit left untold: none while it runs. Throws its
+  // FormError, having dropped the waiting entries.
   std::vector<std::string> Collect(bool wait);
 
   std::string _path;
@@ -99,6 +101,7 @@ class HepRepArchive {
   std::future<std::size_t> _commit;  // valid while it runs: the entries it leaves in the archive
   std::size_t _committed = 0;
   std::vector<Pending> _waiting;  // in the order added; read from disk only at the commit
+  std::vector<std::string> _untold;  // written by a background commit that ended before a failed one
 };
 
 }  // namespace EventForms

@@ -17,6 +17,7 @@
 #include "ev-export/forms/GzipCopies.hh"
 #include "event-forms/GzipCopy.hh"
 #include "event-forms/HepRepArchive.hh"
+#include "event-viewer/FolderLock.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
 
@@ -217,6 +218,33 @@ TEST_F(OutputPublisherTest, ASpillOfMoreThanABatchKeepsItsCopiesUntilEveryEntryI
   const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
   ASSERT_EQ(entries.size(), 100u);
   EXPECT_EQ(entries.back(), std::make_pair(names.back(), Content(names.back())));
+}
+
+TEST_F(OutputPublisherTest, AFailedLastCommitLosesOnlyTheSpillsItDropped) {
+  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
+  const long batch = static_cast<long>(EventForms::HepRepArchive::kMinimumBatch);
+  std::vector<std::string> first;
+  for (long event = 0; event < batch; ++event) first.push_back("DROVEvent_7_5_" + std::to_string(event) + ".heprep");
+  const std::string last = "DROVEvent_7_6_0.heprep";
+  Stage(0, first);
+  Stage(1, {last});
+  long written = 0;
+  {
+    // Held, the folder's lock keeps the first spill's background commit
+    // waiting until the second spill, whose copy then goes, is queued behind it.
+    const EventViewer::FolderLock held(dest);
+    written += Publish(publisher, 0).written;
+    written += Publish(publisher, 1).written;
+    fs::remove(GzipCopyPath(run->FormsFolder(1), last));
+  }
+  const OutputPublisher::Published finished = publisher.Finish();
+  written += finished.written;
+  EXPECT_EQ(written, batch) << "the first spill's events are in the archive and count";
+  EXPECT_EQ(finished.lost, std::vector<long>{1});
+  ASSERT_EQ(finished.failures.size(), 1u);
+  EXPECT_NE(finished.failures.front().find("the 1 events waiting for it are not in it"), std::string::npos)
+      << finished.failures.front();
+  EXPECT_EQ(Entries(dest + "/DROVEvents_7.heprep.zip").size(), first.size());
 }
 
 TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessage) {

@@ -54,6 +54,8 @@ void ZipForm::Finish(FormNotes& /*notes*/, Commits& commits) {
     try {
       Written(archive, archive.file.form()->Commit().size(), commits);
     } catch (const EventForms::FormError& e) {
+      // The commit that ended before the failed one wrote its entries all the same.
+      Written(archive, archive.file.form()->Commit().size(), commits);
       Dropped(archive, e.what(), commits);
     }
   }
