@@ -91,8 +91,6 @@ class HepRepArchive {
   // The names of the background commit, once it has ended (waiting for it, with
   // wait): none while it runs. Throws its FormError, having dropped the waiting entries.
   std::vector<std::string> Collect(bool wait);
-  // Writes the archive anew from the one on disk and the batch, every entry in _order.
-  void Rewrite(const std::vector<Pending>& batch);
 
   std::string _path;
   EntryOrder _order;  // none: the order added

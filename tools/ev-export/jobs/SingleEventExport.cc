@@ -1,14 +1,14 @@
 #include "ev-export/jobs/SingleEventExport.hh"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DataStructure/Data.hh"
 #include "event-viewer/EVExporter.hh"
 #include "event-viewer/EVHepRepExporter.hh"
+#include "event-viewer/FileStamp.hh"
 #include "ev-export/command/ErrorText.hh"
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/command/Interruption.hh"
@@ -19,26 +19,15 @@
 namespace EvExport {
 namespace {
 
-// Enough of a file's state to tell that it was written between two looks.
-struct FileState {
-  bool exists = false;
-  struct stat info {};
-};
-
-FileState Look(const std::string& path) {
-  FileState state;
-  state.exists = stat(path.c_str(), &state.info) == 0;
-  return state;
+// The file's stamp, none when it does not exist: enough to tell that it was written between two looks.
+std::optional<EventViewer::FileStamp> Look(const std::string& path) {
+  EventViewer::FileStamp stamp;
+  if (!EventViewer::FileStamp::Of(path, stamp)) return std::nullopt;
+  return stamp;
 }
 
-bool Changed(const FileState& before, const FileState& after) {
-  if (!after.exists) return false;
-  if (!before.exists) return true;
-  const auto& a = before.info;
-  const auto& b = after.info;
-  return a.st_ino != b.st_ino || a.st_size != b.st_size || a.st_mtim.tv_sec != b.st_mtim.tv_sec ||
-         a.st_mtim.tv_nsec != b.st_mtim.tv_nsec || a.st_ctim.tv_sec != b.st_ctim.tv_sec ||
-         a.st_ctim.tv_nsec != b.st_ctim.tv_nsec;
+bool Changed(const std::optional<EventViewer::FileStamp>& before, const std::optional<EventViewer::FileStamp>& after) {
+  return after && (!before || *before != *after);
 }
 
 }  // namespace
@@ -90,7 +79,7 @@ int SingleEventExport::Run(RunSummary& summary) {
   VANT::Spill* spill = found->GetSpill();
   const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
       _environment.destPath().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
-  const FileState before = Look(path);
+  const std::optional<EventViewer::FileStamp> before = Look(path);
   const long attemptedBefore = _progress.count();
   int result = 0;
   try {

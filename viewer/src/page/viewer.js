@@ -474,8 +474,9 @@ export class Viewer {
     this.page.setCuts(this.cuts, this.cutChoices(), kept);
   }
 
-  // What lies at (x, y) on the canvas, in CSS pixels: { title, point, rows,
-  // label, box, highlight } or null.
+  // What lies at (x, y) on the canvas, in CSS pixels: { title, point, label,
+  // rows(), box(), highlight() } or null. The hover asks for the label alone,
+  // once a frame, so what only a click needs is worked out when asked for.
   objectAt(x, y) {
     const drawn = this.drawn;
     if (!drawn) return null;
@@ -491,9 +492,9 @@ export class Viewer {
       return {
         title: type.names.join(' › '),
         point: at,
-        rows: attributesAt(chain),
+        rows: () => attributesAt(chain),
         label: label(type.name, numericValues(chain)),
-        box: at ? boundsOfPoints([at]) : boundsOfPoints(drawable.points),
+        box: () => boundsOfPoints(at ? [at] : drawable.points),
         highlight: () => drawableHighlight(drawable, point),
       };
     }
@@ -506,9 +507,9 @@ export class Viewer {
     return {
       title: path.join(' › '),
       point: null,
-      rows: userDataRows(owner),
+      rows: () => userDataRows(owner),
       label: label(path[path.length - 2] ?? path[0] ?? 'object', phoenixNumbers(owner)),
-      box: new Box3().setFromObject(object, true),
+      box: () => new Box3().setFromObject(object, true),
       highlight: () => objectHighlight(object),
     };
   }
@@ -516,10 +517,10 @@ export class Viewer {
   // A click on the canvas: the object there is selected and highlighted.
   select(x, y) {
     const found = this.objectAt(x, y);
-    this.selected = found?.box ?? null;
+    this.selected = found ? found.box() : null;
     this.engine.setHighlight(found ? found.highlight() : null);
     if (!found) return this.panel.clear();
-    this.panel.show(found);
+    this.panel.show({ title: found.title, point: found.point, rows: found.rows() });
   }
 
   // The short label of what is under the mouse, or null.

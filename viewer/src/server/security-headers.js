@@ -20,7 +20,7 @@ export function pagePolicy({ scripts = ["'self'"], styles = ["'self'"], connect 
   ].join('; ');
 }
 
-export const COMMON_HEADERS = {
+const COMMON_HEADERS = {
   'X-Content-Type-Options': 'nosniff',
   'Referrer-Policy': 'no-referrer',
   'Cache-Control': 'no-cache',

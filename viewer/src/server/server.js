@@ -1,6 +1,7 @@
 // The ev-view HTTP server: the built page, the folder's listing (a JSON
-// snapshot, and a server-sent event stream for the live list) and the
-// folder's event files, read-only.
+// snapshot, and a server-sent event stream for the live list), the folder's
+// event files (whole or by byte range) and the index of each archive or
+// Phoenix file, read-only.
 
 import { createReadStream } from 'node:fs';
 import { readFile, realpath } from 'node:fs/promises';
