@@ -40,8 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${EV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The stand-in libraries are the package's own, in its private folder.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${EV_INSTALL_PRIVATEDIR})
+# The stand-in libraries are the package's own, in its private folder; dpkg-shlibdeps
+# looks for it below the package's root, so it is named as the package installs it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${EV_INSTALL_PRIVATEDIR})
 set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
 math(EXPR python_next_minor "${Python3_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

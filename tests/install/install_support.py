@@ -52,6 +52,12 @@ def install(prefix):
                    timeout=300)
 
 
+def export_with_build_tree(dest):
+    """The sample's event files as the build tree's ev-export writes them into dest: what an installation must match."""
+    subprocess.run([os.path.join(BUILD_DIR, "bin", "ev-export"), "--quiet", "--dest", dest, SAMPLE], check=True,
+                   capture_output=True, timeout=120)
+
+
 def same_files(test, folder, reference):
     """Asserts that folder holds exactly the files of reference, byte for byte."""
     names = sorted(os.listdir(reference))

@@ -11,7 +11,7 @@ import sysconfig
 import tempfile
 import unittest
 
-from install_support import BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, main, same_files
+from install_support import BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, export_with_build_tree, main, same_files
 
 # A minimal Debian of the host's release, made once and kept under the build
 # folder; every run installs into a throw-away layer over it.
@@ -171,8 +171,7 @@ class AptInstallTest(PackageFixture):
         self.assertEqual(run.returncode, 0, run.stdout[-3000:] + run.stderr[-3000:])
 
         reference = os.path.join(self.top, "reference")
-        subprocess.run([os.path.join(BUILD_DIR, "bin", "ev-export"), "--quiet", "--dest", reference, SAMPLE],
-                       check=True, capture_output=True, timeout=120)
+        export_with_build_tree(reference)
         same_files(self, os.path.join(results, "out"), reference)
         with open(os.path.join(results, "ev-export.txt")) as f:
             self.assertRegex(f.read(), r"50 events written to /tmp/out/")

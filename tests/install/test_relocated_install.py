@@ -12,8 +12,8 @@ import tempfile
 import unittest
 import urllib.request
 
-from install_support import (BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, hidden, install, main,
-                             require_mount_namespaces, same_files)
+from install_support import (BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, export_with_build_tree, hidden, install,
+                             main, require_mount_namespaces, same_files)
 
 PATH = "/usr/bin:/bin"
 NODE_PATH = os.path.dirname(os.path.realpath(shutil.which("node") or "/usr/bin/node")) + ":" + PATH
@@ -49,8 +49,7 @@ class RelocatedInstallTest(unittest.TestCase):
         os.makedirs(cls.work)
         shutil.copyfile(SAMPLE, os.path.join(cls.work, "spills.jsonl"))
         cls.reference = os.path.join(cls.top, "reference")
-        subprocess.run([os.path.join(BUILD_DIR, "bin", "ev-export"), "--quiet", "--dest", cls.reference,
-                        SAMPLE], check=True, capture_output=True, timeout=120)
+        export_with_build_tree(cls.reference)
 
     @classmethod
     def tearDownClass(cls):
