@@ -243,8 +243,12 @@ TEST_F(HepRepArchiveTest, BackgroundCommitsWriteWhatCommitsInTheCallersThreadWri
   WriteGzipCopy((*events)[0].path, folder / "soon.heprep.gz");
   archive.Add(name(1), folder / "soon.heprep.gz");
   std::remove((folder / "soon.heprep.gz").c_str());
-  for (std::size_t i = 2; i <= HepRepArchive::kMinimumBatch + 5; ++i) archive.Add(name(i), all[i % all.size()]);
-  EXPECT_THROW(archive.Commit(), FormError);
+  const auto addTheRestAndCommit = [&] {
+    for (std::size_t i = 2; i <= HepRepArchive::kMinimumBatch + 5; ++i) archive.Add(name(i), all[i % all.size()]);
+    archive.Commit();
+  };
+  // The first call after the background commit has ended tells its failure: one of the adds, or the commit.
+  EXPECT_THROW(addTheRestAndCommit(), FormError);
   EXPECT_EQ(archive.Waiting(), 0u);
   EXPECT_EQ(Names(ReadArchive(path)), std::vector<std::string>{name(0)});
   archive.Add(name(2), all[2]);
