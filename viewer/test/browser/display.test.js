@@ -328,7 +328,8 @@ test('"Save picture" writes a PNG of the view with run, spill and event on it', 
   const view = await displayPixels(page);
   await page.click('#save-picture');
   const file = join(downloads, 'DROVEvent_1862_1_0.png');
-  for (let i = 0; i < 50 && !existsSync(file); i++) await settle(100);
+  // Chromium renames the finished download into place; on a loaded machine that takes seconds.
+  for (let i = 0; i < 300 && !existsSync(file); i++) await settle(100);
   assert.ok(existsSync(file), 'no picture saved');
   await settle(200);
   const picture = decodePng(readFileSync(file));
