@@ -29,6 +29,13 @@ class OpenedOnce {
     }
   }
 
+  // Marks the file as not to be opened, for the reason given.
+  void Refuse(std::string error) {
+    _tried = true;
+    _error = std::move(error);
+  }
+
+  bool tried() const { return _tried; }
   Form* form() const { return _form.get(); }  // null when it could not be opened
   const std::string& error() const { return _error; }  // why not
 
