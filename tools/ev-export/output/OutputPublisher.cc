@@ -45,8 +45,12 @@ OutputPublisher::Published OutputPublisher::Publish(long spill, const std::strin
     }
     if (!complete) continue;
     published.events.push_back(name);
-    if (!_written.Add(name)) published.replaced.push_back(name);
-    if (!_writesAtCommit) ++published.written;
+    // A file that replaces one of this run is one file in the folder: counted once.
+    if (!_written.Add(name)) {
+      published.replaced.push_back(name);
+    } else if (!_writesAtCommit) {
+      ++published.written;
+    }
   }
   published.notes = std::move(notes.notes);
   for (std::string& failure : notes.failures) published.failures.push_back(std::move(failure));
