@@ -8,7 +8,7 @@
 
 namespace EvExport {
 
-// A run's file of one form (HepRepArchive, PhoenixRunFile), opened at its
+// A run's file of one form (HepRepArchive, PhoenixPart), opened at its
 // first use and only then: a file that cannot be opened, such as one of other
 // content, stays so for the run and is not tried again.
 template <class Form>
