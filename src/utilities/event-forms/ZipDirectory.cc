@@ -18,7 +18,7 @@ using namespace Zip;
 constexpr std::uint64_t kEndSearch = kEndSize + 0xffff;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-  throw FormError(path + " is no zip archive of deflated HepRep files, so it is left as it is: " + why);
+  throw FormError(path + " is not a zip archive of deflated HepRep files, so it is left as it is: " + why);
 }
 
 std::vector<unsigned char> ReadAt(const FileIO::FileDescriptor& file, const std::string& path, std::uint64_t offset,

@@ -15,7 +15,7 @@ struct StoredEntry {
 };
 
 // Reads the entries of the zip archive open as file (any writer's, zip64
-// included) in the order stored. Throws FormError "PATH is no zip archive of
+// included) in the order stored. Throws FormError "PATH is not a zip archive of
 // deflated HepRep files ...: why" when it is no such archive, or when an entry
 // is not deflated (so that it can be copied as it is into another archive).
 std::vector<StoredEntry> ReadZipDirectory(const FileIO::FileDescriptor& file, const std::string& path);

@@ -236,8 +236,9 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   const OutputPublisher::Published published = Publish(publisher, 0);
   EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
   EXPECT_TRUE(published.failures.empty()) << published.failures.front();
+  EXPECT_EQ(published.written, 1) << "only event 2 is in every form";
   const OutputPublisher::Published finished = publisher.Finish();
-  EXPECT_EQ(finished.written, 1) << "only event 2 is in every form";
+  EXPECT_EQ(finished.written, 0);
   EXPECT_EQ(Files(), (std::vector<std::string>{"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
                                                "DROVEvent_7_3_1.heprep.gz", "DROVEvent_7_3_2.heprep",
                                                "DROVEvent_7_3_2.heprep.gz", "DROVEvents_7.heprep.zip",

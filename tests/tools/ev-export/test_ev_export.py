@@ -264,7 +264,8 @@ class BadInputTest(FolderTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(spills_file + ":2: " + output_name(1, 0) + " replaces a file written earlier in this run",
                       result.stderr)
-        self.assertEqual(summary(result)[:4], (2, 0, 2, 4))
+        # A replaced file is one file: counted once, as the folder holds it.
+        self.assertEqual(summary(result)[:4], (2, 0, 2, 2))
         self.assertEqual(len(heprep_files(self.path("out"))), 2)
 
 

@@ -38,7 +38,7 @@ bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commit
   if (!share.tried()) {
     const std::string name = RunFileName(run, ".json");
     // A file of other content where the file goes is left as it is, and no share is written for it.
-    const std::string refusal = SharedFileRefusal(_place.destPath + "/" + name, {"{\n"}, "Phoenix file");
+    const std::string refusal = SharedFileRefusal(_place.destPath + "/" + name, {"{\n"}, "a Phoenix file of one event a line");
     if (refusal.empty()) {
       share.Open(_place.runFolder + "/" + name);
     } else {

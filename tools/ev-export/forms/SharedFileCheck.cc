@@ -14,7 +14,7 @@ namespace EvExport {
 std::string SharedFileRefusal(const std::string& path, std::initializer_list<const char*> starts, const char* what) {
   const FileIO::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file && errno == ENOENT) return {};
-  const std::string refused = path + " is no " + what + " of this run's events, so it is left as it is: ";
+  const std::string refused = path + " is not " + what + ", so it is left as it is: ";
   struct stat info;
   if (!file || fstat(file.get(), &info) != 0) return "cannot open " + path + ": " + std::strerror(errno);
   if (!S_ISREG(info.st_mode)) return refused + "it is not a regular file";

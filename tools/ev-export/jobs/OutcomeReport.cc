@@ -84,6 +84,7 @@ void OutcomeReport::Finish() {
   if (!published.failures.empty() && !StopsHere(true, published.failures)) {
     for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
   }
+  _summary.sharingFailed = _summary.sharingFailed || !published.failures.empty();
   _summary.eventsWritten += published.written;
   Settle(published);
 }
