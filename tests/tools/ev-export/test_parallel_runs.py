@@ -172,6 +172,25 @@ class JobsTest(ParallelTest):
         self.assert_complete(self.path("out"))
 
 
+    def test_a_spill_line_larger_than_the_worker_socket_takes_at_once_goes_through_whole(self):
+        # A socket's buffer holds some hundreds of kB: the line is sent as the worker reads it.
+        import socket as sockets
+        probe = sockets.socketpair()
+        room = probe[0].getsockopt(sockets.SOL_SOCKET, sockets.SO_SNDBUF)
+        probe[0].close()
+        probe[1].close()
+        spills = self.generated("large.jsonl", 2, 600)
+        with open(spills) as f:
+            longest = max(len(line) for line in f)
+        self.assertGreater(longest, 4 * room, "the line must not fit the socket's buffer")
+        one = run(["--quiet", "--dest", "one", spills], cwd=self.dir)
+        many = run(["--quiet", "--jobs", "2", "--format", "heprep,phoenix", "--dest", "many", spills], cwd=self.dir)
+        self.assertEqual((one.returncode, many.returncode), (0, 0), many.stderr)
+        self.assertEqual(counts(many.stdout), counts(one.stdout))
+        plain = {name: data for name, data in contents(self.path("many")).items() if name.endswith(".heprep")}
+        self.assertEqual(plain, contents(self.path("one")))
+
+
 class InterruptTest(ParallelTest):
 
     def interrupt(self, signal_number, to_group):
