@@ -1,6 +1,7 @@
 """The run's archive and Phoenix file when many runs share the output folder: shards at once, again into the
 full folder, two jobs at once, runs killed at any moment (their temporaries included), a run that waits for the
-folder's turn. After each, every file equals a plain run's byte for byte and nothing is left over."""
+folder's turn, temporaries an earlier release left. After each, every file equals a plain run's byte for byte
+and nothing is left over."""
 
 import fcntl
 import os
@@ -145,6 +146,45 @@ class SharedFormsTest(ParallelTest):
         # The next run into the folder joins what waited.
         result = run(["--quiet", "--format", FORMS, "--dest", "out", self.spills], cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_as_plain("out")
+
+    def test_temporaries_an_earlier_release_left_are_removed_once_no_run_lives_and_said_so(self):
+        zip_head, phoenix_head = b"PK\x03\x04" + b"\0" * 600, b"{\n\"run 1862 spill 1 event 0\":{}\n"
+        cases = [  # name, content, removed
+            ("DROVEvents_1862.heprep.zip.6z9wgc", zip_head, True),   # libzip's, cut by a kill in a commit
+            ("DROVEvents_7.heprep.zip.Ab3XyZ", b"", True),            # made, not yet written
+            (".DROVEvents_1862.json.e58eb9", phoenix_head, True),    # a compaction's, cut by a kill
+            ("DROVEvents_1862.heprep.zip.backup", b"someone's notes", False),  # no writer's start: left
+            ("DROVEvents_1862.heprep.zip.old", zip_head, False),     # not the name such a writer gives
+            (".DROVEvents_1862.json.E58EB9", phoenix_head, False),
+            ("notes.heprep.zip.6z9wgc", zip_head, False),
+        ]
+        os.makedirs(self.path("out"))
+        for name, content, _ in cases:
+            with open(self.path("out", name), "wb") as f:
+                f.write(content)
+        # While another run lives in the folder, nothing is removed: it may be writing them.
+        live = subprocess.Popen([binary(), "--dest", "out", "-"], cwd=self.dir, env=clean_environment(),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with reaped(live):
+            wait_until(lambda: any(n.startswith(".ev-export-") for n in listing(self.path("out"))))
+            beside = run(["--quiet", "--format", FORMS, "--dest", "out", self.spills], cwd=self.dir)
+            self.assertEqual(beside.returncode, 0, beside.stderr)
+            self.assertNotIn("earlier release", beside.stderr)
+            for name, _, _ in cases:
+                self.assertTrue(os.path.exists(self.path("out", name)), name)
+            # The last run at work to end removes them.
+            _, stderr = live.communicate("", timeout=60)
+        self.assertEqual(live.returncode, 0, stderr)
+        for name, content, removed in cases:
+            with self.subTest(name):
+                self.assertEqual(os.path.exists(self.path("out", name)), not removed)
+                told = "ev-export: removed out/%s, a temporary file an interrupted run of an earlier release left " \
+                       "(%.1f MB)" % (name, len(content) / 1e6)
+                self.assertEqual(told in stderr, removed, stderr)
+        for name, _, removed in cases:
+            if not removed:
+                os.remove(self.path("out", name))
         self.assert_as_plain("out")
 
 

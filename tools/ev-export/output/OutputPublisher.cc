@@ -78,7 +78,8 @@ OutputPublisher::Published OutputPublisher::Finish() {
     notes.failures.clear();
   }
   Absorb(commits, published);
-  SharedFileJoin(_place.destPath, _place.destShown, _folder).JoinWhenLast(JoinOf, _stop, published.failures);
+  SharedFileJoin(_place.destPath, _place.destShown, _folder)
+      .JoinWhenLast(JoinOf, _stop, published.notes, published.failures);
   return published;
 }
 

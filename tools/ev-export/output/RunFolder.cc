@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -143,11 +144,11 @@ void RunFolder::MarkPublished() const {
 }
 
 
-std::string StaleRunFolder::Told(std::string destShown) const {
+std::string StaleRunFolder::Told(std::string destShown, const std::string& what) const {
   if (destShown.empty() || destShown.back() != '/') destShown += '/';
   char size[32];
   std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return "removed " + destShown + name + ", the working folder of a run that was killed (" + size + ")";
+  return "removed " + destShown + name + ", " + what + " (" + size + ")";
 }
 
 std::vector<StaleRunFolder> RemoveStaleRunFolders(const std::string& destPath) {
@@ -199,6 +200,43 @@ bool OthersStillWriting(const std::string& destPath, const std::string& ownFolde
     if (Live(path)) return true;
   }
   return false;
+}
+
+bool OthersLive(const std::string& destPath, const std::string& ownFolder) {
+  for (const char* prefix : {kNewPrefix, kPrefix}) {
+    for (const std::string& name : FoldersNamed(destPath, prefix)) {
+      const std::string path = destPath + "/" + name;
+      if (path != ownFolder && Live(path)) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<StaleRunFolder> RemoveEarlierTemporaries(const std::string& destPath) {
+  // libzip's temporary beside the archive, and the earlier Phoenix writer's beside its file.
+  static const std::regex kLeft(R"((DROVEvents_-?[0-9]+\.heprep\.zip\.[A-Za-z0-9]{6})|(\.DROVEvents_-?[0-9]+\.json\.[0-9a-f]{6}))");
+  namespace fs = std::filesystem;
+  std::vector<StaleRunFolder> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(destPath, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    std::smatch kind;
+    if (!std::regex_match(name, kind, kLeft) || !it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    // Only what such a writer writes first: a zip's local header, a Phoenix file's first line (or nothing yet).
+    char head[4] = {};
+    const FileIO::FileDescriptor file(open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const ssize_t got = file ? read(file.get(), head, sizeof head) : -1;
+    const bool archive = kind[1].matched;
+    if (got < 0 || (got > 0 && (archive ? (got < 4 || std::memcmp(head, "PK\x03\x04", 4) != 0)
+                                        : (got < 2 || std::memcmp(head, "{\n", 2) != 0)))) {
+      continue;
+    }
+    std::error_code sizeError;
+    const std::uintmax_t bytes = it->file_size(sizeError);
+    if (unlink(it->path().c_str()) == 0) removed.push_back({name, sizeError ? 0 : bytes});
+  }
+  return removed;
 }
 
 std::string RunHoldingMarker(const std::string& destPath, const std::string& marker) {

@@ -53,14 +53,22 @@ struct StaleRunFolder {
   std::string name;         // in the output folder
   std::uintmax_t bytes = 0;  // of the files it held
 
-  // "removed DEST/NAME, the working folder of a run that was killed (18.2 MB)"
-  std::string Told(std::string destShown) const;
+  // "removed DEST/NAME, WHAT (18.2 MB)"; by default what it is, the working folder of a run that was killed.
+  std::string Told(std::string destShown, const std::string& what = "the working folder of a run that was killed") const;
 };
 
 // Removes from the output folder every run's hidden folder that no live run
 // holds locked, and says which. A folder whose lock cannot be tried (a file
 // system without flock) is left alone: whether its run lives is unknown.
 std::vector<StaleRunFolder> RemoveStaleRunFolders(const std::string& destPath);
+
+// Whether any live run other than the one of ownFolder works in the output folder.
+bool OthersLive(const std::string& destPath, const std::string& ownFolder);
+
+// Removes from the output folder the temporary files beside a run's archive
+// and Phoenix file that an interrupted run of an earlier release left; only
+// when no run lives there to be writing them.
+std::vector<StaleRunFolder> RemoveEarlierTemporaries(const std::string& destPath);
 
 // Whether a live run other than the one of ownFolder works in the output
 // folder and has not yet published its shares (a run being started counts).

@@ -50,11 +50,6 @@ void SharedFileJoin::Publish(const std::string& destPath, const std::string& run
                              const std::string& shared) {
   const std::string shares = destPath + "/" + kSharesFolder;
   const std::string folder = shares + "/" + shared;
-  for (const std::string& made : {shares, folder}) {
-    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw std::runtime_error("cannot make the folder " + made + ": " + std::strerror(errno));
-    }
-  }
   // Named by the moment, so that names sort in publish order, then by the run, so that no two are alike.
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   char stamp[32];
@@ -62,13 +57,21 @@ void SharedFileJoin::Publish(const std::string& destPath, const std::string& run
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
   const std::string runName = runFolder.substr(runFolder.rfind('/') + 1);
   const std::string target = folder + "/" + stamp + runName;
-  if (rename(part.c_str(), target.c_str()) != 0) {
-    throw std::runtime_error("cannot publish " + part + " as " + target + ": " + std::strerror(errno));
+  // A joiner removes the folders once empty: made again, should one go between the making and the rename.
+  for (int attempt = 0;; ++attempt) {
+    for (const std::string& made : {shares, folder}) {
+      if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot make the folder " + made + ": " + std::strerror(errno));
+      }
+    }
+    if (rename(part.c_str(), target.c_str()) == 0) return;
+    if (errno != ENOENT || attempt == 10) break;
   }
+  throw std::runtime_error("cannot publish " + part + " as " + target + ": " + std::strerror(errno));
 }
 
-void SharedFileJoin::JoinWhenLast(Join (*joinFor)(const std::string& shared),
-                                  const std::function<bool()>& stop, std::vector<std::string>& failures) const {
+void SharedFileJoin::JoinWhenLast(Join (*joinFor)(const std::string& shared), const std::function<bool()>& stop,
+                                  std::vector<std::string>& notes, std::vector<std::string>& failures) const {
   const std::string shares = _destPath + "/" + kSharesFolder;
   std::vector<std::string> sharedFiles;
   {
@@ -77,6 +80,12 @@ void SharedFileJoin::JoinWhenLast(Join (*joinFor)(const std::string& shared),
     _folder.MarkPublished();
     // The last to publish joins: decided in one turn, so that exactly one run of those at work does.
     if (OthersStillWriting(_destPath, _folder.path())) return;
+    // Written only by a live run: with none but this one, what is there is left by one that is gone.
+    if (!OthersLive(_destPath, _folder.path())) {
+      for (const StaleRunFolder& left : RemoveEarlierTemporaries(_destPath)) {
+        notes.push_back(left.Told(_destShown, "a temporary file an interrupted run of an earlier release left"));
+      }
+    }
     std::error_code ec;
     for (fs::directory_iterator it(shares, ec), end; !ec && it != end; it.increment(ec)) {
       sharedFiles.push_back(it->path().filename().string());

@@ -36,8 +36,12 @@ class SharedFileJoin {
   // with the join its name takes (joinFor). Failures go to failures; the
   // shares of a failed join wait for the next run. Ends early, leaving the
   // shares for the next run, when stop() says so while waiting for the turn.
-  void JoinWhenLast(Join (*joinFor)(const std::string& shared),
-                    const std::function<bool()>& stop, std::vector<std::string>& failures) const;
+  // The joiner, when no other run lives in the folder at all, also removes
+  // the temporary files an interrupted run of an earlier release left beside
+  // the shared files (DROVEvents_<run>.heprep.zip.XXXXXX of libzip,
+  // .DROVEvents_<run>.json.XXXXXX), and says so in notes.
+  void JoinWhenLast(Join (*joinFor)(const std::string& shared), const std::function<bool()>& stop,
+                    std::vector<std::string>& notes, std::vector<std::string>& failures) const;
 
   // The hidden folder of published shares, in the output folder.
   static constexpr const char* kSharesFolder = ".ev-export.parts";
