@@ -28,7 +28,8 @@ OpenedOnce<EventForms::HepRepArchive>& ZipForm::ShareOf(int run) {
   if (share.tried()) return share;
   const std::string name = RunFileName(run, ".heprep.zip");
   // A file of other content where the archive goes is left as it is, and no share is written for it.
-  const std::string refusal = SharedFileRefusal(_place.destPath + "/" + name, kArchiveStarts, "a zip archive of deflated HepRep files");
+  const std::string refusal =
+      SharedFileRefusal(_place.destPath + "/" + name, kArchiveStarts, "a zip archive of deflated HepRep files");
   if (refusal.empty()) {
     share.Open(_place.runFolder + "/" + name);
   } else {
