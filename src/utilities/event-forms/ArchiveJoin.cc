@@ -49,6 +49,15 @@ void JoinArchives(const std::string& shared, const std::vector<std::string>& par
     source.entries = ReadZipDirectory(source.file, source.path);
     for (const StoredEntry& stored : source.entries) byName[stored.entry.name] = {&source, &stored};
   }
+  // One share, in order, into no archive: it is the joined archive as it stands, and is linked, not copied.
+  if (sources.size() == 1 && !parts.empty()) {
+    const std::vector<StoredEntry>& entries = sources.front().entries;
+    bool inOrder = true;
+    for (std::size_t i = 1; i < entries.size() && inOrder; ++i) {
+      inOrder = order(entries[i - 1].entry.name, entries[i].entry.name);
+    }
+    if (inOrder && JoinedFile::LinkInstead(parts.front(), output)) return;
+  }
   std::vector<Chosen> chosen;
   chosen.reserve(byName.size());
   for (const auto& [name, entry] : byName) chosen.push_back(entry);

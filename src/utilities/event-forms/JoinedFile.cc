@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,11 @@ void JoinedFile::Copy(const FileIO::FileDescriptor& from, const std::string& fro
     size -= want;
     _written += want;
   }
+}
+
+bool JoinedFile::LinkInstead(const std::string& from, const std::string& output) {
+  unlink(output.c_str());
+  return link(from.c_str(), output.c_str()) == 0;
 }
 
 void JoinedFile::Close() {

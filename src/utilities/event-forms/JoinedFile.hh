@@ -25,6 +25,11 @@ class JoinedFile {
   // Writes out what is buffered and closes the file. Throws FormError.
   void Close();
 
+  // Makes output a second name of the file at from, for a join whose result is
+  // that file as it stands (one share, in order, joined into no file): no byte
+  // is copied. False where the file system cannot: then it is copied.
+  static bool LinkInstead(const std::string& from, const std::string& output);
+
  private:
   void Flush();
 

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kChunkSize = 1 << 20;
 
+
 // Reads a file line by line, with each line's offset.
 class LineReader {
  public:
@@ -96,11 +97,14 @@ struct Event {
 using Events = std::map<std::string, Event>;  // by quoted key
 
 // The events of a run's Phoenix file, as this and older writers left it.
-bool ScanShared(const Source& source, Events& events) {
+// Returns whether it was cut short in an event. With inOrder, says there whether every event follows
+// the one before by PhoenixKeyOrder (no key twice).
+bool ScanShared(const Source& source, Events& events, bool* inOrder) {
   LineReader reader(source.file, source.path);
   std::string line;
   off_t offset = 0;
   bool complete = false, closed = false, cut = false, any = false;
+  std::string last;  // the key before
   if (!reader.Next(line, offset, complete)) return false;  // empty: none
   if (line != "{") Refuse(source.path, "its first line is not \"{\"");
   while (reader.Next(line, offset, complete)) {
@@ -122,22 +126,12 @@ bool ScanShared(const Source& source, Events& events) {
       continue;
     }
     if (comma != any) Refuse(source.path, "its commas are not those of one event a line");
+    if (inOrder && any && !PhoenixKeyOrder(last, key)) *inOrder = false;
     any = true;
+    last = key;
     events[key] = {&source, offset + static_cast<off_t>(from), line.size() - from};
   }
   return !closed;
-}
-
-void ScanPart(const Source& source, Events& events) {
-  LineReader reader(source.file, source.path);
-  std::string line;
-  off_t offset = 0;
-  bool complete = false;
-  while (reader.Next(line, offset, complete)) {
-    const std::string key = complete ? QuotedKey(line, 0) : std::string();
-    if (key.empty()) Refuse(source.path, "line " + line.substr(0, 40) + " is no event");
-    events[key] = {&source, offset, line.size()};
-  }
 }
 
 using KeyNumbers = std::tuple<bool, int, int, int>;
@@ -171,14 +165,18 @@ PhoenixJoinNotes JoinPhoenixFiles(const std::string& shared, const std::vector<s
     if (fstat(sharedFile.get(), &info) != 0) ThrowSystemError("cannot read", shared);
     if (!S_ISREG(info.st_mode)) Refuse(shared, "it is not a regular file");
     sources.push_back({shared, std::move(sharedFile)});
-    notes.repaired = ScanShared(sources.back(), events);
+    notes.repaired = ScanShared(sources.back(), events, nullptr);
   }
+  bool sorted = sources.empty() && parts.size() == 1;
   for (const std::string& part : parts) {
     FileIO::FileDescriptor file(open(part.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) ThrowSystemError("cannot open", part);
     sources.push_back({part, std::move(file)});
-    ScanPart(sources.back(), events);
+    // A share cut short (by a failed write) is read as far as it goes, and joined by copying.
+    if (ScanShared(sources.back(), events, &sorted)) sorted = false;
   }
+  // One share, in order, into no file: it is the joined file as it stands, and is linked, not copied.
+  if (sorted && JoinedFile::LinkInstead(parts.front(), output)) return notes;
   std::vector<std::pair<std::string, Event>> ordered(events.begin(), events.end());
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto& a, const auto& b) { return PhoenixKeyOrder(a.first, b.first); });

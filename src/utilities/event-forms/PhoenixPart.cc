@@ -16,6 +16,8 @@ namespace EventForms {
 PhoenixPart::PhoenixPart(std::string path) : _path(std::move(path)) {
   _file.reset(open(_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!_file) ThrowSystemError("cannot make", _path);
+  if (!FileIO::WriteAll(_file, "{\n", 2, 0)) ThrowSystemError("cannot write", _path);
+  _end = 2;
 }
 
 void PhoenixPart::Append(const std::string& key, const std::string& value) {
@@ -23,7 +25,8 @@ void PhoenixPart::Append(const std::string& key, const std::string& value) {
   if (value.empty() || value.find('\n') != std::string::npos) {
     throw FormError("cannot append " + key + " to " + _path + ": its value is not one line of JSON");
   }
-  std::string line = Json::valueToQuotedString(key.c_str());
+  std::string line = _events == 0 ? "" : ",";
+  line += Json::valueToQuotedString(key.c_str());
   line.reserve(line.size() + value.size() + 2);
   line += ':';
   line += value;
@@ -39,7 +42,9 @@ void PhoenixPart::Append(const std::string& key, const std::string& value) {
 }
 
 void PhoenixPart::Close() {
-  if (_file && !_file.Close()) ThrowSystemError("cannot close", _path);
+  if (!_file) return;
+  if (!FileIO::WriteAll(_file, "}\n", 2, _end)) ThrowSystemError("cannot write", _path);
+  if (!_file.Close()) ThrowSystemError("cannot close", _path);
 }
 
 }  // namespace EventForms

@@ -6,9 +6,10 @@
 
 namespace EventForms {
 
-// One writer's share of a run's Phoenix event-data file, written as it goes:
-// one line per event, "key":value, in the order appended, each in the file
-// once Append returns. Nothing else is read or written meanwhile, so an event
+// One writer's share of a run's Phoenix event-data file, written as it goes
+// in the layout of the run's file ("{", one event a line, each after the
+// first starting with a comma, and "}" once closed), in the order appended,
+// each event in the file once Append returns. Nothing else is read or written meanwhile, so an event
 // costs its own bytes however many the file holds. JoinPhoenixFiles puts a
 // run's shares into its Phoenix file, in the order of the events.
 class PhoenixPart {

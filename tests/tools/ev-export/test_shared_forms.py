@@ -120,14 +120,9 @@ class SharedFormsTest(ParallelTest):
             fcntl.flock(folder, fcntl.LOCK_EX)
             process = self.start("out")
             with reaped(process):
-                started = time.monotonic()
-                # The message comes on standard error once a few seconds have passed.
-                while time.monotonic() - started < 60:
-                    if process.poll() is not None:
-                        break
-                    time.sleep(0.2)
-                    if time.monotonic() - started > 8:
-                        break
+                # Its shares published, it waits for the turn to join them: told once a few seconds have passed.
+                wait_until(lambda: listing(self.path("out", ".ev-export.parts", "DROVEvents_1862.json")), 300)
+                time.sleep(7)
                 self.assertIsNone(process.poll(), "the run did not wait for the turn")
                 process.send_signal(signal.SIGTERM)
                 sent = time.monotonic()
