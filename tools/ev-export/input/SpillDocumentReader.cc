@@ -43,6 +43,8 @@ bool Repeats(std::vector<std::string_view>::iterator begin, std::vector<std::str
 // that repeats a key (jsoncpp keeps the last, a lookup here finds the first).
 void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
   if (depth > kMaxPlainDepth) throw FastReadRefused{};
+  double special = 0;
+  if (SimdjsonView::SpecialFloat(item, special)) return;
   switch (SimdjsonView::Take(item.type())) {
     case json_type::object: {
       // This object's keys follow first; each member's own are gone again once it is checked.
@@ -60,7 +62,7 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
       for (auto entry : SimdjsonView::Take(item.get_array())) CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
       return;
     case json_type::number:
-      SimdjsonView::Take(item.get_number());
+      SimdjsonView::NumberValue(item);  // refuses a number it would not read as jsoncpp does
       return;
     case json_type::string:
       SimdjsonView::Take(item.get_string());
