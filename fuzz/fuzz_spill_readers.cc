@@ -20,7 +20,7 @@ constexpr size_t kLongestNumber = 600;
 
 void ExpectAlike(EvExport::SpillDocumentReader& reader, const std::string& text) {
   const std::string slow = EvExportTest::Outcome([&] { return EvExport::ReadSpillDocument(text); });
-  const std::string fast = EvExportTest::Outcome([&] { return reader.Read(text); });
+  const std::string fast = EvExportTest::Outcome([&] { return reader.ReadDocument(text); });
   if (slow != fast) {
     std::fprintf(stderr, "the readers differ on %.300s\njsoncpp: %.400s\nreader:  %.400s\n", text.c_str(),
                  slow.c_str(), fast.c_str());

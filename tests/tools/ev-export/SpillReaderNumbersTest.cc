@@ -37,7 +37,7 @@ void ExpectAlike(EvExport::SpillDocumentReader& reader, const std::string& numbe
   SCOPED_TRACE("number " + number);
   for (const std::string& text : {EvExportTest::NumberInRealSlots(number), EvExportTest::NumberInIntegerSlots(number)}) {
     const std::string slow = Outcome([&] { return EvExport::ReadSpillDocument(text); });
-    const std::string fast = Outcome([&] { return reader.Read(text); });
+    const std::string fast = Outcome([&] { return reader.ReadDocument(text); });
     EXPECT_EQ(slow, fast);
   }
   if (FiniteDouble(number)) {

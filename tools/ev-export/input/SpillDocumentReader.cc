@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ev-export/input/SimdjsonView.hh"
@@ -16,6 +17,9 @@ namespace {
 // Deeper documents are left to jsoncpp and its own nesting limit; spills nest
 // a few levels only.
 constexpr int kMaxPlainDepth = 64;
+
+// Where the spill rules report a fault of the format.
+const char kRulesLocation[] = "JsonCppSpillConverter::_convert";
 
 using simdjson::ondemand::json_type;
 using simdjson::ondemand::value;
@@ -78,7 +82,29 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
 
 }  // namespace
 
+SpillDocumentReader::SpillDocumentReader(std::string schema) : _schema(std::move(schema)) {}
+
 std::unique_ptr<VANT::Data> SpillDocumentReader::Read(const std::string& text) {
+  const std::string pointer = _schema.empty() ? std::string() : "; see " + _schema;
+  std::unique_ptr<VANT::Data> data;
+  try {
+    data = ReadDocument(text);
+  } catch (const VANT::Exceptions::Exception& e) {
+    if (e.GetLocation() != kRulesLocation) throw;
+    throw VANT::Exceptions::Exception(VANT::Exceptions::recoverable, e.GetMessage() + pointer, e.GetLocation());
+  }
+  // The reducer would say only "Spill was NULL".
+  if (data->GetSpill() == nullptr) {
+    throw VANT::Exceptions::Exception(
+        VANT::Exceptions::recoverable,
+        "the line is no spill: it has none of the keys daq_event_type, run_number, spill_number and recon_events" +
+            pointer,
+        kRulesLocation);
+  }
+  return data;
+}
+
+std::unique_ptr<VANT::Data> SpillDocumentReader::ReadDocument(const std::string& text) {
   try {
     if (std::unique_ptr<VANT::Data> data = ReadFast(text)) return data;
   } catch (const VANT::Exceptions::Exception&) {

@@ -15,14 +15,25 @@ namespace EvExport {
 // conversion rules, so the record, and every fault, is the same either way.
 class SpillDocumentReader {
  public:
-  // Throws the framework exception naming the fault, as ReadSpillDocument does.
+  // schema: the file of the spill line's format that a fault of the format
+  // points to; none when empty.
+  explicit SpillDocumentReader(std::string schema = std::string());
+
+  // A spill line as ev-export reads it: the record, which holds a spill, or
+  // the framework exception in words for the user. A line that breaks the
+  // spill format (a key missing or of the wrong type, or none of a spill's
+  // keys at all) says so and points to the schema.
   std::unique_ptr<VANT::Data> Read(const std::string& text);
+
+  // The record of the document, or the fault, as ReadSpillDocument gives them.
+  std::unique_ptr<VANT::Data> ReadDocument(const std::string& text);
 
   // The simdjson reading alone: null when it leaves the line to jsoncpp;
   // throws the rules' fault of a document it could read.
   std::unique_ptr<VANT::Data> ReadFast(const std::string& text);
 
  private:
+  std::string _schema;
   simdjson::ondemand::parser parser;  // its buffers reused from line to line
 };
 
