@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ev-export/input/JsonCppFootprint.hh"
 #include "ev-export/input/SimdjsonView.hh"
 #include "ev-export/input/SpillDocument.hh"
 #include "Utils/Exception.hh"
@@ -17,6 +18,9 @@ namespace {
 // Deeper documents are left to jsoncpp and its own nesting limit; spills nest
 // a few levels only.
 constexpr int kMaxPlainDepth = 64;
+
+// The parser's buffers are kept for the next line up to this size of line.
+constexpr std::size_t kKeptParserBytes = 1 << 20;
 
 // Where the spill rules report a fault of the format.
 const char kRulesLocation[] = "JsonCppSpillConverter::_convert";
@@ -110,7 +114,22 @@ std::unique_ptr<VANT::Data> SpillDocumentReader::ReadDocument(const std::string&
   } catch (const VANT::Exceptions::Exception&) {
     // jsoncpp reads the line again for the words of the fault.
   }
+  CheckFallbackMemory(text.size(), JsonCppTreeBytes(text));
+  // simdjson's buffers for a long line are let go before jsoncpp builds its tree beside it.
+  if (text.size() > kKeptParserBytes) parser = simdjson::ondemand::parser();
   return ReadSpillDocument(text);
+}
+
+void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes) {
+  const std::size_t allowed = kFallbackTreeBase + kFallbackTreePerByte * lineBytes;
+  if (treeBytes <= allowed) return;
+  const auto mib = [](std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
+  throw VANT::Exceptions::Exception(
+      VANT::Exceptions::recoverable,
+      "the line is left to jsoncpp (for a repeated or escaped key, a number past the doubles, deep nesting or "
+      "a syntax error), whose reading of it would take about " + mib(treeBytes + lineBytes) +
+          ", more than the limit of 12 MiB + 20 x the line (" + mib((12 << 20) + 20 * lineBytes) + ")",
+      "SpillDocumentReader::ReadDocument");
 }
 
 std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,9 @@ class SpillDocumentReader {
   // keys at all) says so and points to the schema.
   std::unique_ptr<VANT::Data> Read(const std::string& text);
 
-  // The record of the document, or the fault, as ReadSpillDocument gives them.
+  // The record of the document, or the fault, as ReadSpillDocument gives them;
+  // but a line left to jsoncpp whose tree would pass the limit below is
+  // refused with a fault that names the limit.
   std::unique_ptr<VANT::Data> ReadDocument(const std::string& text);
 
   // The simdjson reading alone: null when it leaves the line to jsoncpp;
@@ -36,5 +39,15 @@ class SpillDocumentReader {
   std::string _schema;
   simdjson::ondemand::parser parser;  // its buffers reused from line to line
 };
+
+// A line that jsoncpp reads may take 12 MiB + 20 x its size in all: the
+// process, the line and its record take up to 4 MiB + 4 x the line of it
+// (measured), which leaves the tree jsoncpp builds 8 MiB + 16 x the line.
+inline constexpr std::size_t kFallbackTreeBase = 8 << 20;
+inline constexpr std::size_t kFallbackTreePerByte = 16;
+
+// Throws the framework exception, naming the limit, when a tree of treeBytes
+// for a line of lineBytes would take more than that.
+void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes);
 
 }  // namespace EvExport
