@@ -121,14 +121,15 @@ std::unique_ptr<VANT::Data> SpillDocumentReader::ReadDocument(const std::string&
 }
 
 void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes) {
-  const std::size_t allowed = kFallbackTreeBase + kFallbackTreePerByte * lineBytes;
-  if (treeBytes <= allowed) return;
+  const std::size_t needed = treeBytes + kFallbackBesidesTreeBase + kFallbackBesidesTreePerByte * lineBytes;
+  const std::size_t limit = kFallbackLimitBase + kFallbackLimitPerByte * lineBytes;
+  if (needed <= limit) return;
   const auto mib = [](std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
   throw VANT::Exceptions::Exception(
       VANT::Exceptions::recoverable,
-      "the line is left to jsoncpp (for a repeated or escaped key, a number past the doubles, deep nesting or "
-      "a syntax error), whose reading of it would take about " + mib(treeBytes + lineBytes) +
-          ", more than the limit of 12 MiB + 20 x the line (" + mib((12 << 20) + 20 * lineBytes) + ")",
+      "the line would take about " + mib(needed) +
+          " to read: it is left to jsoncpp (for a repeated or escaped key, a number past the doubles, deep nesting "
+          "or a syntax error), and that is more than the limit of 12 MiB + 20 x the line (" + mib(limit) + ")",
       "SpillDocumentReader::ReadDocument");
 }
 

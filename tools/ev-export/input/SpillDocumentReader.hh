@@ -40,14 +40,16 @@ class SpillDocumentReader {
   simdjson::ondemand::parser parser;  // its buffers reused from line to line
 };
 
-// A line that jsoncpp reads may take 12 MiB + 20 x its size in all: the
-// process, the line and its record take up to 4 MiB + 4 x the line of it
-// (measured), which leaves the tree jsoncpp builds 8 MiB + 16 x the line.
-inline constexpr std::size_t kFallbackTreeBase = 8 << 20;
-inline constexpr std::size_t kFallbackTreePerByte = 16;
+// A line that jsoncpp reads may take 12 MiB + 20 x its size in all; the
+// process, the line and its record take up to 4 MiB + 4 x the line of that
+// besides jsoncpp's tree (measured).
+inline constexpr std::size_t kFallbackLimitBase = 12 << 20;
+inline constexpr std::size_t kFallbackLimitPerByte = 20;
+inline constexpr std::size_t kFallbackBesidesTreeBase = 4 << 20;
+inline constexpr std::size_t kFallbackBesidesTreePerByte = 4;
 
-// Throws the framework exception, naming the limit, when a tree of treeBytes
-// for a line of lineBytes would take more than that.
+// Throws the framework exception, naming the limit, when reading a line of
+// lineBytes, whose tree takes treeBytes, would take more than that.
 void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes);
 
 }  // namespace EvExport
