@@ -137,12 +137,16 @@ class GzipTest(InputTest):
                 self.assertIsNotNone(match, result.stderr)
                 self.assertIn(reason, match.group(2))
                 read = int(match.group(1))
-                # Every line before the fault was read and exported; a line the fault cut is not handed on.
+                # Every line before the fault was read and handed on; a line the fault cut is not.
+                total, failed, exported, skipped = counts(result)
                 self.assertLessEqual(read, 40)
-                self.assertEqual(counts(result), (read, 0, read, 0))
-                self.assertEqual(len(contents(dest)), 2 * read)
+                self.assertEqual((total, skipped), (read, 0))
+                self.assertEqual(failed + exported, read)
+                self.assertEqual(len(contents(dest)), 2 * exported)
                 if name != "corrupt":
+                    # The data before the fault is whole: every line of it is a spill.
                     self.assertGreater(read, 0)
+                    self.assertEqual(failed, 0, result.stderr)
 
 
 class BlankLinesTest(InputTest):
