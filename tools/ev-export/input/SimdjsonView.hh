@@ -1,11 +1,12 @@
 #pragma once
 
-#include <locale.h>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -77,21 +78,26 @@ struct SimdjsonView {
   }
 
   // Integers as jsoncpp converts them (so -0 is 0); reals as jsoncpp converts
-  // them too, by the C library's strtod: simdjson 3.0.1 answers some reals of
-  // more than 19 significant digits wrongly, and without an error (get_number
+  // them too, to the nearest double: simdjson 3.0.1 answers some reals of more
+  // than 19 significant digits wrongly, and without an error (get_number
   // answers 0, get_double may answer another number), so its reading only
-  // checks that the text is a number in the doubles' range.
+  // checks that the text is a number within the doubles' range.
   static double NumberValue(Value& value) {
     double special = 0;
     if (SpecialFloat(value, special)) return special;
-    std::int64_t whole = 0;
-    if (value.get_int64().get(whole) == simdjson::SUCCESS) return static_cast<double>(whole);
-    std::uint64_t positive = 0;
-    if (value.get_uint64().get(positive) == simdjson::SUCCESS) return static_cast<double>(positive);
+    if (Take(value.get_number_type()) != simdjson::ondemand::number_type::floating_point_number) {
+      std::int64_t whole = 0;
+      if (value.get_int64().get(whole) == simdjson::SUCCESS) return static_cast<double>(whole);
+      std::uint64_t positive = 0;
+      if (value.get_uint64().get(positive) == simdjson::SUCCESS) return static_cast<double>(positive);
+    }
     const std::string_view token = value.raw_json_token();
     Take(value.get_double());
-    // The token is followed by a delimiter (simdjson checked it), where strtod stops.
-    const double real = strtod_l(token.data(), nullptr, CLocale());
+    double real = 0;
+    if (std::from_chars(token.data(), token.data() + token.size(), real).ec == std::errc()) return real;
+    // Past the doubles' range, where from_chars gives up: strtod underflows to 0 or a subnormal
+    // as jsoncpp's reading does. The token is followed by a delimiter (simdjson checked), where it stops.
+    real = strtod_l(token.data(), nullptr, CLocale());
     if (!std::isfinite(real)) throw FastReadRefused{};
     return real;
   }

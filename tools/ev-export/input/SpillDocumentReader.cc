@@ -70,7 +70,7 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
       for (auto entry : SimdjsonView::Take(item.get_array())) CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
       return;
     case json_type::number:
-      SimdjsonView::NumberValue(item);  // refuses a number it would not read as jsoncpp does
+      SimdjsonView::Take(item.get_double());  // a number within the doubles' range, as the reading needs
       return;
     case json_type::string:
       SimdjsonView::Take(item.get_string());
