@@ -5,8 +5,9 @@
 
 #include "module/ReduceBaseProcessPyObj.hh"
 #include "python/PyObjectHandle.hh"
+#include "python/PythonError.hh"
 
-#include <exception>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
@@ -176,10 +177,10 @@ template <typename Result, typename Body>
 Result PyWrapReduceBase<T>::guarded(const char* operation, PyObject* error, Result failed, Body&& body) noexcept {
   try {
     return body();
-  } catch (const std::exception& exception) {
-    PyErr_SetString(error, exception.what());
   } catch (...) {
-    PyErr_Format(PyExc_SystemError, "Caught an unknown error during %s", operation);
+    char unknown[96];
+    std::snprintf(unknown, sizeof unknown, "Caught an unknown error during %s", operation);
+    SetPythonError({error, error, false, PyExc_SystemError}, unknown);
   }
   return failed;
 }
