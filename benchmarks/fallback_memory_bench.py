@@ -48,7 +48,7 @@ def run(ctx, mib):
     with open(generated) as f:
         spill_line = [line.rstrip("\n") for line in f if '"recon_events"' in line][0]
     print("== Peak memory of one long spill line (--step 99999: read, not exported), %d runs" % ctx.runs)
-    print("  %-48s %9s %11s %9s  %s" % ("line", "MiB", "peak MiB", "rule", "peak / rule"))
+    print("  %-48s %6s %22s %8s  %s" % ("line", "MiB", "peak MiB", "rule", "peak / rule"))
     for name, text, factor in lines(spill_line, size):
         path = os.path.join(work, "line.jsonl")
         with open(path, "w") as f:
@@ -69,7 +69,7 @@ def run(ctx, mib):
                 figures = dict(item.split("=") for item in f.read().split())
             peaks.append(int(figures["max_rss_kib"]) / 1024.0)
         peak = benchlib.summary(peaks)[0]
-        print("  %-48s %9.1f %11s %9s  %.2f%s" % (name, line_mib, benchlib.spread(peaks, "%.0f"),
+        print("  %-48s %6.1f %22s %8s  %.2f%s" % (name, line_mib, benchlib.spread(peaks, "%.0f"),
                                                   "12+%dx" % factor, peak / rule, "  (refused)" if refused else ""))
 
 

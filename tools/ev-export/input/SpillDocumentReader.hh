@@ -40,13 +40,14 @@ class SpillDocumentReader {
   simdjson::ondemand::parser parser;  // its buffers reused from line to line
 };
 
-// A line that jsoncpp reads may take 12 MiB + 20 x its size in all; the
-// process, the line and its record take up to 4 MiB + 4 x the line of that
-// besides jsoncpp's tree (measured).
+// A line that jsoncpp reads may take 12 MiB + 20 x its size in all; besides
+// jsoncpp's tree, the process takes 10 MiB of that and the line and its
+// record 2 x the line (measured: 9 MiB for the process with the bundled
+// geometry, 1.7 x a spill line for the line and its record).
 inline constexpr std::size_t kFallbackLimitBase = 12 << 20;
 inline constexpr std::size_t kFallbackLimitPerByte = 20;
-inline constexpr std::size_t kFallbackBesidesTreeBase = 4 << 20;
-inline constexpr std::size_t kFallbackBesidesTreePerByte = 4;
+inline constexpr std::size_t kFallbackBesidesTreeBase = 10 << 20;
+inline constexpr std::size_t kFallbackBesidesTreePerByte = 2;
 
 // Throws the framework exception, naming the limit, when reading a line of
 // lineBytes, whose tree takes treeBytes, would take more than that.
