@@ -64,32 +64,28 @@ class NumbersTest(InputTest):
         for written, shortest in numbers:
             self.assertEqual(float(written), float(shortest))
 
-        def line(form, extra=""):
-            """A spill whose TOF0 point and track point carry the numbers; extra is put in front of its keys."""
+        def line(number, extra=""):
+            """A spill whose TOF0 point and track point carry the number; extra goes in front of its keys."""
             text = json.dumps(spill(1, events=1))
-            text = text.replace('"global_pos_x": 1.0', '"global_pos_x": ' + form[0])
-            text = text.replace('"global_pos_y": 2.0', '"global_pos_y": ' + form[1])
-            text = text.replace('"x": 30.0', '"x": ' + form[2]).replace('"y": 20.0', '"y": ' + form[3])
+            for key in ('"global_pos_x": 1.0', '"global_pos_y": 2.0', '"x": 30.0', '"y": 20.0'):
+                self.assertIn(key, text)
+                text = text.replace(key, key.split(":")[0] + ": " + number)
             return "{" + extra + text[1:] + "\n"
 
-        for i in range(0, len(numbers), 4):
-            chosen = (numbers[i:i + 4] * 4)[:4]
-            with self.subTest(", ".join(w for w, _ in chosen)):
-                written = [w for w, _ in chosen]
-                shortest = [s for _, s in chosen]
+        for written, shortest in numbers:
+            with self.subTest(written):
                 # A repeated key that nobody reads leaves the line to jsoncpp.
-                forms = {"shortest": line(shortest), "many digits": line(written),
-                         "many digits, read by jsoncpp": line(written, '"note": 1, "note": 2, ')}
+                forms = {"shortest": line(shortest), "many-digits": line(written),
+                         "many-digits-by-jsoncpp": line(written, '"note": 1, "note": 2, ')}
                 exported = {}
                 for name, text in forms.items():
-                    result, dest = self.export(name.replace(" ", "-").replace(",", "") + str(i),
-                                               [self.write(name.replace(" ", "_") + ".jsonl", text)])
+                    result, dest = self.export(name + "-" + written, [self.write(name + ".jsonl", text)])
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(counts(result), (1, 0, 1, 0))
                     exported[name] = contents(dest)
                 self.assertEqual(len(exported["shortest"]), 1)
-                self.assertEqual(exported["many digits"], exported["shortest"])
-                self.assertEqual(exported["many digits, read by jsoncpp"], exported["shortest"])
+                self.assertEqual(exported["many-digits"], exported["shortest"])
+                self.assertEqual(exported["many-digits-by-jsoncpp"], exported["shortest"])
 
 
 class GzipTest(InputTest):
