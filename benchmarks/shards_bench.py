@@ -2,8 +2,10 @@
 """Shards into one folder against one plain run, with the shared forms.
 
 The same input (20,000 events in 200 spills by default) is exported once by a
-plain `ev-export --jobs 1` and then by 10 `--shard I/10` runs at once into one
-folder, twice: into an empty folder, then again into the full one. Printed:
+plain `ev-export --jobs 1` and then by 10 `--shard I/10` runs into one folder,
+twice (into an empty folder, then again into the full one), first all at once,
+as an array job runs them, then one at a time, which shows their own cost on a
+machine whose cores other work takes. Printed:
 each run's wall and CPU time, the shards' sum against the plain run (target:
 at most 1.5x), whether every file equals the plain run's byte for byte, and
 whether anything is left over (hidden folders, shares, temporaries).
@@ -49,32 +51,44 @@ def same_files(plain, other):
     return len(names), differ, extra
 
 
-def shards_into(ctx, dest, spills, shards):
-    runs = [start(ctx, dest, spills, ["--shard", "%d/%d" % (i, shards)]) for i in range(shards)]
-    return [finish(p, t) for p, t in runs]
+def shards_into(ctx, dest, spills, shards, at_once):
+    """Runs the shards, at most at_once at a time; (wall s, CPU s) of each."""
+    figures, running = [], []
+    for i in range(shards):
+        if len(running) == at_once:
+            figures.append(finish(*running.pop(0)))
+        running.append(start(ctx, dest, spills, ["--shard", "%d/%d" % (i, shards)]))
+    return figures + [finish(p, t) for p, t in running]
 
 
-def run(ctx, base_spills, shards=10):
-    print("== Shards into one folder with %s: %d spills of %d events, %d shards at once"
+def run(ctx, base_spills, shards=10, at_once=None):
+    print("== Shards into one folder with %s: %d spills of %d events, %d shards"
           % (FORMS, base_spills, benchlib.EVENTS_PER_SPILL, shards))
     spills = ctx.spills(base_spills)
     plain = os.path.join(ctx.fresh_folder("plain"), "out")
     plain_wall, plain_cpu = finish(*start(ctx, plain, spills, ["--jobs", "1"]))
     print("  plain --jobs 1: %.1f s wall, %.1f s CPU" % (plain_wall, plain_cpu))
-    dest = os.path.join(ctx.fresh_folder("shards"), "out")
-    for label in ("into an empty folder", "again, into the full folder"):
-        figures = shards_into(ctx, dest, spills, shards)
-        walls = [w for w, _ in figures]
-        cpus = [c for _, c in figures]
-        ratio = sum(walls) / plain_wall
-        count, differ, extra = same_files(plain, dest)
-        print("  %d shards %s: each %s s wall; sum %.1f s wall (%.2fx the plain run: target %.1fx, %s), "
-              "%.1f s CPU (%.2fx)"
-              % (shards, label, benchlib.spread(walls), sum(walls), ratio, TARGET,
-                 "met" if ratio <= TARGET else "missed", sum(cpus), sum(cpus) / plain_cpu))
-        print("    %d files compared with the plain run: %s; left over: %s"
-              % (count, "all equal byte for byte" if not differ else "%d differ (%s)" % (len(differ), differ[:3]),
-                 ", ".join(extra) if extra else "nothing"))
+    # At once, as an array job runs them; one at a time, as a busy farm may, which no other load can swell.
+    rounds = [("at once", at_once or shards), ("one at a time", 1)]
+    for mode, width in rounds:
+        dest = os.path.join(ctx.fresh_folder("shards"), "out")
+        for label in ("into an empty folder", "again, into the full folder"):
+            report(shards, mode, label, shards_into(ctx, dest, spills, shards, width), plain, dest,
+                   plain_wall, plain_cpu)
+
+
+def report(shards, mode, label, figures, plain, dest, plain_wall, plain_cpu):
+    walls = [w for w, _ in figures]
+    cpus = [c for _, c in figures]
+    ratio = sum(walls) / plain_wall
+    count, differ, extra = same_files(plain, dest)
+    print("  %d shards %s, %s: each %s s wall; sum %.1f s wall (%.2fx the plain run: target %.1fx, %s), "
+          "%.1f s CPU (%.2fx)"
+          % (shards, mode, label, benchlib.spread(walls), sum(walls), ratio, TARGET,
+             "met" if ratio <= TARGET else "missed", sum(cpus), sum(cpus) / plain_cpu))
+    print("    %d files compared with the plain run: %s; left over: %s"
+          % (count, "all equal byte for byte" if not differ else "%d differ (%s)" % (len(differ), differ[:3]),
+             ", ".join(extra) if extra else "nothing"))
 
 
 def main(argv=None):
