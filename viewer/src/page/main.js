@@ -7,8 +7,10 @@ import { Engine } from './display/engine.js';
 import { EmbeddedSource } from './sources/embedded.js';
 import { HttpSource } from './sources/http.js';
 import { AttributePanel } from './ui/attribute-panel.js';
+import { Axes } from './layout/axes.js';
 import { CutPanel } from './ui/cut-panel.js';
 import { EventList } from './ui/event-list.js';
+import { EventSummary } from './ui/event-summary.js';
 import { Help } from './ui/help.js';
 import { savePicture } from './ui/picture.js';
 import { TypeTree } from './ui/type-tree.js';
@@ -48,6 +50,12 @@ function pageControls() {
     setShown(id, state) {
       document.body.dataset.shown = id;
       document.body.dataset.state = state;
+      $('loading').hidden = true;
+    },
+    // The picture is not yet the event the header names.
+    setLoading(on) {
+      $('loading').hidden = !on;
+      if (on) delete document.body.dataset.shown;
     },
   };
 }
@@ -58,6 +66,7 @@ const KEYS = [
   { keys: ['ArrowLeft', 'ArrowUp', 'PageUp', 'p'], what: 'Previous event', act: ({ viewer }) => viewer.step(-1) },
   { keys: ['Home'], what: 'First event', act: ({ viewer }) => viewer.show(0) },
   { keys: ['End'], what: 'Last event', act: ({ viewer }) => viewer.show(viewer.catalog.length - 1) },
+  { keys: ['o'], what: 'Shift layout: overview and close-ups', act: ({ engine }) => engine.setView('shift') },
   { keys: ['x'], what: 'Side view (flat, along x)', act: ({ engine }) => engine.setView('side') },
   { keys: ['z'], what: 'Beam view (flat, along z)', act: ({ engine }) => engine.setView('beam') },
   { keys: ['d'], what: '3D view (perspective)', act: ({ engine }) => engine.setView('3d') },
@@ -83,7 +92,7 @@ const isTextField = (el) =>
 // entry): its last part, without the event file's extension.
 const pictureName = (id) => `${id.split(/[#/]/).pop().replace(/\.(heprep(\.gz)?|json)$/, '').replace(/[^\w.-]+/g, '_')}.png`;
 
-function wire(viewer, engine, { help, shown }) {
+function wire(viewer, engine, { help, shown, axes }) {
   $('prev').addEventListener('click', () => viewer.step(-1));
   $('next').addEventListener('click', () => viewer.step(1));
   $('jump').addEventListener('submit', (e) => {
@@ -107,7 +116,7 @@ function wire(viewer, engine, { help, shown }) {
     viewer.colourByType($('colour-by-type').checked);
   };
   const save = () =>
-    savePicture(engine.snapshot(), { lines: [shown.title, shown.file], legend: shown.legend, fileName: pictureName(shown.id) }).catch((e) =>
+    savePicture(engine.snapshot(), { lines: [shown.title, shown.file], legend: shown.legend, scales: axes.markup(), fileName: pictureName(shown.id) }).catch((e) =>
       viewer.page.setMessage(`The picture could not be saved: ${e.message}.`),
     );
   $('save-picture').addEventListener('click', save);
@@ -129,7 +138,7 @@ function wire(viewer, engine, { help, shown }) {
   engine.canvas.addEventListener('pointerup', (e) => {
     if (!down || Math.hypot(e.clientX - down.x, e.clientY - down.y) > 4) return (down = null);
     down = null;
-    viewer.select(...at(e));
+    viewer.selectAt(...at(e));
   });
   engine.canvas.addEventListener('dblclick', (e) => viewer.zoomAt(...at(e)));
 
@@ -139,11 +148,7 @@ function wire(viewer, engine, { help, shown }) {
     if (down || e.buttons) return;
     if (!hoverAt) requestAnimationFrame(() => {
       const label = viewer.hover(...hoverAt);
-      const tip = $('hover-label');
-      tip.hidden = !label;
-      tip.textContent = label ?? '';
-      tip.style.left = `${hoverAt[0] + 14}px`;
-      tip.style.top = `${hoverAt[1] + 14}px`;
+      placeLabel($('hover-label'), label, hoverAt, engine.size());
       hoverAt = null;
     });
     hoverAt = at(e);
@@ -170,6 +175,19 @@ function wire(viewer, engine, { help, shown }) {
   );
 }
 
+// The hover label beside the cursor, on the side where it fits in the view.
+const CURSOR_GAP = 14;
+function placeLabel(tip, label, [x, y], view) {
+  tip.hidden = !label;
+  tip.textContent = label ?? '';
+  if (!label) return;
+  const { width, height } = tip.getBoundingClientRect();
+  const left = x + CURSOR_GAP + width <= view.width ? x + CURSOR_GAP : x - CURSOR_GAP - width;
+  const top = y + CURSOR_GAP + height <= view.height ? y + CURSOR_GAP : y - CURSOR_GAP - height;
+  tip.style.left = `${Math.max(0, left)}px`;
+  tip.style.top = `${Math.max(0, top)}px`;
+}
+
 // The theme follows the system's: the display's background is the page's.
 function followTheme(engine) {
   const apply = () => engine.setBackground(getComputedStyle(document.documentElement).getPropertyValue('--view-bg').trim() || '#15181d');
@@ -191,6 +209,12 @@ function main() {
     onZoom: (id) => viewer.zoomToType(id),
   });
   const cuts = new CutPanel($('cuts'), (next) => viewer.setCuts(next));
+  const summary = new EventSummary($('summary'), {
+    select: (drawable) => viewer.select({ drawable, point: null }),
+    preview: (drawable) => viewer.preview(drawable),
+  });
+  const axes = new Axes($('eventDisplay'));
+  engine.onFrame = (scales) => axes.draw(scales);
   const page = pageControls();
   viewer = new Viewer({
     engine,
@@ -198,6 +222,7 @@ function main() {
     list,
     tree,
     panel,
+    summary,
     detectorText,
     page: {
       ...page,
@@ -209,12 +234,26 @@ function main() {
         shown.legend = legend;
         showLegend(legend);
       },
-      setCuts: (current, choices, kept) => cuts.show(current, choices, kept),
+      setCuts(current, choices, kept) {
+        cuts.show(current, choices, kept);
+        showCutBadge(current, kept);
+      },
     },
   });
-  wire(viewer, engine, { help, shown });
+  wire(viewer, engine, { help, shown, axes });
   const wanted = decodeURIComponent(location.hash.slice(1));
   viewer.start(wanted || null);
+}
+
+// Over the display while the cuts hide something of the event: which cuts,
+// and how many of the event's objects they leave.
+function showCutBadge(current, kept) {
+  const badge = $('cut-badge');
+  const hiding = current.length > 0 && kept && kept.shown < kept.of;
+  badge.hidden = !hiding;
+  badge.textContent = hiding
+    ? `Cut: ${current.map((c) => `${c.min} ≤ ${c.type} ${c.name} ≤ ${c.max}`).join(', ')} · ${kept.shown} of ${kept.of} event objects shown`
+    : '';
 }
 
 // The legend of "colour by type", over the display.

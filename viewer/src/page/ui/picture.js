@@ -33,11 +33,25 @@ function legendBox(context, legend, height, scale) {
   });
 }
 
+// The scales over the display (SVG markup, layout/axes.js), drawn on.
+async function drawScales(context, markup, width, height) {
+  const url = URL.createObjectURL(new Blob([markup], { type: 'image/svg+xml' }));
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    context.drawImage(image, 0, 0, width, height);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
 // picture: a canvas holding the view (the engine's snapshot), drawn on;
-// lines: the caption; legend: [{ name, color }] or null.
-export function savePicture(picture, { lines, legend, fileName }) {
+// lines: the caption; legend: [{ name, color }] or null; scales: SVG markup.
+export async function savePicture(picture, { lines, legend, scales, fileName }) {
   const context = picture.getContext('2d');
   const scale = globalThis.devicePixelRatio || 1;
+  if (scales) await drawScales(context, scales, picture.width, picture.height);
   caption(context, lines, scale);
   if (legend?.length) legendBox(context, legend, picture.height, scale);
   return new Promise((resolve, reject) => {
