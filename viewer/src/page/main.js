@@ -245,7 +245,7 @@ function main() {
   viewer.start(wanted || null);
 }
 
-// Over the display while the cuts hide something of the event: which cuts,
+// Above the summary while the cuts hide something of the event: which cuts,
 // and how many of the event's objects they leave.
 function showCutBadge(current, kept) {
   const badge = $('cut-badge');

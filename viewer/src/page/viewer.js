@@ -45,6 +45,7 @@ export class Viewer {
     this.currentId = null; // the id of the form shown
     this.currentRow = null;
     this.token = 0;
+    this.notice = null; // what the folder did to the event shown last, for the next one shown
     // file name → { mtime, index: Promise<{ tag, layout, entries, byEntry }> },
     // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
     this.archives = new Map();
@@ -85,6 +86,7 @@ export class Viewer {
   }
 
   listed(update, arrived = false) {
+    const before = this.index;
     update();
     this.list.setCatalog(this.catalog);
     this.list.setCurrent(this.index);
@@ -99,7 +101,12 @@ export class Viewer {
       // The file shown is gone, but the event may still be in another form.
       const still = this.catalog.rows.indexOf(this.currentRow);
       if (still !== -1) this.show(still);
-      else this.showFirst(opening);
+      else if (before === -1) this.showFirst(opening);
+      else {
+        // Gone from the folder: said so, and the event now in its place shown.
+        this.notice = `${this.currentForm.file} was removed from the folder; this is the event that followed it.`;
+        this.show(Math.min(before, this.catalog.length - 1));
+      }
     }
   }
 
@@ -130,7 +137,10 @@ export class Viewer {
         this.expand(name);
       }
     }
-    if (current && names.includes(shownFile)) this.show(this.index, this.currentId);
+    if (current && names.includes(shownFile)) {
+      this.notice = `${shownFile} was rewritten; this is its new content.`;
+      this.show(this.index, this.currentId);
+    }
   }
 
   // Files gone from the folder: their opened archives are let go.
@@ -216,7 +226,9 @@ export class Viewer {
   // The content of one form of an event, read once while it is among the
   // last few asked for. A file rewritten while it was read is indexed again.
   prepare(form) {
-    const key = `${form.id} ${this.catalog.files.get(form.file)?.mtime}`;
+    const file = this.catalog.files.get(form.file);
+    // A file rewritten within the same millisecond has another tag.
+    const key = `${form.id} ${file?.mtime} ${file?.tag ?? ''}`;
     let content = this.prepared.get(key);
     if (!content) {
       content = this.read(form).catch((e) => {
@@ -247,6 +259,9 @@ export class Viewer {
     if (!row) return;
     const form = row.forms.find((f) => f.id === formId) ?? row.forms[0];
     const token = ++this.token;
+    // What the folder did to the event shown before, said with this one only.
+    const notice = this.notice ?? null;
+    this.notice = null;
     this.currentId = form.id;
     this.currentForm = form;
     this.currentRow = row;
@@ -274,7 +289,7 @@ export class Viewer {
       let skipped = [];
       if (content.phoenix) skipped = this.drawPhoenix(content.phoenix);
       else this.drawHepRep(content.text);
-      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : null);
+      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : notice);
     } catch (e) {
       if (token !== this.token) return;
       this.showBroken(form.id, e.message);

@@ -198,7 +198,9 @@ test('fit detector and fit event frame again; a double-click zooms to an object,
   await press('g');
   assert.ok(differingPixels(fitted, await displayPixels(page)) < 100, '"fit detector" did not frame the detector again');
 
-  // A track point, double-clicked: in the middle of the view, ringed.
+  // A track point, double-clicked: in the middle of the view, ringed. The
+  // space points, drawn at the same places, are hidden (afterEach shows them).
+  await toggle('SpacePoints');
   const [point] = clusters(await displayPixels(page), YELLOW);
   assert.ok(point, 'no track point to double-click');
   assert.equal(countPixels(await displayPixels(page), HIGHLIGHT), 0, 'highlight before any selection');

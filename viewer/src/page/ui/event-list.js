@@ -57,7 +57,7 @@ export class EventList {
   // Each number column as wide as its longest number (its heading at least),
   // so no run, spill or event runs into the next, whatever its digits.
   sizeColumns(rows) {
-    const widest = { run: 3, spill: 5, event: 5 };
+    const widest = { run: 3, spill: 5, event: 5 }; // the headings' lengths
     for (const row of rows) {
       for (const name of ['run', 'spill', 'event']) {
         const length = row[name] === undefined ? 0 : String(row[name]).length;
@@ -65,7 +65,7 @@ export class EventList {
       }
     }
     const columns = this.element.parentElement;
-    for (const [name, length] of Object.entries(widest)) columns.style.setProperty(`--${name}-width`, `${length + 1}ch`);
+    for (const [name, length] of Object.entries(widest)) columns.style.setProperty(`--${name}-width`, `${length}ch`);
   }
 
   topRow() {
