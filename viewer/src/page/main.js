@@ -8,6 +8,8 @@ import { EmbeddedSource } from './sources/embedded.js';
 import { HttpSource } from './sources/http.js';
 import { AttributePanel } from './ui/attribute-panel.js';
 import { Axes } from './layout/axes.js';
+import { serveParses } from './parse/parse-worker.js';
+import { Parser } from './parse/parser.js';
 import { CutPanel } from './ui/cut-panel.js';
 import { EventList } from './ui/event-list.js';
 import { EventSummary } from './ui/event-summary.js';
@@ -55,7 +57,6 @@ function pageControls() {
     // The picture is not yet the event the header names.
     setLoading(on) {
       $('loading').hidden = !on;
-      if (on) delete document.body.dataset.shown;
     },
   };
 }
@@ -223,6 +224,7 @@ function main() {
     tree,
     panel,
     summary,
+    parser: new Parser(document.currentScript?.src ?? ''),
     detectorText,
     page: {
       ...page,
@@ -271,4 +273,6 @@ function showLegend(legend) {
   );
 }
 
-main();
+// The page's script is its own parse worker too (parse/parser.js).
+if (typeof document === 'undefined') serveParses(self);
+else main();

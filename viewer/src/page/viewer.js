@@ -10,7 +10,7 @@ import { unpack, unpackEntry } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
 import { pathKey, pointScope, toDrawables } from '../heprep/drawables.js';
 import { parse } from '../heprep/reader.js';
-import { numericValues, valueRanges, withinCut } from '../heprep/values.js';
+import { numericValues, withinCut } from '../heprep/values.js';
 import { buildLayer, eventTypes } from './display/heprep-layer.js';
 import { drawableHighlight } from './display/highlight.js';
 import { pickDrawable } from './display/picking.js';
@@ -18,6 +18,7 @@ import { paintByType, typeLegend } from './display/type-colours.js';
 import { eventSummary } from './scene/event-summary.js';
 import { joinTypeTrees, phoenixDrawables } from './scene/phoenix-drawables.js';
 import { eventRegions } from './scene/regions.js';
+import { typeRanges } from './scene/type-ranges.js';
 // Events read ahead of time or lately shown, ready to draw.
 const PREPARED_EVENTS = 8;
 const CHANGED = 'changed while it was being read';
@@ -34,7 +35,7 @@ const short = (v) => String(Math.round(v * 1000) / 1000);
 const label = (name, values) => [name, ...values.slice(0, KEY_VALUES).map((v) => `${v.name} ${short(v.value)}${v.unit ? ` ${v.unit}` : ''}`)].join(' · ');
 
 export class Viewer {
-  // parts: { engine, source, list, tree, panel, summary, page, detectorText }
+  // parts: { engine, source, list, tree, panel, summary, parser, page, detectorText }
   // page: { setEvent({ title, file, id, index, count }), setCount(n),
   //         setMessage(text | null), setLive(state), follow() → bool,
   //         setShown(id, state), setLegend([{ name, color }] | null),
@@ -50,7 +51,8 @@ export class Viewer {
     // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
     this.archives = new Map();
     this.prepared = new Map(); // form id and file time → Promise<{ text } | { phoenix }>
-    // What is drawn: { types, drawables, isEvent (per type id), regions
+    // What is drawn: { types, drawables, ranges (per type id, for the cuts),
+    // isEvent (per type id), regions
     // (scene/regions.js), layer (display/heprep-layer.js), kept ({ shown,
     // of } event objects that pass the cuts) }, or null.
     this.drawn = null;
@@ -223,19 +225,23 @@ export class Viewer {
     return unpackEntry(index.layout, entry, await this.source.range(form.file, entry.start, entry.end, index.tag));
   }
 
-  // The content of one form of an event, read once while it is among the
-  // last few asked for. A file rewritten while it was read is indexed again.
+  // The content of one form of an event, read (and a HepRep file parsed,
+  // off the page's thread) once while it is among the last few asked for:
+  // { scene: { types, drawables } } or { phoenix }. A file rewritten while it
+  // was read is indexed again.
   prepare(form) {
     const file = this.catalog.files.get(form.file);
     // A file rewritten within the same millisecond has another tag.
     const key = `${form.id} ${file?.mtime} ${file?.tag ?? ''}`;
     let content = this.prepared.get(key);
     if (!content) {
-      content = this.read(form).catch((e) => {
-        if (e.message !== CHANGED) throw e;
-        this.archives.delete(form.file);
-        return this.read(form);
-      });
+      content = this.read(form)
+        .catch((e) => {
+          if (e.message !== CHANGED) throw e;
+          this.archives.delete(form.file);
+          return this.read(form);
+        })
+        .then(async (read) => (read.phoenix ? read : { scene: await this.parser.parse(read.text) }));
       content.catch(() => this.prepared.delete(key));
     }
     this.prepared.delete(key);
@@ -288,7 +294,7 @@ export class Viewer {
       if (token !== this.token) return;
       let skipped = [];
       if (content.phoenix) skipped = this.drawPhoenix(content.phoenix);
-      else this.drawHepRep(content.text);
+      else this.drawScene(content.scene);
       this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : notice);
     } catch (e) {
       if (token !== this.token) return;
@@ -315,26 +321,23 @@ export class Viewer {
     this.page.setMessage(`${id}: ${message}. The other events can still be shown.`);
   }
 
-  drawHepRep(text) {
-    this.drawScene(toDrawables(parse(text)));
-  }
-
   // A Phoenix event, in the bundled detector: drawn as a HepRep event is.
   // Returns the messages of the objects left out.
   drawPhoenix(eventData) {
     this.detector ??= toDrawables(parse(this.detectorText));
     const { event, skipped } = checkPhoenixEvent(eventData);
     const phoenix = phoenixDrawables(event);
-    this.drawScene(joinTypeTrees(this.detector, phoenix));
+    const { types, drawables } = joinTypeTrees(this.detector, phoenix);
+    this.drawScene({ types, drawables, ranges: typeRanges(types, drawables) });
     return [...skipped, ...phoenix.skipped];
   }
 
   // One event's types and drawables, of either kind: drawn, its regions
   // found, its summary and type tree shown.
-  drawScene({ types, drawables }) {
+  drawScene({ types, drawables, ranges }) {
     const isEvent = eventTypes(types, drawables);
     const regions = eventRegions(types, drawables, isEvent);
-    this.drawn = { types, drawables, isEvent, regions, layer: null };
+    this.drawn = { types, drawables, ranges, isEvent, regions, layer: null };
     this.select(null);
     this.render();
     this.engine.setRegions(regions.filter((r) => r.closeUp));
@@ -399,13 +402,7 @@ export class Viewer {
     const drawn = this.drawn;
     if (!drawn) return [];
     return drawn.types
-      .map((t) => {
-        const inside = new Set();
-        const mark = (id) => (inside.add(id), drawn.types[id].children.forEach(mark));
-        mark(t.id);
-        const ranges = valueRanges(drawn.drawables.filter((d) => inside.has(d.typeId)));
-        return { path: t.path, names: t.names, type: t.name, attributes: ranges };
-      })
+      .map((t) => ({ path: t.path, names: t.names, type: t.name, attributes: drawn.ranges[t.id] }))
       .filter((choice) => choice.attributes.length > 0);
   }
 

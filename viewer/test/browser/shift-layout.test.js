@@ -1,6 +1,6 @@
 // The event read at a glance, as a shift crew reads it at 1400x900 before any
 // click: the tracks and track points large enough to see (hiding them
-// through their own box changes many cells of the window, in the HepRep and
+// through their own box changes many cells of the display, in the HepRep and
 // the Phoenix form alike), scales and momenta as page text, the summary's
 // numbers those of the file, a made-up detector's regions found from its own
 // types, and the page's honesty points, one row each.
@@ -14,7 +14,7 @@ import { openBrowser, settle, shown, text } from '../support/chromium.js';
 import { serve } from '../support/ev-view.js';
 import { remove, scratch } from '../support/folders.js';
 import { jump } from '../support/page-actions.js';
-import { decodePng } from '../support/png.js';
+import { changedCells, crop, decodePng } from '../support/png.js';
 import { evExport, sampleSpills } from '../support/paths.js';
 import { toDrawables } from '../../src/heprep/drawables.js';
 import { parse } from '../../src/heprep/reader.js';
@@ -55,26 +55,9 @@ after(async () => {
 });
 
 const window = async () => decodePng(await page.screenshot());
-// Cells of CELL x CELL pixels of the window in which the pictures differ.
-function changedCells(a, b) {
-  let cells = 0;
-  for (let cy = 0; cy + CELL <= a.height; cy += CELL) {
-    for (let cx = 0; cx + CELL <= a.width; cx += CELL) {
-      let differs = false;
-      for (let y = cy; y < cy + CELL && !differs; y++) {
-        for (let x = cx; x < cx + CELL; x++) {
-          const i = (y * a.width + x) * 4;
-          if (Math.abs(a.rgba[i] - b.rgba[i]) + Math.abs(a.rgba[i + 1] - b.rgba[i + 1]) + Math.abs(a.rgba[i + 2] - b.rgba[i + 2]) > 30) {
-            differs = true;
-            break;
-          }
-        }
-      }
-      if (differs) cells++;
-    }
-  }
-  return cells;
-}
+// The display's part of the window: the boxes clicked scroll the side panel,
+// which must not count as a change of the picture.
+const display = async () => crop(await window(), await page.$eval('#eventDisplay', (e) => e.getBoundingClientRect().toJSON()));
 const box = (path) => `#type-tree input[data-path="${path}"]`;
 async function setBoxes(paths, ticked) {
   for (const path of paths) if ((await page.$eval(box(path), (b) => b.checked)) !== ticked) await page.click(box(path));
@@ -91,10 +74,10 @@ test('before any click, hiding the tracks or the track points through their own 
     await jump(page, id.includes('#') ? `json#${id.split('#')[1]}` : '1862 1 0');
     await shown(page, id);
     await settle(400);
-    const all = await window();
+    const all = await display();
     for (const [what, paths, least] of [['tracks', tracks, 70], ['track points', points, 15]]) {
       await setBoxes(paths, false);
-      const cells = changedCells(all, await window());
+      const cells = changedCells(all, await display(), CELL);
       await setBoxes(paths, true);
       assert.ok(cells >= least, `${id}: hiding the ${what} changes ${cells} cells, fewer than ${least}`);
     }
