@@ -6,7 +6,7 @@
 // types, and the page's honesty points, one row each.
 
 import assert from 'node:assert/strict';
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { execFileSync } from 'node:child_process';
@@ -64,7 +64,7 @@ async function setBoxes(paths, ticked) {
   await settle(400);
 }
 
-test('before any click, hiding the tracks or the track points through their own boxes changes many cells of the window', async () => {
+test('before any click, hiding the tracks or the track points through their own boxes changes many cells of the display', async () => {
   const cases = [
     // form, tracks' boxes, track points' boxes
     ['DROVEvent_1862_1_0.heprep', ['StraightTrack'], ['TrackPoints']],
@@ -211,6 +211,29 @@ test('the page is honest and the panels are linked: one row per point', async ()
       await page.click('#cut-list button');
       await settle(400);
       assert.equal(await page.$eval('#cut-badge', (e) => e.hidden), true, 'the cut badge stayed without a cut');
+    }],
+    ['the saved picture carries the scales', async () => {
+      const downloads = scratch('shift-downloads');
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.keyboard.press('s');
+      const file = join(downloads, 'DROVEvent_1862_1_0.png');
+      for (let i = 0; i < 300 && !existsSync(file); i++) await settle(100);
+      await settle(200);
+      const picture = decodePng(readFileSync(file));
+      remove(downloads);
+      // The labels of the upstream tracker's beam panel, left edge, where the canvas is background.
+      const canvas = await page.$eval('#three-canvas', (e) => e.getBoundingClientRect().toJSON());
+      const labels = await page.$$eval('#axes .panel:nth-of-type(2) .tick-label:not([text-anchor])', (t) => t.map((e) => e.getBoundingClientRect().toJSON()));
+      assert.ok(labels.length >= 3, 'too few labels on the beam panel');
+      const ratio = picture.width / canvas.width;
+      const lit = labels.filter((r) => {
+        const area = crop(picture, { x: (r.x - canvas.x) * ratio, y: (r.y - canvas.y) * ratio, width: r.width * ratio, height: r.height * ratio });
+        let bright = 0;
+        for (let i = 0; i < area.rgba.length; i += 4) if (area.rgba[i] > 170 && area.rgba[i + 1] > 170 && area.rgba[i + 2] > 170) bright++;
+        return bright > 5;
+      });
+      assert.equal(lit.length, labels.length, `${labels.length - lit.length} of ${labels.length} tick labels missing from the picture`);
     }],
     ['the toolbar fits one row at 1400 pixels', async () => {
       const tops = await page.$$eval('#toolbar button, #toolbar input', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));

@@ -4,10 +4,11 @@
 // file's colours.
 
 // Colours told apart with the common colour-blindnesses (Okabe and Ito's,
-// then Tol's muted set), each readable on the dark and the light
-// background; none is near the detector's blue or grey, nor the pure red
-// the exporter draws every fit in.
-export const PALETTE = ['#e69f00', '#009e73', '#cc79a7', '#d55e00', '#882255', '#44aa99', '#999933', '#aa4499', '#117733', '#ddcc77'];
+// then Tol's muted set, darkened where they would fade on the light
+// background), each readable on the dark and the light one; none is near
+// the detector's blue or grey, the selection's magenta, or the pure red the
+// exporter draws every fit in.
+export const PALETTE = ['#c47a00', '#009e73', '#cc79a7', '#d55e00', '#aa4499', '#999933', '#117733', '#cc6677', '#ee3377', '#7a5195'];
 
 // [{ typeId, name, color ('#rrggbb') }] for the types that draw event objects
 // of their own, in type order.

@@ -54,6 +54,8 @@ function flatPanel(panel) {
   return g;
 }
 
+const TRIAD_COLOURS = [['x', '#e5534b'], ['y', '#57ab5a'], ['z', '#539bf5']];
+
 const AXES = [
   ['x', new Vector3(1, 0, 0)],
   ['y', new Vector3(0, 1, 0)],
@@ -91,6 +93,10 @@ export class Axes {
     this.svg.replaceChildren(...panels.map((p) => (p.camera ? triad(p) : flatPanel(p))));
     for (const element of this.svg.querySelectorAll('line, rect')) element.setAttribute('stroke', line);
     for (const element of this.svg.querySelectorAll('rect')) element.setAttribute('fill', 'none');
+    // The triad's axes in the usual red, green and blue of x, y and z.
+    for (const [name, colour] of TRIAD_COLOURS) {
+      for (const element of this.svg.querySelectorAll(`.triad-${name}`)) Object.entries({ stroke: colour, 'stroke-width': 2 }).forEach(([k, v]) => element.setAttribute(k, v));
+    }
   }
 
   // The scales as SVG text, for the saved picture.
