@@ -8,6 +8,7 @@ import { EmbeddedSource } from './sources/embedded.js';
 import { HttpSource } from './sources/http.js';
 import { AttributePanel } from './ui/attribute-panel.js';
 import { Axes } from './layout/axes.js';
+import { readAddress, writeAddress } from './ui/address.js';
 import { serveParses } from './parse/parse-worker.js';
 import { Parser } from './parse/parser.js';
 import { CutPanel } from './ui/cut-panel.js';
@@ -29,12 +30,10 @@ const LIVE_TEXT = { live: 'live', reconnecting: 'reconnecting…', static: 'save
 
 function pageControls() {
   return {
-    // The event's id goes into the address, so a copied link shows that event.
-    setEvent({ title, file, id, index, count }) {
+    setEvent({ title, file, index, count }) {
       $('current-event').textContent = title;
       $('current-file').textContent = file;
       $('position').textContent = `${index + 1} / ${count}`;
-      history.replaceState(null, '', `#${encodeURIComponent(id)}`);
     },
     setCount(count) {
       $('event-count').textContent = `${count} event${count === 1 ? '' : 's'}`;
@@ -205,10 +204,23 @@ function main() {
   // The event shown, for the picture's caption.
   const shown = { title: '', file: '', id: 'event', legend: null };
   const list = new EventList($('event-list'), (i, form) => viewer.show(i, form));
+  // The view goes into the address as it changes (ui/address.js), so a
+  // copied link shows the same picture; the address the page opens with
+  // sets it.
+  const address = readAddress(location.hash);
+  const updateAddress = () => {
+    if (!viewer || viewer.currentId === null) return;
+    history.replaceState(null, '', writeAddress({ id: viewer.currentId, view: engine.view, hidden: [...tree.hidden], cuts: viewer.cuts }));
+  };
+  engine.onView = updateAddress;
   const tree = new TypeTree($('type-tree'), {
-    onVisibility: (states) => viewer?.applyVisibility(states),
+    onVisibility: (states) => {
+      viewer?.applyVisibility(states);
+      updateAddress();
+    },
     onZoom: (id) => viewer.zoomToType(id),
   });
+  tree.hidden = new Set(address.hidden);
   const cuts = new CutPanel($('cuts'), (next) => viewer.setCuts(next));
   const summary = new EventSummary($('summary'), {
     select: (drawable) => viewer.select({ drawable, point: null }),
@@ -231,6 +243,7 @@ function main() {
       setEvent(event) {
         Object.assign(shown, { title: event.title, file: event.file, id: event.id });
         page.setEvent(event);
+        updateAddress();
       },
       setLegend(legend) {
         shown.legend = legend;
@@ -239,12 +252,14 @@ function main() {
       setCuts(current, choices, kept) {
         cuts.show(current, choices, kept);
         showCutBadge(current, kept);
+        updateAddress();
       },
     },
   });
   wire(viewer, engine, { help, shown, axes });
-  const wanted = decodeURIComponent(location.hash.slice(1));
-  viewer.start(wanted || null);
+  viewer.cuts = address.cuts;
+  viewer.firstView = address.view;
+  viewer.start(address.id);
 }
 
 // Above the summary while the cuts hide something of the event: which cuts,

@@ -8,7 +8,7 @@ import { isArchive, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/name
 import { checkPhoenixEvent } from '../events/phoenix-check.js';
 import { unpack, unpackEntry } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
-import { pathKey, pointScope, toDrawables } from '../heprep/drawables.js';
+import { pointScope, toDrawables } from '../heprep/drawables.js';
 import { parse } from '../heprep/reader.js';
 import { numericValues, withinCut } from '../heprep/values.js';
 import { buildLayer, eventTypes } from './display/heprep-layer.js';
@@ -62,6 +62,7 @@ export class Viewer {
     this.selected = null; // the box of the selected object, for "zoom to this"
     this.selectedDrawable = null;
     this.framed = false;
+    this.firstView = 'shift'; // the view of the first event shown (a link may name another)
   }
 
   start(wantedId) {
@@ -302,7 +303,7 @@ export class Viewer {
       state = 'broken';
     }
     if (!this.framed) {
-      this.engine.setView('shift');
+      this.engine.setView(this.firstView);
       this.framed = true;
     }
     this.readAhead(index);

@@ -235,6 +235,69 @@ test('the page is honest and the panels are linked: one row per point', async ()
       });
       assert.equal(lit.length, labels.length, `${labels.length - lit.length} of ${labels.length} tick labels missing from the picture`);
     }],
+    ['a loading mark while the picture is not yet the event the header names', async () => {
+      // The next event's bytes held back until the page has been looked at.
+      let release;
+      const held = new Promise((r) => (release = r));
+      await page.setRequestInterception(true);
+      const hold = async (request) => {
+        if (request.url().includes('DROVEvent_1862_1_2')) await held;
+        request.continue();
+      };
+      page.on('request', hold);
+      try {
+        await page.keyboard.press('ArrowRight');
+        await shown(page, 'DROVEvent_1862_1_1.heprep');
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction(() => document.getElementById('current-event').textContent.endsWith('Event 2'), { timeout: 20000 });
+        assert.equal(await page.$eval('#loading', (e) => e.hidden), false, 'no loading mark while the picture is the previous event');
+        assert.equal(await page.evaluate(() => document.body.dataset.shown), 'DROVEvent_1862_1_1.heprep');
+        release();
+        await shown(page, 'DROVEvent_1862_1_2.heprep');
+        assert.equal(await page.$eval('#loading', (e) => e.hidden), true, 'the loading mark stayed');
+      } finally {
+        release();
+        page.off('request', hold);
+        await page.setRequestInterception(false);
+      }
+      await jump(page, '1862 1 0');
+      await shown(page, 'DROVEvent_1862_1_0.heprep');
+      await settle(300);
+    }],
+    ['a copied address shows a colleague the same picture: event, view, hidden types, cuts', async () => {
+      await jump(page, '1862 2 1');
+      await shown(page, 'DROVEvent_1862_2_1.heprep');
+      await page.click('[data-view="beam"]');
+      await setBoxes(['SpacePoints'], false);
+      await page.select('#cut-type', 'TrackPoints');
+      await page.select('#cut-attribute', 'Pz');
+      await page.$eval('#cut-min', (e) => (e.value = '0'));
+      await page.$eval('#cut-max', (e) => (e.value = '1000'));
+      await page.click('#cut-apply');
+      await settle(500);
+      const link = page.url();
+      const mine = await display();
+      const colleague = await chromium.browser.newPage();
+      try {
+        await colleague.setViewport({ width: 1400, height: 900 });
+        await colleague.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+        await colleague.goto(link);
+        await shown(colleague, 'DROVEvent_1862_2_1.heprep');
+        await settle(800);
+        assert.equal(await colleague.$eval(box('SpacePoints'), (b) => b.checked), false, 'the hidden type is shown');
+        assert.match(await text(colleague, '#cut-list'), /TrackPoints Pz/);
+        const theirs = crop(decodePng(await colleague.screenshot()), await colleague.$eval('#eventDisplay', (e) => e.getBoundingClientRect().toJSON()));
+        assert.ok(changedCells(mine, theirs, CELL) < 5, `the colleague's picture differs in ${changedCells(mine, theirs, CELL)} cells`);
+      } finally {
+        await colleague.close();
+      }
+      await page.click('#cut-list button');
+      await setBoxes(['SpacePoints'], true);
+      await page.keyboard.press('o');
+      await jump(page, '1862 1 0');
+      await shown(page, 'DROVEvent_1862_1_0.heprep');
+      await settle(300);
+    }],
     ['the toolbar fits one row at 1400 pixels', async () => {
       const tops = await page.$$eval('#toolbar button, #toolbar input', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
       assert.ok(Math.max(...tops) - Math.min(...tops) < 10, `toolbar rows at ${[...new Set(tops)]}`);

@@ -48,7 +48,6 @@ export class Engine {
     // The view drawn: 'shift' (the shift layout's panels), or one of views.js.
     this.view = 'shift';
     this.shift = new ShiftView(this.canvas, () => this.size(), () => this.requestRender());
-    this.regions = [];
     this.layers = { event: null, highlight: null };
     // What "fit detector" and "fit event" frame; the event's own objects
     // when it has any, else the detector.
@@ -153,7 +152,6 @@ export class Engine {
 
   // The event's regions with close-ups (scene/regions.js), for the shift layout.
   setRegions(regions) {
-    this.regions = regions;
     this.shift.show(wholeBox(this.bounds.detector, this.bounds.event), regions);
   }
 
@@ -202,6 +200,7 @@ export class Engine {
       setFlatFaces(viewOf(view).projection === 'orthographic');
       this.rig.frame(view, this.bounds.event ?? this.bounds.detector);
     }
+    this.onView?.(view);
     this.requestRender();
   }
 
