@@ -15,7 +15,8 @@ import { CutPanel } from './ui/cut-panel.js';
 import { EventList } from './ui/event-list.js';
 import { EventSummary } from './ui/event-summary.js';
 import { Help } from './ui/help.js';
-import { savePicture } from './ui/picture.js';
+import { download, savePicture } from './ui/picture.js';
+import { vectorPicture } from './layout/vector-picture.js';
 import { TypeTree } from './ui/type-tree.js';
 import { Viewer } from './viewer.js';
 
@@ -77,6 +78,7 @@ const KEYS = [
   { keys: ['-'], what: 'Zoom out', act: ({ engine }) => engine.zoom(1.25) },
   { keys: ['c'], what: 'Colour by type, on or off', act: ({ toggleColours }) => toggleColours() },
   { keys: ['s'], what: 'Save picture', act: ({ save }) => save() },
+  { keys: ['v'], what: 'Save the panels as a vector picture (SVG)', act: ({ saveVector }) => saveVector() },
   { keys: ['?'], what: 'This help', act: ({ help }) => help.toggle() },
   { keys: ['Escape'], what: 'Close the help', act: ({ help }) => help.toggle(false) },
 ];
@@ -120,6 +122,13 @@ function wire(viewer, engine, { help, shown, axes }) {
       viewer.page.setMessage(`The picture could not be saved: ${e.message}.`),
     );
   $('save-picture').addEventListener('click', save);
+  const saveVector = () => {
+    const { width, height } = engine.size();
+    const background = getComputedStyle(document.documentElement).getPropertyValue('--view-bg').trim();
+    const svg = vectorPicture({ width, height, views: engine.views(), pickables: engine.drawnParts(), scales: axes.markup(), background });
+    download(new Blob([svg], { type: 'image/svg+xml' }), pictureName(shown.id).replace(/\.png$/, '.svg'));
+  };
+  $('save-vector').addEventListener('click', saveVector);
   $('help-button').addEventListener('click', () => help.toggle());
   $('follow').addEventListener('change', () => {
     if ($('follow').checked) viewer.show(viewer.catalog.newest());
@@ -156,7 +165,7 @@ function wire(viewer, engine, { help, shown, axes }) {
   engine.canvas.addEventListener('pointerleave', () => ($('hover-label').hidden = true));
 
   const actions = new Map(KEYS.flatMap((k) => k.keys.map((key) => [key, k.act])));
-  const context = { viewer, engine, help, toggleColours, save };
+  const context = { viewer, engine, help, toggleColours, save, saveVector };
   // Before Phoenix's own keys (with shift they swap its cameras, switch its
   // theme or zoom toward the origin), which the page replaces.
   window.addEventListener(

@@ -298,6 +298,23 @@ test('the page is honest and the panels are linked: one row per point', async ()
       await shown(page, 'DROVEvent_1862_1_0.heprep');
       await settle(300);
     }],
+    ['the panels saved as a vector picture: every panel, its markers and lines, its scales', async () => {
+      const downloads = scratch('shift-svg');
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.keyboard.press('v');
+      const file = join(downloads, 'DROVEvent_1862_1_0.svg');
+      for (let i = 0; i < 300 && !existsSync(file); i++) await settle(100);
+      await settle(200);
+      const svg = readFileSync(file, 'utf8');
+      if (!process.env.EV_KEEP) remove(downloads);
+      assert.equal((svg.match(/clip-path="url\(#panel-\d+\)"/g) ?? []).length, 5, 'not five panels');
+      // 10 track points in the overview, and 5 in each of the four close-ups.
+      const yellowMarkers = (svg.match(/<circle[^>]*stroke="#ffff00"/g) ?? []).length;
+      assert.ok(yellowMarkers >= 30, `${yellowMarkers} track point markers`);
+      assert.ok((svg.match(/<line[^>]*stroke="#ff0000"/g) ?? []).length > 100, 'too few track segments');
+      for (const words of ['z / mm', 'x / mm', 'Tracker0 · beam (x–y)']) assert.ok(svg.includes(words), `"${words}" not in the picture`);
+    }],
     ['the toolbar fits one row at 1400 pixels', async () => {
       const tops = await page.$$eval('#toolbar button, #toolbar input', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
       assert.ok(Math.max(...tops) - Math.min(...tops) < 10, `toolbar rows at ${[...new Set(tops)]}`);

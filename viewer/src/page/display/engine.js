@@ -232,6 +232,17 @@ export class Engine {
     this.fit(this.bounds.detector);
   }
 
+  // What is drawn where: [{ rect, camera }], the panels or the one view.
+  views() {
+    if (this.view === 'shift') return this.shift.panels.map(({ rect, view }) => ({ rect, camera: view.camera }));
+    return [{ rect: { x: 0, y: 0, ...this.size() }, camera: this.camera }];
+  }
+
+  // The layer's pickables (display/heprep-layer.js), or none.
+  drawnParts() {
+    return this.layers.event?.pickables ?? [];
+  }
+
   // The camera drawing the point (x, y) of the canvas, with the size of its
   // part and the point within it: { camera, width, height, x, y } or null.
   viewAt(x, y) {

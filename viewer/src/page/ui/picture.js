@@ -1,4 +1,4 @@
-// "Save picture": the view as a PNG with the event's run, spill and event
+// "Save": the view as a PNG with the event's run, spill and event
 // (and the legend, when colours are by type) printed on it, handed to the
 // browser as a download.
 
@@ -57,14 +57,19 @@ export async function savePicture(picture, { lines, legend, scales, fileName }) 
   return new Promise((resolve, reject) => {
     picture.toBlob((blob) => {
       if (!blob) return reject(new Error('the browser made no picture'));
-      const url = URL.createObjectURL(blob);
-      const link = Object.assign(document.createElement('a'), { href: url, download: fileName });
-      document.body.append(link);
-      link.click();
-      link.remove();
-      // The download has its own copy once it has started.
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      download(blob, fileName);
       resolve();
     }, 'image/png');
   });
+}
+
+// Hands the blob to the browser as a download of that name.
+export function download(blob, fileName) {
+  const url = URL.createObjectURL(blob);
+  const link = Object.assign(document.createElement('a'), { href: url, download: fileName });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has its own copy once it has started.
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
