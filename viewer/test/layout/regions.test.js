@@ -85,12 +85,26 @@ test('a Phoenix event is summarised like its HepRep twin: its hits counted, its 
   assert.deepEqual(types[fit.typeId].names, ['Phoenix', 'Tracks', 'Fits']);
 });
 
-test('the panels tile the display: the overview on top, a beam and a side panel per region', () => {
-  for (const regions of [0, 1, 2, 3, 5]) {
-    const { overview, rows } = arrange(800, 850, Array(regions).fill({}));
+test('the panels tile the display: the overview on top, a beam and a side panel per region; a display too small gets the overview alone', () => {
+  const cases = [
+    // width, height, regions, rows expected
+    [800, 850, 0, 0],
+    [800, 850, 1, 1],
+    [800, 850, 2, 2],
+    [800, 850, 3, 3],
+    [800, 850, 5, 5],
+    [800, 300, 2, 0],
+    [300, 79, 2, 0],
+    [300, 150, 1, 0],
+  ];
+  for (const [width, height, regions, expected] of cases) {
+    const what = `${regions} regions in ${width}x${height}`;
+    const { overview, rows } = arrange(width, height, Array(regions).fill({}));
+    assert.equal(rows.length, expected, what);
     const rects = [overview, ...rows.flatMap((r) => [r.beam, r.side])];
+    assert.ok(rects.every((r) => r.width > 0 && r.height > 0), `${what}: an empty or negative panel`);
     const area = rects.reduce((sum, r) => sum + r.width * r.height, 0);
-    assert.equal(area, 800 * 850, `${regions} regions: the panels leave a gap or overlap`);
-    for (const r of rows) assert.ok(r.beam.width <= r.beam.height + 1, 'a beam panel wider than high');
+    assert.equal(area, width * height, `${what}: the panels leave a gap or overlap`);
+    for (const r of rows) assert.ok(r.beam.width <= r.beam.height + 1, `${what}: a beam panel wider than high`);
   }
 });

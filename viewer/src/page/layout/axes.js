@@ -75,6 +75,9 @@ function triad({ rect, camera }) {
   return g;
 }
 
+// Panels smaller than this (a display not laid out yet) get no scales.
+const SMALLEST = 20;
+
 export class Axes {
   constructor(container) {
     this.svg = node('svg', { id: 'axes', xmlns: SVG, role: 'img', 'aria-label': 'Scales of the views, in mm' });
@@ -90,7 +93,8 @@ export class Axes {
     const line = style.getPropertyValue('--dim').trim() || '#8b949e';
     const { width, height } = this.svg.getBoundingClientRect();
     Object.entries({ width, height, fill: ink, 'font-family': 'system-ui, sans-serif', 'font-size': 11 }).forEach(([k, v]) => this.svg.setAttribute(k, v));
-    this.svg.replaceChildren(...panels.map((p) => (p.camera ? triad(p) : flatPanel(p))));
+    const drawable = panels.filter((p) => p.rect.width >= SMALLEST && p.rect.height >= SMALLEST);
+    this.svg.replaceChildren(...drawable.map((p) => (p.camera ? triad(p) : flatPanel(p))));
     for (const element of this.svg.querySelectorAll('line, rect')) element.setAttribute('stroke', line);
     for (const element of this.svg.querySelectorAll('rect')) element.setAttribute('fill', 'none');
     // The triad's axes in the usual red, green and blue of x, y and z.

@@ -12,6 +12,8 @@ const OVERVIEW_SHARE = 0.26;
 const OVERVIEW_MIN = 150;
 const OVERVIEW_MAX = 240;
 const BEAM_SHARE_MAX = 0.45;
+// Below this height a close-up row is not worth drawing: the overview alone.
+const ROW_MIN = 80;
 // Room around what a panel frames, as a share of its extent.
 const MARGIN = 0.08;
 
@@ -19,8 +21,8 @@ const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isF
 
 // The rectangles: the overview, then per region its beam and side panels.
 export function arrange(width, height, regions) {
-  if (!regions.length) return { overview: { x: 0, y: 0, width, height }, rows: [] };
   const overviewHeight = Math.round(Math.min(OVERVIEW_MAX, Math.max(OVERVIEW_MIN, height * OVERVIEW_SHARE)));
+  if (!regions.length || height - overviewHeight < regions.length * ROW_MIN) return { overview: { x: 0, y: 0, width, height }, rows: [] };
   const rowHeight = (height - overviewHeight) / regions.length;
   const beamWidth = Math.round(Math.min(rowHeight, width * BEAM_SHARE_MAX));
   const rows = regions.map((_, i) => {
@@ -65,9 +67,9 @@ export function shiftPanels(width, height, whole, regions) {
   const overview = new PanelView(PROJECTIONS.side, range(whole, 'x', MARGIN));
   overview.show({ h: range(whole, 'z', 0.02), v: range(whole, 'y', MARGIN) });
   const panels = [{ id: 'overview', kind: 'overview', title: 'Whole beamline · side (z–y)', region: null, rect: rects.overview, view: overview }];
-  regions.forEach((region, i) => {
+  rects.rows.forEach(({ beam, side }, i) => {
+    const region = regions[i];
     const box = regionBox(region);
-    const { beam, side } = rects.rows[i];
     const beamView = new PanelView(PROJECTIONS.beam, range(region.box, 'z', 0).map((z, k) => z + (k ? 30 : -30)));
     const objects = objectsBox(region);
     beamView.showUniform({ h: range(objects, 'x', 0.25), v: range(objects, 'y', 0.25) }, beam.width, beam.height);
