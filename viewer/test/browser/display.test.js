@@ -108,7 +108,7 @@ after(async () => {
   if (!process.env.EV_KEEP) remove(downloads);
 });
 
-test('on opening, the event is framed in perspective across the view, the detector around it', async () => {
+test('on opening, the shift layout spreads the event across the display, the detector around it', async () => {
   await settle(300);
   const pixels = await displayPixels(page);
   assert.ok(countPixels(pixels, YELLOW) > 30, 'no track points in view');
