@@ -33,13 +33,22 @@ def start(ctx, dest, spills, extra):
 
 def finish(process, started):
     """Waits for the run; (wall s, CPU s of it and its workers)."""
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - started
+    return finish_any({process.pid: (process, started)})
+
+
+def finish_any(running):
+    """Waits for whichever of the runs (pid -> (process, start)) ends first and takes it out of running;
+    its (wall s from its start to its own end, CPU s of it and its workers)."""
+    pid, status, usage = os.wait4(-1, 0)
+    while pid not in running:  # a child of no run here
+        pid, status, usage = os.wait4(-1, 0)
+    wall = time.perf_counter()
+    process, started = running.pop(pid)
     process.returncode = os.waitstatus_to_exitcode(status)
     errors = process.stderr.read().decode(errors="replace")
     if process.returncode != 0:
         sys.exit("benchmarks: ev-export failed (%d): %s" % (process.returncode, errors[-2000:]))
-    return wall, usage.ru_utime + usage.ru_stime
+    return wall - started, usage.ru_utime + usage.ru_stime
 
 
 def same_files(plain, other):
@@ -52,13 +61,16 @@ def same_files(plain, other):
 
 
 def shards_into(ctx, dest, spills, shards, at_once):
-    """Runs the shards, at most at_once at a time; (wall s, CPU s) of each."""
-    figures, running = [], []
+    """Runs the shards, at most at_once at a time; (wall s, CPU s) of each, timed to its own end."""
+    figures, running = [], {}
     for i in range(shards):
         if len(running) == at_once:
-            figures.append(finish(*running.pop(0)))
-        running.append(start(ctx, dest, spills, ["--shard", "%d/%d" % (i, shards)]))
-    return figures + [finish(p, t) for p, t in running]
+            figures.append(finish_any(running))
+        process, started = start(ctx, dest, spills, ["--shard", "%d/%d" % (i, shards)])
+        running[process.pid] = (process, started)
+    while running:
+        figures.append(finish_any(running))
+    return figures
 
 
 def run(ctx, base_spills, shards=10, at_once=None):
