@@ -241,6 +241,8 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     zipFiles(join(archives, 'DROVEvents_1.heprep.zip'), [goldenEvent]);
     writeFileSync(join(archives, 'DROVEvents_1.json'), '{\n"run 1 spill 1 event 0":{"event number":0}\n,"run 1 spill 1 event 1":{"event number":1}\n}\n');
     writeFileSync(join(archives, 'DROVEvents_2.json'), '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 1":{"event number":1}\n}\n');
+    // Times a later utimes can give back exactly (the tag counts nanoseconds).
+    utimesSync(join(archives, 'DROVEvents_2.json'), new Date(2020, 0, 1), new Date(2020, 0, 1));
     archiveServer = await createViewServer({ folder: archives, pageDir, pollMs: 100 });
     await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
     to = archiveServer.address().port;
@@ -407,5 +409,65 @@ describe('what it serves', () => {
     req.destroy();
     assert.deepEqual(events[0].data.map((f) => f.name), ['DROVEvent_1_1_0.heprep', 'link-in.heprep']);
     assert.deepEqual(events[1].data.added.map((f) => f.name), ['DROVEvent_1_2_0.heprep']);
+  });
+});
+
+describe('the live stream, as the page follows the folder', () => {
+  // The stream's events until `until` accepts the list of them, for up to 20 s.
+  function follow(until, onList = () => {}) {
+    const events = [];
+    return new Promise((resolve, reject) => {
+      const req = request({ host: '127.0.0.1', port, path: '/api/files/stream' });
+      const timer = setTimeout(() => {
+        req.destroy();
+        reject(new Error(`not told within 20 s: ${JSON.stringify(events)}`));
+      }, 20000);
+      req.on('response', (res) => {
+        let buffer = '';
+        res.on('data', (chunk) => {
+          buffer += chunk;
+          for (let end = buffer.indexOf('\n\n'); end !== -1; end = buffer.indexOf('\n\n')) {
+            const block = buffer.slice(0, end);
+            buffer = buffer.slice(end + 2);
+            const event = /^event: (.*)$/m.exec(block)?.[1];
+            if (!event) continue;
+            events.push({ event, data: JSON.parse(/^data: (.*)$/m.exec(block)[1]) });
+            if (event === 'list') onList(events.at(-1).data);
+            if (until(events)) {
+              clearTimeout(timer);
+              req.destroy();
+              resolve(events);
+            }
+          }
+        });
+      });
+      req.on('error', reject);
+      req.end();
+    });
+  }
+
+  test('a file rewritten in place long after it was written is told, with its new size and tag; one removed is told gone', async () => {
+    const name = 'DROVEvent_1_7_0.heprep';
+    const path = join(folder, name);
+    writeFileSync(path, 'first');
+    utimesSync(path, new Date(2020, 0, 1), new Date(2020, 0, 1));
+    try {
+      // The file as the page first knows it: in the listing, or added just after.
+      const known = (events) => events.flatMap((e) => (e.event === 'list' ? e.data : e.data.added)).find((f) => f.name === name);
+      const before = known(await follow((events) => known(events) !== undefined));
+      assert.equal(before.size, 5);
+      const events = await follow(
+        (all) => all.some((e) => e.event === 'change' && e.data.updated.some((f) => f.name === name)),
+        () => writeFileSync(path, 'the second state'),
+      );
+      const after = events.find((e) => e.event === 'change').data.updated.find((f) => f.name === name);
+      assert.equal(after.size, 'the second state'.length);
+      assert.equal(after.tag, (await get(`/files/${name}`, { method: 'HEAD' })).headers.etag);
+      assert.deepEqual(JSON.parse((await get('/api/files')).body).find((f) => f.name === name), after);
+      const gone = await follow((all) => all.some((e) => e.event === 'change' && e.data.removed.includes(name)), () => rmSync(path));
+      assert.ok(!gone.find((e) => e.event === 'change').data.removed.includes('DROVEvent_1_1_0.heprep'));
+    } finally {
+      rmSync(path, { force: true });
+    }
   });
 });
