@@ -96,7 +96,8 @@ async function startAndIdle() {
     const startSeconds = (performance.now() - t0) / 1000;
     const rss = residentMB(server.child.pid);
     const stream = await openStream(server.url);
-    await sleep(2000);
+    // What the start leaves to collect is not idle work.
+    await sleep(10000);
     const before = cpuSeconds(server.child.pid);
     await sleep(IDLE_SECONDS * 1000);
     const idle = cpuSeconds(server.child.pid) - before;
