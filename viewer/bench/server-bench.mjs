@@ -5,6 +5,8 @@
 // that ask for a large index and never read it.
 //
 //   EV_BUILD_DIR=build-release node viewer/bench/server-bench.mjs [--files 100000] [--idle 60] [--clients 50]
+//
+// (EV_VIEW_COMMAND=PATH measures another build of the command.)
 
 import { spawn } from 'node:child_process';
 import { copyFileSync, linkSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
@@ -98,9 +100,14 @@ async function startAndIdle() {
     const stream = await openStream(server.url);
     // What the start leaves to collect is not idle work.
     await sleep(10000);
-    const before = cpuSeconds(server.child.pid);
-    await sleep(IDLE_SECONDS * 1000);
-    const idle = cpuSeconds(server.child.pid) - before;
+    // Two windows: the first holds the collection Node makes once the
+    // server has gone quiet after its start.
+    const idle = [];
+    for (let w = 0; w < 2; w++) {
+      const before = cpuSeconds(server.child.pid);
+      await sleep(IDLE_SECONDS * 1000);
+      idle.push(cpuSeconds(server.child.pid) - before);
+    }
     // An old file rewritten in place: how soon the stream says so.
     const name = 'DROVEvent_1862_1_0.heprep';
     const told = stream.changed(name);
@@ -110,7 +117,7 @@ async function startAndIdle() {
     stream.close();
     server.stop();
     console.log(`${FILES} files (${listed.length} listed): start to full listing ${startSeconds.toFixed(2)} s, resident ${rss.toFixed(0)} MB; ` +
-      `idle with a live stream open: ${idle.toFixed(2)} CPU s over ${IDLE_SECONDS} s (${(idle / IDLE_SECONDS).toFixed(3)} of a core); ` +
+      `idle with a live stream open: ${idle.map((c) => `${c.toFixed(2)} CPU s`).join(', then ')} over ${IDLE_SECONDS} s each (${idle.map((c) => (c / IDLE_SECONDS).toFixed(3)).join(', ')} of a core); ` +
       `an old file rewritten in place told after ${noticed}`);
   } finally {
     remove(folder);
