@@ -58,21 +58,26 @@ export async function createViewServer({ folder, pageDir, fallbackMs, stallMs = 
     return listing.bytes;
   };
 
+  // The live streams open: each change goes to all of them as one buffer.
+  const streams = new Set();
+  watch.subscribe((change) => {
+    indexes.warm([...change.added, ...change.updated]);
+    const bytes = Buffer.from(`event: change\ndata: ${JSON.stringify(change)}\n\n`);
+    for (const writer of streams) writer.push(bytes);
+  });
+  const heartbeat = Buffer.from(': still here\n\n');
+
   const stream = (req, res) => {
     res.writeHead(200, { ...PAGE_HEADERS, 'Content-Type': 'text/event-stream', Connection: 'keep-alive' });
     const writer = new PacedWriter(res, { backlogBytes });
-    const write = (event, data) => writer.push(Buffer.from(`event: ${event}\ndata: ${JSON.stringify(data)}\n\n`));
-    const unsubscribe = watch.subscribe((change) => {
-      indexes.warm([...change.added, ...change.updated]);
-      write('change', change);
-    });
     writer.push(Buffer.from('event: list\ndata: '));
     writer.push(listingBytes(), { shared: true });
     writer.push(Buffer.from('\n\n'));
-    const heartbeat = setInterval(() => writer.push(Buffer.from(': still here\n\n')), HEARTBEAT_MS);
+    streams.add(writer);
+    const beat = setInterval(() => writer.push(heartbeat), HEARTBEAT_MS);
     res.on('close', () => {
-      clearInterval(heartbeat);
-      unsubscribe();
+      clearInterval(beat);
+      streams.delete(writer);
     });
   };
 
