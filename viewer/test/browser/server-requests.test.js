@@ -110,3 +110,19 @@ test('every range the page reads of an archive or a Phoenix file names, in If-Ma
     await server.stop();
   }
 });
+
+test('a folder with no event files yet: the page says so, and shows the first that arrives', async () => {
+  const empty = scratch('server-requests-empty');
+  const server = await serve([empty]);
+  const { page } = chromium;
+  try {
+    await page.goto(server.url);
+    await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 20000, polling: 50 });
+    assert.match(await page.$eval('#message', (e) => e.textContent), /No event files in this folder yet \(\.heprep, .*Phoenix \.json\)/);
+    writeFileSync(join(empty, 'DROVEvent_1862_1_0.heprep'), readFileSync(join(sample, 'DROVEvent_1862_1_0.heprep')));
+    assert.equal((await shown(page, 'DROVEvent_1862_1_0.heprep', 30000)).state, 'ok');
+  } finally {
+    await server.stop();
+    remove(empty);
+  }
+});
