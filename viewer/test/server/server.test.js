@@ -51,7 +51,7 @@ before(async () => {
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
-  server = await createViewServer({ folder, pageDir, pollMs: 100 });
+  server = await createViewServer({ folder, pageDir });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
 });
@@ -243,7 +243,7 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     writeFileSync(join(archives, 'DROVEvents_2.json'), '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 1":{"event number":1}\n}\n');
     // Times a later utimes can give back exactly (the tag counts nanoseconds).
     utimesSync(join(archives, 'DROVEvents_2.json'), new Date(2020, 0, 1), new Date(2020, 0, 1));
-    archiveServer = await createViewServer({ folder: archives, pageDir, pollMs: 100 });
+    archiveServer = await createViewServer({ folder: archives, pageDir });
     await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
     to = archiveServer.address().port;
   });
