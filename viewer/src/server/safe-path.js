@@ -5,7 +5,7 @@
 // links followed, lies outside the folder.
 
 import { constants } from 'node:fs';
-import { open, readlink, realpath, stat } from 'node:fs/promises';
+import { open, readlink, realpath } from 'node:fs/promises';
 import { join, sep } from 'node:path';
 import { formatOf } from '../events/names.js';
 
@@ -29,23 +29,6 @@ export function fileName(encoded) {
   }
   if (!formatOf(name)) throw new Refusal(404, 'not an event file');
   return name;
-}
-
-// The real path of the named event file inside realFolder (itself a real
-// path), or a Refusal.
-export async function resolveEventFile(realFolder, name) {
-  let real;
-  try {
-    real = await realpath(join(realFolder, name));
-  } catch {
-    throw new Refusal(404, 'no such file');
-  }
-  if (!real.startsWith(realFolder + sep)) throw new Refusal(403, 'outside the folder');
-  // Gone since realpath looked: as missing as before.
-  const info = await stat(real).catch(() => null);
-  if (!info) throw new Refusal(404, 'no such file');
-  if (!info.isFile()) throw new Refusal(404, 'not a file');
-  return { path: real, info };
 }
 
 // Where an open descriptor really lies: the kernel's own record of it where

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
@@ -44,6 +45,8 @@ before(async () => {
   writeFileSync(join(folder, 'back\\slash.heprep'), SECRET);
   writeFileSync(join(folder, '%41.heprep'), SECRET);
   mkdirSync(join(folder, 'dir.heprep'));
+  // Opened, a FIFO would wait for a writer that never comes.
+  execFileSync('mkfifo', [join(folder, 'fifo.heprep'), join(folder, 'fifo.json')]);
   writeFileSync(join(root, 'secret.json'), `{\n"${SECRET}":{"a":1}\n}\n`);
   symlinkSync(join(root, 'secret.json'), join(folder, 'link-out.json'));
   // Old enough to be listed at once.
@@ -138,6 +141,8 @@ describe('no byte from outside the folder, whatever the request', () => {
     ['/files/sub%2fx.heprep', 403],
     ['/files/sub/x.heprep', 403],
     ['/files/dir.heprep', 404],
+    ['/files/fifo.heprep', 404],
+    ['/api/index/fifo.json', 404],
     ['/files/notes.txt', 404],
     ['/files/missing.heprep', 404],
     ['/files/%zz.heprep', 403],
@@ -152,8 +157,9 @@ describe('no byte from outside the folder, whatever the request', () => {
     ['/api/index/../secret.json', 403],
     ['/api/index/.hidden.heprep', 403],
   ];
+  // A bound of its own for each: a request left waiting (on a FIFO) fails alone.
   for (const [path, status] of cases) {
-    test(path, async () => {
+    test(path, { timeout: 20000 }, async () => {
       const res = await get(path);
       assert.equal(res.status, status);
       assert.ok(!res.body.includes(SECRET));
