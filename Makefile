@@ -32,7 +32,7 @@ build: configure
 PREFIX ?= /usr/local
 .PHONY: install package
 install:
-	@./scripts/install-deps.sh install
+	@./scripts/install-deps.sh build
 	@$(call configure,$(NEW_FOLDER_TESTS))
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)

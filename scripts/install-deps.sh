@@ -7,8 +7,7 @@
 #
 # Layers, each holding the one before it where it names it:
 #   build    the two commands and the module: compiler, CMake, the libraries, Node.js and npm
-#   install  build + help2man, which makes the manual pages
-#   package  install + the Debian packaging tools
+#   package  build + the Debian packaging tools
 #   bench    build + Google Benchmark
 #   fuzz     build + clang and its fuzzing runtime
 #   test     everything the suite runs: package, bench and fuzz, GoogleTest, the browser, the
@@ -17,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: install-deps.sh [--list] build|install|package|bench|fuzz|test" >&2
+  echo "usage: install-deps.sh [--list] build|package|bench|fuzz|test" >&2
   exit 2
 }
 
@@ -31,8 +30,7 @@ layer=$1
 
 build=(cmake g++ make pkg-config libjsoncpp-dev libsimdjson-dev zlib1g-dev libzip-dev libxml2-dev
        libcli11-dev python3 python3-dev nodejs npm)
-install=("${build[@]}" help2man)
-package=("${install[@]}" dpkg-dev file)
+package=("${build[@]}" dpkg-dev file)
 bench=("${build[@]}" libbenchmark-dev)
 fuzz=("${build[@]}" clang libclang-rt-14-dev)
 test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
@@ -45,7 +43,6 @@ test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
 
 case "$layer" in
   build) packages=("${build[@]}") ;;
-  install) packages=("${install[@]}") ;;
   package) packages=("${package[@]}") ;;
   bench) packages=("${bench[@]}") ;;
   fuzz) packages=("${fuzz[@]}") ;;
