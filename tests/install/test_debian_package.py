@@ -11,7 +11,7 @@ import sysconfig
 import tempfile
 import unittest
 
-from install_support import BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, export_with_build_tree, main, same_files
+from install_support import BUILD_DIR, PACKAGE, SOURCE_DIR, PYTHON_DIR, SAMPLE, export_with_build_tree, main, same_files
 
 # A minimal Debian of the host's release, made once and kept under the build
 # folder; every run installs into a throw-away layer over it.
@@ -115,8 +115,12 @@ class DebianPackageTest(PackageFixture):
         module = sysconfig.get_config_var("EXT_SUFFIX")
         private = "/usr/lib/%s/" % PACKAGE
         data = "/usr/share/%s/" % PACKAGE
-        self.assertEqual(files, sorted([
-            "/usr/bin/ev-export", "/usr/bin/ev-view",
+        doc = "/usr/share/doc/%s/" % PACKAGE
+        docs = [doc + "docs/" + name for name in os.listdir(os.path.join(SOURCE_DIR, "docs"))]
+        self.assertEqual(files, sorted(docs + [
+            "/usr/bin/ev-export", "/usr/bin/ev-view", "/usr/bin/ev-sample",
+            doc + "README.md", doc + "examples/export-sample.sh", doc + "examples/export_spills.py",
+            data + "sample/spills.jsonl", "/usr/share/man/man1/ev-sample.1.gz",
             "/usr/%s/_ReduceCppEVExport%s" % (PYTHON_DIR, module),
             private + "libRootStandIn.so", private + "libVantCpp.so",
             private + "python/ROOT" + module, private + "python/vant_framework" + module,
