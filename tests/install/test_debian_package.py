@@ -57,6 +57,16 @@ print(_ReduceCppEVExport.__file__, reducer.process(json.loads(sys.stdin.readline
 """
 
 
+def satisfies(version, relation):
+    """Whether a package of this version satisfies a Debian relation such as "python3 (>= 3.11)"."""
+    match = re.fullmatch(r"\S+ \((<<|<=|=|>=|>>) (\S+)\)", relation)
+    if not match:
+        raise AssertionError("not a versioned relation: " + relation)
+    operators = {"<<": "lt", "<=": "le", "=": "eq", ">=": "ge", ">>": "gt"}
+    return subprocess.run(["dpkg", "--compare-versions", version, operators[match.group(1)], match.group(2)],
+                          timeout=60).returncode == 0
+
+
 def host_release():
     with open("/etc/os-release") as f:
         fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
@@ -136,8 +146,21 @@ class DebianPackageTest(PackageFixture):
         self.assertIn("nodejs (>= 18)", depends)
         for library in ("libjsoncpp25", "libxml2", "libzip4", "libstdc++6"):
             self.assertTrue(any(d.startswith(library + " ") for d in depends), (library, depends))
-        self.assertIn("python3 (>= %d.%d)" % sys.version_info[:2], depends)
         self.assertNotIn("chromium", self.field("Depends") + self.field("Pre-Depends") + self.field("Recommends"))
+
+    def test_it_installs_only_beside_the_python_release_the_module_is_built_for(self):
+        # The module's file name carries its ABI (cpython-311-...): another release cannot import it,
+        # so dpkg must refuse the package beside any python3 but this release's.
+        relations = [d.strip() for d in self.field("Depends").split(",") if d.strip().startswith("python3 ")]
+        major, minor = sys.version_info[:2]
+        versions = [("this release, as Debian numbers it", "%d.%d.2-1" % (major, minor), True),
+                    ("this release, a later revision", "%d.%d.99-7+b1" % (major, minor), True),
+                    ("the release before", "%d.%d.9-1" % (major, minor - 1), False),
+                    ("the next release", "%d.%d.0-1" % (major, minor + 1), False),
+                    ("the next major release", "%d.0.0-1" % (major + 1), False)]
+        for name, version, accepted in versions:
+            with self.subTest(name, version=version):
+                self.assertEqual(all(satisfies(version, relation) for relation in relations), accepted, relations)
 
     def test_lintian_finds_no_error(self):
         run = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True, text=True,
