@@ -69,6 +69,8 @@ class MakeDemoTest(unittest.TestCase):
                              capture_output=True, text=True, timeout=3300)
         if run.returncode == NO_NETWORK:
             self.skipTest("apt-get cannot reach the Debian archive: make demo needs the network")
+        self.assertTrue(os.path.exists(os.path.join(results, "demo.txt")),
+                        "the clean Debian could not be readied for make demo:\n" + run.stderr[-3000:])
         with open(os.path.join(results, "demo.txt")) as f:
             demo = f.read()
         self.assertEqual(run.returncode, 0, demo[-4000:] + run.stderr[-2000:])
