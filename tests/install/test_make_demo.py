@@ -73,7 +73,9 @@ class MakeDemoTest(unittest.TestCase):
                         "the clean Debian could not be readied for make demo:\n" + run.stderr[-3000:])
         with open(os.path.join(results, "demo.txt")) as f:
             demo = f.read()
-        self.assertEqual(run.returncode, 0, demo[-4000:] + run.stderr[-2000:])
+        # The lines of the tools make ran that said why, then the end of it.
+        said = "\n".join(line for line in demo.splitlines() if re.search(r"\b(npm ERR|error|Error|E:)", line))
+        self.assertEqual(run.returncode, 0, said[-4000:] + "\n...\n" + demo[-2000:] + run.stderr[-2000:])
 
         with open(os.path.join(results, "output.txt")) as f:
             self.assertEqual(len([n for n in f.read().split() if n.endswith(".heprep")]), 50)
