@@ -24,6 +24,12 @@ mount -t overlay ev-debian -o "lowerdir=$minbase,upperdir=$layer/upper,workdir=$
 mount --bind "$cache" "$root/var/cache/apt/archives"
 mount -t proc proc "$root/proc"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The host's own certificate authorities (a network that inspects HTTPS has one): the ca-certificates
+# package that make demo installs takes them in, as it would on the user's machine.
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp -rL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 mkdir -p "$root/root/src"
 tar -xf "$tree" -C "$root/root/src"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
