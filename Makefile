@@ -82,8 +82,9 @@ test:
 	@{ $(MAKE) fuzz FUZZ_SECONDS=30 2>&1; echo $$? > $(VERDICT_DIR)/fuzz.status; } | tee $(VERDICT_DIR)/fuzz.log
 	@$(PYTHON) scripts/test-verdict.py $(VERDICT_DIR)
 
-# ctest writes a JUnit report where CTEST_JUNIT names one (make test reads it).
-ctest_report = $(if $(CTEST_JUNIT),--output-junit $(CTEST_JUNIT))
+# ctest writes a JUnit report where CTEST_JUNIT names one (make test reads it); CTEST_FLAGS
+# chooses tests (CTEST_FLAGS="-LE demo" leaves out make demo's test in a clean Debian).
+ctest_report = $(if $(CTEST_JUNIT),--output-junit $(CTEST_JUNIT)) $(CTEST_FLAGS)
 
 unit-test:
 	@./scripts/install-deps.sh test
