@@ -21,7 +21,10 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/sample-generator/generate_sample.py
         DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ev-sample)
 ev_man_page(ev-sample ev-sample "write sample spills, one JSON document a line")
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${EV_DOC_DIR})
+# The format of a spill line, for a physicist writing spill files of their own; the command
+# names its copy in the data root when a line does not fit.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/schema/spill.schema.json
+        DESTINATION ${EV_DOC_DIR})
 # The README's pictures and links point into docs/: the same folder beside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${EV_DOC_DIR}/docs)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/export-sample.sh ${PROJECT_SOURCE_DIR}/examples/export_spills.py

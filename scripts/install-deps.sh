@@ -36,6 +36,7 @@ bench=("${build[@]}" libbenchmark-dev)
 fuzz=("${build[@]}" clang libclang-rt-14-dev)
 test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libxml2-utils unzip librsvg2-bin mandoc
+      python3-jsonschema  # checks the spill schema
       # ev-view's browser tests drive Debian's Chromium.
       chromium
       lintian debootstrap debian-archive-keyring

@@ -155,14 +155,14 @@ class DebianPackageTest(PackageFixture):
         docs = [doc + "docs/" + name for name in os.listdir(os.path.join(SOURCE_DIR, "docs"))]
         self.assertEqual(files, sorted(docs + [
             "/usr/bin/ev-export", "/usr/bin/ev-view", "/usr/bin/ev-sample",
-            doc + "README.md", doc + "examples/export-sample.sh", doc + "examples/export_spills.py",
+            doc + "README.md", doc + "spill.schema.json", doc + "examples/export-sample.sh", doc + "examples/export_spills.py",
             data + "sample/spills.jsonl", "/usr/share/man/man1/ev-sample.1.gz",
             "/usr/%s/_ReduceCppEVExport%s" % (PYTHON_DIR, module),
             private + "libRootStandIn.so", private + "libVantCpp.so",
             private + "python/ROOT" + module, private + "python/vant_framework" + module,
             "/usr/share/doc/%s/changelog.Debian.gz" % PACKAGE, "/usr/share/doc/%s/copyright" % PACKAGE,
             "/usr/share/man/man1/ev-export.1.gz", "/usr/share/man/man1/ev-view.1.gz",
-            data + "src/utilities/event-viewer/DetectorGeometry.heprep",
+            data + "schema/spill.schema.json", data + "src/utilities/event-viewer/DetectorGeometry.heprep",
             data + "src/utilities/event-viewer/ParentGeometryFile.dat",
             data + "src/utilities/event-viewer/Tracker0.dat", data + "src/utilities/event-viewer/Tracker1.dat",
             data + "viewer/index.html", data + "viewer/viewer.css", data + "viewer/viewer.js"]))
