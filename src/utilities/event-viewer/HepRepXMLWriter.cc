@@ -124,6 +124,7 @@ void HepRepXMLWriter::open(const char* fileName) {
     return;
   }
   output.rdbuf(&file);
+  line = &scratch;
   flushEachLine = true;
   // Clears the error state on success, sets the fail flag on failure (also
   // while a previous file is still attached).
@@ -144,19 +145,20 @@ void HepRepXMLWriter::openInMemory(std::string& text) {
   text.clear();
   memory.attach(&text);
   output.rdbuf(&memory);  // and clears the error state
+  line = &text;
   flushEachLine = false;
   writeHeader();
 }
 
 void HepRepXMLWriter::writeHeader() {
   beginLine(false);
-  line += "<?xml version=\"1.0\" ?>";
+  *line += "<?xml version=\"1.0\" ?>";
   endLine();
   beginLine(false);
-  line += "<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"";
+  *line += "<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"";
   endLine();
   beginLine(false);
-  line +=
+  *line +=
       "  xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\" "
       "xsi:schemaLocation=\"HepRep.xsd\">";
   endLine();
@@ -174,10 +176,11 @@ void HepRepXMLWriter::close() {
   // failed close leaves an incomplete file and must not pass unnoticed.
   const bool attached = output.rdbuf() == &memory || file.is_open();
   beginLine(false);
-  line += "</heprep:heprep>";
+  *line += "</heprep:heprep>";
   endLine();
   if (output.rdbuf() == &memory) {
     memory.attach(nullptr);
+    line = &scratch;  // nothing more reaches the text, as with no file
   } else if (file.close() == nullptr) {
     output.setstate(std::ios::failbit);
   }
@@ -211,9 +214,9 @@ void HepRepXMLWriter::addType(const char* name, int depth) {
   typeNameAt[depth].assign(name);
   typeOpen[depth] = true;
   beginLine(true);
-  line += "<heprep:type version=\"null\" name=\"";
-  line += name;
-  line += "\">";
+  *line += "<heprep:type version=\"null\" name=\"";
+  *line += name;
+  *line += "\">";
   endLine();
   currentDepth = depth;
 }
@@ -222,7 +225,7 @@ void HepRepXMLWriter::endType() {
   if (currentDepth < 0) return;
   endInstance();
   beginLine(true);
-  line += "</heprep:type>";
+  *line += "</heprep:type>";
   endLine();
   typeOpen[currentDepth] = false;
   typeNameAt[currentDepth].clear();
@@ -245,7 +248,7 @@ void HepRepXMLWriter::addInstance() {
   endInstance();
   instanceOpen[currentDepth] = true;
   beginLine(true);
-  line += "<heprep:instance>";
+  *line += "<heprep:instance>";
   endLine();
 }
 
@@ -253,7 +256,7 @@ void HepRepXMLWriter::endInstance() {
   if (currentDepth < 0 || !instanceOpen[currentDepth]) return;
   endPrimitive();
   beginLine(true);
-  line += "</heprep:instance>";
+  *line += "</heprep:instance>";
   endLine();
   instanceOpen[currentDepth] = false;
 }
@@ -270,7 +273,7 @@ void HepRepXMLWriter::addPrimitive() {
   endPrimitive();
   primitiveOpen = true;
   beginLine(true);
-  line += "<heprep:primitive>";
+  *line += "<heprep:primitive>";
   endLine();
 }
 
@@ -278,7 +281,7 @@ void HepRepXMLWriter::endPrimitive() {
   if (!primitiveOpen) return;
   endPoint();
   beginLine(true);
-  line += "</heprep:primitive>";
+  *line += "</heprep:primitive>";
   endLine();
   primitiveOpen = false;
 }
@@ -295,20 +298,20 @@ void HepRepXMLWriter::addPoint(double x, double y, double z) {
   endPoint();
   pointOpen = true;
   beginLine(true);
-  line += "<heprep:point x=\"";
+  *line += "<heprep:point x=\"";
   appendDouble(x);
-  line += "\" y=\"";
+  *line += "\" y=\"";
   appendDouble(y);
-  line += "\" z=\"";
+  *line += "\" z=\"";
   appendDouble(z);
-  line += "\">";
+  *line += "\">";
   endLine();
 }
 
 void HepRepXMLWriter::endPoint() {
   if (!pointOpen) return;
   beginLine(true);
-  line += "</heprep:point>";
+  *line += "</heprep:point>";
   endLine();
   pointOpen = false;
 }
@@ -319,18 +322,18 @@ void HepRepXMLWriter::addAttDef(const char* name, const char* desc, const char* 
     return;
   }
   beginLine(true);
-  line += "<heprep:attdef extra=\"";
+  *line += "<heprep:attdef extra=\"";
   if (!appendText(extra)) return;
-  line += "\" name=\"";
+  *line += "\" name=\"";
   if (!appendText(name)) return;
-  line += "\" type=\"";
+  *line += "\" type=\"";
   if (!appendText(type)) return;
-  line += '"';
+  *line += '"';
   endLine();
   beginLine(true);
-  line += "  desc=\"";
+  *line += "  desc=\"";
   if (!appendText(desc)) return;
-  line += "\"/>";
+  *line += "\"/>";
   endLine();
 }
 
@@ -360,7 +363,7 @@ void HepRepXMLWriter::addAttValue(const char* name, int value) {
   }
   if (!beginAttValue(name)) return;
   char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  line->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   endAttValue();
 }
 
@@ -370,7 +373,7 @@ void HepRepXMLWriter::addAttValue(const char* name, bool value) {
     return;
   }
   if (!beginAttValue(name)) return;
-  line += value ? "True" : "False";
+  *line += value ? "True" : "False";
   endAttValue();
 }
 
@@ -381,9 +384,9 @@ void HepRepXMLWriter::addAttValue(const char* name, double red, double green, do
   }
   if (!beginAttValue(name)) return;
   appendColourComponent(red);
-  line += ',';
+  *line += ',';
   appendColourComponent(green);
-  line += ',';
+  *line += ',';
   appendColourComponent(blue);
   endAttValue();
 }
@@ -393,32 +396,35 @@ void HepRepXMLWriter::indent() {
   for (int d = 0; d < kMaxIndentDepth && typeOpen[d]; ++d) units += instanceOpen[d] ? 2 : 1;
   if (primitiveOpen) ++units;
   if (pointOpen) ++units;
-  line.append(2 * static_cast<size_t>(units), ' ');
+  line->append(2 * static_cast<size_t>(units), ' ');
 }
 
 void HepRepXMLWriter::beginLine(bool indented) {
-  line.clear();
+  // In memory the line is built where it belongs: nothing to copy at its end.
+  if (line == &scratch) scratch.clear();
   if (indented) indent();
 }
 
 bool HepRepXMLWriter::appendText(const char* text) {
   if (text != nullptr) {
-    line += text;
+    *line += text;
     return true;
   }
-  output.write(line.data(), static_cast<std::streamsize>(line.size()));
-  if (flushEachLine) output.flush();
+  if (line == &scratch) {
+    output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
+    if (flushEachLine) output.flush();
+  }
   output.setstate(std::ios::badbit);
   return false;
 }
 
 void HepRepXMLWriter::appendDouble(double value) {
   if (!std::isfinite(value)) {
-    line += nonFiniteText(value);
+    *line += nonFiniteText(value);
     return;
   }
   char digits[32];  // "%g" of a double needs at most 13
-  line.append(digits, FormatGeneral6(value, digits));
+  line->append(digits, FormatGeneral6(value, digits));
 }
 
 double HepRepXMLWriter::ColourLevel(double component) {
@@ -429,37 +435,38 @@ double HepRepXMLWriter::ColourLevel(double component) {
 void HepRepXMLWriter::appendColourComponent(double component) {
   const double scaled = ColourLevel(component);
   if (!std::isfinite(scaled)) {
-    line += nonFiniteText(scaled);
+    *line += nonFiniteText(scaled);
     return;
   }
   char digits[400];  // the integer digits of the largest double
   if (std::fabs(scaled) < 9.0e18) {
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
+    line->append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
   } else {
-    line.append(digits,
+    line->append(digits,
                 std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr);
   }
 }
 
 void HepRepXMLWriter::endLine() {
-  line += '\n';
-  output.write(line.data(), static_cast<std::streamsize>(line.size()));
+  *line += '\n';
+  if (line != &scratch) return;
+  output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
   if (flushEachLine) output.flush();
 }
 
 bool HepRepXMLWriter::beginAttValue(const char* name) {
   beginLine(true);
-  line += "  <heprep:attvalue showLabel=\"NONE\" name=\"";
+  *line += "  <heprep:attvalue showLabel=\"NONE\" name=\"";
   if (!appendText(name)) return false;
-  line += '"';
+  *line += '"';
   endLine();
   beginLine(true);
-  line += "    value=\"";
+  *line += "    value=\"";
   return true;
 }
 
 void HepRepXMLWriter::endAttValue() {
-  line += "\"/>";
+  *line += "\"/>";
   endLine();
 }
 
