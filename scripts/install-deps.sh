@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libjsoncpp-dev libsimdjson-dev
-  zlib1g-dev libzip-dev unzip
+  zlib1g-dev libdeflate-dev libzip-dev unzip
   libxml2-dev
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
