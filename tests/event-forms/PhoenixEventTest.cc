@@ -2,6 +2,8 @@
 // same points and values to the last printed digit, the same colours; the
 // whole run's file read back by jsoncpp and by Python.
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,10 @@ double Number(const Json::Value& value) {
 }
 double Number(const std::string& text) { return std::stod(text); }
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+Json::Value EventValue(const EVEvent& record, const HelixSampler& helices) {
+  return ParseStrictJson(PhoenixEventText(record, helices));
+}
 
 void ExpectSamePoint(const Json::Value& position, const std::array<std::string, 3>& point) {
   ASSERT_TRUE(position.isArray());
@@ -169,9 +175,8 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   const std::string path = folder / "DROVEvents_1862.json";
   {
     PhoenixRunFile file(path);
-    PhoenixEventWriter writer;
     for (const ExportedEvent& event : events) {
-      file.Append(PhoenixEventKey(event.record), writer.Text(PhoenixEventValue(event.record, helices)));
+      file.Append(PhoenixEventKey(event.record), PhoenixEventText(event.record, helices));
     }
     file.Close();
   }
@@ -210,6 +215,62 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   EXPECT_EQ(output, std::to_string(events.size()) + "\n");
 }
 
+// What jsoncpp's writer makes of the value the text holds, in the form the
+// text keeps: one line, members by name, 6 significant digits, plain JSON.
+std::string AsJsoncppWritesIt(const std::string& text) {
+  Json::CharReaderBuilder reading;
+  Json::Value value;
+  std::string errors;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(reading, in, &value, &errors)) return "<not JSON: " + errors + ">";
+  Json::StreamWriterBuilder writing;
+  writing["indentation"] = "";
+  writing["precision"] = 6;
+  writing["precisionType"] = "significant";
+  writing["useSpecialFloats"] = false;
+  return Json::writeString(writing, value);
+}
+
+TEST(PhoenixEventTest, TheTextIsWhatJsoncppWritesOfTheSameValue) {
+  const testsupport::ExportSandbox sandbox;
+  std::vector<std::string> documents = formstest::BundledSample();
+  documents.push_back(formstest::HelixRichSpill());
+  std::vector<EVEvent> records;
+  for (const ExportedEvent& event : formstest::ExportEvents(documents, sandbox)) records.push_back(event.record);
+  // Numbers whose printing is easy to get subtly wrong, and members that come and go.
+  EVEvent edges;
+  edges.Reset();
+  edges.runNumber = -3;
+  edges.spillNumber = 0;
+  edges.eventNumber = 2147483647;
+  edges.tofPoints[0].SetXYZ(-0.0, 1e-5, 123456.5);
+  edges.tofPoints[2].SetXYZ(std::numeric_limits<double>::quiet_NaN(), 0.1, 2.5e-7);
+  edges.tkuTrackPointPositions[4].SetXYZ(1e22, 4.9e-324, 999999.5);
+  edges.tkuTrackPointMomenta[4].SetXYZ(0.000123456789, -1234567, 100000);
+  edges.tkdSpacePoints = {VANT::ThreeVector(1, 2, 3), VANT::ThreeVector(4, 5, 6)};
+  edges.tkdClusterInfo[1] = {{0.5, 7.25}, {-1, -2}};
+  edges.tkdClusterInfo[2] = {{3}, {4}};
+  edges.tkdStraightTrack[0].SetXYZ(1, 1, 18804);
+  records.push_back(edges);
+
+  const std::unique_ptr<DrovModule> tree = EventViewer::EVHepRepExporter::ReadModuleTree();
+  const HelixSampler helices(*tree);
+  for (const EVEvent& record : records) {
+    SCOPED_TRACE(PhoenixEventKey(record));
+    const std::string text = PhoenixEventText(record, helices);
+    EXPECT_EQ(text, AsJsoncppWritesIt(text));
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+  }
+
+  // jsoncpp reads no infinity back, so the words it wrote are pinned as they stand.
+  EVEvent infinite;
+  infinite.Reset();
+  const double inf = std::numeric_limits<double>::infinity();
+  infinite.tofPoints[1].SetXYZ(inf, -inf, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NE(PhoenixEventText(infinite, helices).find(R"("pos":[1e+9999,-1e+9999,null])"), std::string::npos)
+      << PhoenixEventText(infinite, helices);
+}
+
 TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {
   const TemporaryFolder folder;
   formstest::WriteFile(folder / "ParentGeometryFile.dat",
@@ -222,7 +283,7 @@ TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {
   record.spillNumber = 0;
   record.eventNumber = 0;
   EXPECT_EQ(PhoenixEventKey(record), "run 7 spill 0 event 0");
-  const Json::Value event = PhoenixEventValue(record, HelixSampler(tree));
+  const Json::Value event = EventValue(record, HelixSampler(tree));
   EXPECT_EQ(event["run number"], 7);
   EXPECT_EQ(event["event number"], 0);
   EXPECT_EQ(event["spill number"], 0);
@@ -253,7 +314,7 @@ TEST(PhoenixEventTest, ColoursAreWrittenAsEachTypeReadsThem) {
   record.tkdSpacePoints = {VANT::ThreeVector(7, 8, 9)};
   record.tkuStraightTrack[1].SetXYZ(1, 1, 15109);
   record.tkuHelicalTrack = {10, -5, 80, 0.2, 0.5, 0, 0, 0};
-  const Json::Value event = PhoenixEventValue(record, HelixSampler(tree));
+  const Json::Value event = EventValue(record, HelixSampler(tree));
   EXPECT_EQ(event["Hits"]["TOFPoints"][0]["color"], "0x00ffff");
   EXPECT_EQ(event["Vertices"]["TKUTrackPoints"][0]["color"], "#ffff00");
   EXPECT_EQ(event["Vertices"]["TKUTrackPoints"][0]["station"], 3);
@@ -269,7 +330,7 @@ TEST(PhoenixEventTest, ColoursAreWrittenAsEachTypeReadsThem) {
 // Phoenix's loader shows eventData["event number"] when it tests true, else
 // eventData["eventNumber"] (and the same for the run): the number it shows
 // must be the event's, 0 included.
-TEST(PhoenixEventValue, TheDisplayFindsEveryNumberZeroIncluded) {
+TEST(PhoenixEventTest, TheDisplayFindsEveryNumberZeroIncluded) {
   const testsupport::TemporaryFolder folder;
   formstest::WriteFile(folder / "ParentGeometryFile.dat",
                        "Module Tracker0.dat { Dimensions 350 900 350 mm Module S { } }\n"
@@ -288,7 +349,7 @@ TEST(PhoenixEventValue, TheDisplayFindsEveryNumberZeroIncluded) {
     record.Reset();
     record.runNumber = c.run;
     record.eventNumber = c.event;
-    const Json::Value event = PhoenixEventValue(record, helices);
+    const Json::Value event = EventValue(record, helices);
     EXPECT_EQ(shown(event, "event number", "eventNumber"), c.event);
     EXPECT_EQ(shown(event, "run number", "runNumber"), c.run);
     EXPECT_EQ(event["event number"], c.event) << "the field written before stays";

@@ -18,10 +18,9 @@ void PhoenixForm::Make(SpillMaking& spill) const {
     spill.Fail("the Phoenix events are not written: the module tree cannot be read: " + _tree.error());
     return;
   }
-  EventForms::PhoenixEventWriter writer;
   ForEachEvent(spill, "the Phoenix file", [&](const std::string& name, const EventViewer::EVEvent& event) {
     spill.texts.push_back({kDescription.name, name, EventForms::PhoenixEventKey(event),
-                           writer.Text(EventForms::PhoenixEventValue(event, *_tree.helices()))});
+                           EventForms::PhoenixEventText(event, *_tree.helices())});
   });
 }
 
