@@ -1,6 +1,7 @@
 #include "event-forms/EventPicture.hh"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -51,9 +52,15 @@ struct Projection {
 const Projection kSide = {[](double, double, double z) { return z; }, [](double, double y, double) { return y; }};
 const Projection kBeam = {[](double x, double, double) { return x; }, [](double, double y, double) { return y; }};
 
+// A page coordinate with one decimal, as printf's %.1f writes it, without printf's cost.
+void AppendNumber(std::string& text, double value) {
+  char digits[400];  // the integer digits of the largest double, and more
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
+}
+
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string text;
+  AppendNumber(text, value);
   return text;
 }
 
@@ -193,7 +200,12 @@ std::vector<Point2> Hull(std::vector<Point2> points) {
 
 std::string PagePoints(const std::vector<Point2>& points) {
   std::string text;
-  for (const Point2& p : points) text += (text.empty() ? "" : " ") + Number(p.u) + "," + Number(p.v);
+  for (const Point2& p : points) {
+    if (!text.empty()) text += ' ';
+    AppendNumber(text, p.u);
+    text += ',';
+    AppendNumber(text, p.v);
+  }
   return text;
 }
 
