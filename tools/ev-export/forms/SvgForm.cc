@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "event-forms/AtomicFile.hh"
 #include "event-forms/EventPicture.hh"
@@ -32,18 +33,20 @@ void SvgForm::Prepare() {
   _tree.Read();
   // The geometry the exports put in front of every event, which the command checked before the run.
   const char* geometry = std::getenv("EV_DETGEOM_FILE");
+  std::vector<EventForms::DetectorPart> outline;
   try {
-    if (geometry) _outline = EventForms::ReadDetectorOutline(geometry);
+    if (geometry) outline = EventForms::ReadDetectorOutline(geometry);
   } catch (const EventForms::FormError&) {
     // The pictures are drawn without the outline; the export itself tells of a geometry it cannot read.
   }
+  _picture = std::make_unique<EventForms::EventPicture>(std::move(outline));
 }
 
 void SvgForm::Make(SpillMaking& spill) const {
   ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::EVEvent& event) {
     try {
       EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
-      file.Write(EventForms::EventPictureSvg(event, _tree.helices(), _outline));
+      file.Write(_picture->Svg(event, _tree.helices()));
       file.Commit();
     } catch (const EventForms::FormError& e) {
       spill.Fail(e.what());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "event-forms/DetectorOutline.hh"
+#include "event-forms/EventPicture.hh"
 #include "ev-export/forms/OutputForm.hh"
 #include "ev-export/forms/RunModuleTree.hh"
 
@@ -32,7 +33,8 @@ class SvgForm : public OutputForm {
  private:
   const FormPlace _place;
   RunModuleTree _tree;                            // in the worker
-  std::vector<EventForms::DetectorPart> _outline;  // in the worker; none when the geometry cannot be read
+  // In the worker: drawn with the outline of the run's geometry, none when it cannot be read.
+  std::unique_ptr<EventForms::EventPicture> _picture;
 };
 
 }  // namespace EvExport
