@@ -340,20 +340,26 @@ TEST(PhoenixEventTest, TheDisplayFindsEveryNumberZeroIncluded) {
   const auto shown = [](const Json::Value& event, const char* spaced, const char* camel) {
     return event[spaced].asBool() ? event[spaced] : event[camel];
   };
+  // Three different numbers in each case, so that no two can stand in for each other.
   struct Case {
-    int run, event;
-  } const cases[] = {{1862, 0}, {1862, 3}, {0, 0}, {-1, 0}};
+    int run, spill, event;
+  } const cases[] = {{1862, 5, 0}, {1862, 40, 3}, {0, 1, 2}, {-1, 2147483647, 0}, {7, 0, 9}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("run " + std::to_string(c.run) + " event " + std::to_string(c.event));
+    SCOPED_TRACE("run " + std::to_string(c.run) + " spill " + std::to_string(c.spill) + " event " +
+                 std::to_string(c.event));
     EVEvent record;
     record.Reset();
     record.runNumber = c.run;
+    record.spillNumber = c.spill;
     record.eventNumber = c.event;
     const Json::Value event = EventValue(record, helices);
     EXPECT_EQ(shown(event, "event number", "eventNumber"), c.event);
     EXPECT_EQ(shown(event, "run number", "runNumber"), c.run);
     EXPECT_EQ(event["event number"], c.event) << "the field written before stays";
     EXPECT_EQ(event["run number"], c.run);
+    EXPECT_EQ(event["spill number"], c.spill);
+    EXPECT_EQ(PhoenixEventKey(record), "run " + std::to_string(c.run) + " spill " + std::to_string(c.spill) +
+                                           " event " + std::to_string(c.event));
   }
 }
 
