@@ -38,8 +38,22 @@ double Number(const Json::Value& value) {
 double Number(const std::string& text) { return std::stod(text); }
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The event as the export draws it: the record and both helices sampled by helices.
+EventViewer::DrawnEvent Drawn(const EVEvent& record, const HelixSampler& helices) {
+  EventViewer::DrawnEvent drawn{record, {}};
+  for (const EventViewer::Tracker tracker : EventViewer::kTrackers) {
+    helices.Sample(tracker, EventViewer::ViewOf(record, tracker).helicalTrack,
+                   drawn.helices[static_cast<int>(tracker)]);
+  }
+  return drawn;
+}
+
+std::string Text(const EVEvent& record, const HelixSampler& helices) {
+  return PhoenixEventText(Drawn(record, helices));
+}
+
 Json::Value EventValue(const EVEvent& record, const HelixSampler& helices) {
-  return ParseStrictJson(PhoenixEventText(record, helices));
+  return ParseStrictJson(Text(record, helices));
 }
 
 void ExpectSamePoint(const Json::Value& position, const std::array<std::string, 3>& point) {
@@ -176,7 +190,7 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   {
     PhoenixRunFile file(path);
     for (const ExportedEvent& event : events) {
-      file.Append(PhoenixEventKey(event.record), PhoenixEventText(event.record, helices));
+      file.Append(PhoenixEventKey(event.record), Text(event.record, helices));
     }
     file.Close();
   }
@@ -257,7 +271,7 @@ TEST(PhoenixEventTest, TheTextIsWhatJsoncppWritesOfTheSameValue) {
   const HelixSampler helices(*tree);
   for (const EVEvent& record : records) {
     SCOPED_TRACE(PhoenixEventKey(record));
-    const std::string text = PhoenixEventText(record, helices);
+    const std::string text = Text(record, helices);
     EXPECT_EQ(text, AsJsoncppWritesIt(text));
     EXPECT_EQ(text.find('\n'), std::string::npos);
   }
@@ -267,8 +281,8 @@ TEST(PhoenixEventTest, TheTextIsWhatJsoncppWritesOfTheSameValue) {
   infinite.Reset();
   const double inf = std::numeric_limits<double>::infinity();
   infinite.tofPoints[1].SetXYZ(inf, -inf, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_NE(PhoenixEventText(infinite, helices).find(R"("pos":[1e+9999,-1e+9999,null])"), std::string::npos)
-      << PhoenixEventText(infinite, helices);
+  EXPECT_NE(Text(infinite, helices).find(R"("pos":[1e+9999,-1e+9999,null])"), std::string::npos)
+      << Text(infinite, helices);
 }
 
 TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {

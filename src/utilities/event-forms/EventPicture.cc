@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "event-viewer/DisplayStyle.hh"
+#include "event-viewer/TrackerView.hh"
 
 namespace EventForms {
 namespace {
@@ -83,28 +84,26 @@ void AddPresent(const std::vector<VANT::ThreeVector>& points, std::vector<VANT::
   }
 }
 
-Items Collect(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices) {
+Items Collect(const EventViewer::DrawnEvent& drawn) {
   Items items;
-  AddPresent(event.tofPoints, items.tof);
-  AddPresent(event.tkuTrackPointPositions, items.trackPoints);
-  AddPresent(event.tkdTrackPointPositions, items.trackPoints);
-  AddPresent(event.tkuSpacePoints, items.spacePoints);
-  AddPresent(event.tkdSpacePoints, items.spacePoints);
-  for (const auto* track : {&event.tkuStraightTrack, &event.tkdStraightTrack}) {
+  AddPresent(drawn.record.tofPoints, items.tof);
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).trackPointPositions, items.trackPoints);
+  }
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).spacePoints, items.spacePoints);
+  }
+  for (const Tracker tracker : EventViewer::kTrackers) {
     std::vector<VANT::ThreeVector> line;
-    AddPresent(*track, line);
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).straightTrack, line);
     if (line.size() >= 2) items.straight.push_back(line);
   }
-  if (helices) {
-    const std::pair<Tracker, const std::vector<double>*> tracks[] = {{Tracker::upstream, &event.tkuHelicalTrack},
-                                                                     {Tracker::downstream, &event.tkdHelicalTrack}};
-    for (const auto& [tracker, parameters] : tracks) {
-      std::vector<VANT::ThreeVector> samples;
-      helices->Sample(tracker, *parameters, [&](double x, double y, double z) {
-        if (Finite(x, y, z)) samples.emplace_back(x, y, z);
-      });
-      if (samples.size() >= 2) items.helical.push_back(std::move(samples));
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    std::vector<VANT::ThreeVector> samples;
+    for (const EventViewer::HelixPoint& p : drawn.Helix(tracker)) {
+      if (Finite(p.x, p.y, p.z)) samples.emplace_back(p.x, p.y, p.z);
     }
+    if (samples.size() >= 2) items.helical.push_back(std::move(samples));
   }
   return items;
 }
@@ -310,8 +309,9 @@ EventPicture::EventPicture(std::vector<DetectorPart> outline) : _outline(std::mo
   _beamOutline = OutlineSvg(_beam, kBeam, _outline);
 }
 
-std::string EventPicture::Svg(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices) const {
-  const Items items = Collect(event, helices);
+std::string EventPicture::Svg(const EventViewer::DrawnEvent& drawn) const {
+  const EventViewer::EVEvent& event = drawn.record;
+  const Items items = Collect(drawn);
   // An outline without a finite point draws nothing: its texts are then empty.
   Frame side = _side;
   Frame beam = _beam;

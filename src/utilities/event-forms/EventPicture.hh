@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "event-forms/DetectorOutline.hh"
-#include "event-viewer/EVEvent.hh"
-#include "event-viewer/HelixSampler.hh"
+#include "event-viewer/DrawnEvent.hh"
 
 namespace EventForms {
 
@@ -26,8 +25,8 @@ class EventPicture {
  public:
   explicit EventPicture(std::vector<DetectorPart> outline);
 
-  // helices places the helical tracks (none are drawn without it).
-  std::string Svg(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices) const;
+  // The event's helical tracks are drawn through its own helix samples.
+  std::string Svg(const EventViewer::DrawnEvent& event) const;
 
   // A rectangle of the page into which one projection is drawn, and the range
   // of the projection's two coordinates (mm) it shows.

@@ -10,31 +10,22 @@
 #include "event-viewer/DisplayStyle.hh"
 #include "event-viewer/GeneralFormat.hh"
 #include "event-viewer/HepRepXMLWriter.hh"
+#include "event-viewer/TrackerView.hh"
 
 namespace EventForms {
 
 namespace {
 
 using EventViewer::Colour;
+using EventViewer::DrawnEvent;
 using EventViewer::EVEvent;
-using EventViewer::HelixSampler;
+using EventViewer::HelixPoint;
+using EventViewer::HelixSamples;
 using EventViewer::IsPresent;
 using EventViewer::Tracker;
-using EventViewer::TrackerDisplay;
+using EventViewer::TrackerView;
 using VANT::ThreeVector;
 namespace display = EventViewer::display;
-
-// The fields of one tracker in the record.
-struct TrackerFields {
-  Tracker tracker;
-  const TrackerDisplay& names;
-  const std::vector<ThreeVector>& trackPointPositions;
-  const std::vector<ThreeVector>& trackPointMomenta;
-  const std::vector<ThreeVector>& spacePoints;
-  const std::vector<std::vector<std::vector<double>>>& clusters;
-  const std::vector<ThreeVector>& straightTrack;
-  const std::vector<double>& helicalTrack;
-};
 
 // Appends one event's JSON text. Every name and text written is plain ASCII
 // without quotes or backslashes, so none needs escaping.
@@ -155,7 +146,7 @@ void TofPoints(EventText& json, const EVEvent& event) {
   json.Close(']');
 }
 
-void TrackPoints(EventText& json, const TrackerFields& fields) {
+void TrackPoints(EventText& json, const TrackerView& fields) {
   const std::string colour = CssColour(display::kTrackPointColour);
   const std::size_t stations = std::min(fields.trackPointPositions.size(), fields.trackPointMomenta.size());
   json.Open('[');
@@ -180,7 +171,7 @@ void TrackPoints(EventText& json, const TrackerFields& fields) {
   json.Close(']');
 }
 
-void SpacePoints(EventText& json, const TrackerFields& fields) {
+void SpacePoints(EventText& json, const TrackerView& fields) {
   const std::string colour = CssColour(display::kSpacePointColour);
   json.Open('[');
   for (std::size_t i = 0; i < fields.spacePoints.size(); ++i) {
@@ -230,7 +221,7 @@ void Tracks(EventText& json, AddPoints add) {
   json.Close(']');
 }
 
-void StraightTrack(EventText& json, const TrackerFields& fields) {
+void StraightTrack(EventText& json, const TrackerView& fields) {
   Tracks(json, [&] {
     for (const ThreeVector& point : fields.straightTrack) {
       if (IsPresent(point)) json.Position(point);
@@ -238,10 +229,9 @@ void StraightTrack(EventText& json, const TrackerFields& fields) {
   });
 }
 
-void HelicalTrack(EventText& json, const TrackerFields& fields, const HelixSampler& helices) {
+void HelicalTrack(EventText& json, const HelixSamples& samples) {
   Tracks(json, [&] {
-    helices.Sample(fields.tracker, fields.helicalTrack,
-                   [&json](double x, double y, double z) { json.Position(x, y, z); });
+    for (const HelixPoint& point : samples) json.Position(point.x, point.y, point.z);
   });
 }
 
@@ -252,15 +242,12 @@ std::string PhoenixEventKey(const EVEvent& event) {
          std::to_string(event.eventNumber);
 }
 
-std::string PhoenixEventText(const EVEvent& event, const HelixSampler& helices) {
-  const TrackerFields upstream = {Tracker::upstream,     display::kUpstream,      event.tkuTrackPointPositions,
-                                  event.tkuTrackPointMomenta, event.tkuSpacePoints, event.tkuClusterInfo,
-                                  event.tkuStraightTrack, event.tkuHelicalTrack};
-  const TrackerFields downstream = {Tracker::downstream,   display::kDownstream,    event.tkdTrackPointPositions,
-                                    event.tkdTrackPointMomenta, event.tkdSpacePoints, event.tkdClusterInfo,
-                                    event.tkdStraightTrack, event.tkdHelicalTrack};
+std::string PhoenixEventText(const DrawnEvent& drawn) {
+  const EVEvent& event = drawn.record;
   // Members in the order of their names: TKD before TKU, capitals before small letters.
-  const TrackerFields* const trackers[] = {&downstream, &upstream};
+  const TrackerView downstream = ViewOf(event, Tracker::downstream);
+  const TrackerView upstream = ViewOf(event, Tracker::upstream);
+  const TrackerView* const trackers[] = {&downstream, &upstream};
   std::string text;
   EventText json(text);
   json.Open('{');
@@ -271,16 +258,16 @@ std::string PhoenixEventText(const EVEvent& event, const HelixSampler& helices) 
   json.Close('}');
   json.Member("Tracks");
   json.Open('{');
-  for (const TrackerFields* fields : trackers) {
+  for (const TrackerView* fields : trackers) {
     json.Member(fields->names.helicalTrack);
-    HelicalTrack(json, *fields, helices);
+    HelicalTrack(json, drawn.Helix(fields->tracker));
     json.Member(fields->names.straightTrack);
     StraightTrack(json, *fields);
   }
   json.Close('}');
   json.Member("Vertices");
   json.Open('{');
-  for (const TrackerFields* fields : trackers) {
+  for (const TrackerView* fields : trackers) {
     json.Member(fields->names.spacePoints);
     SpacePoints(json, *fields);
     json.Member(fields->names.trackPoints);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "event-viewer/DrawnEvent.hh"
 #include "event-viewer/EVEvent.hh"
-#include "event-viewer/HelixSampler.hh"
 
 namespace EventForms {
 
@@ -23,7 +23,7 @@ std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 //                                 "z P0", ...);
 //   Tracks   TKU/TKDStraightTrack the points present of the straight track;
 //            TKU/TKDHelicalTrackTest exactly the helix samples of the HepRep
-//                                 file, from helices.
+//                                 file, the event's own.
 // Points and values not present in the event are left out: a track without a
 // point is no object, its collection then empty. Space points and track points
 // are Vertices, which keep their values for the display to show on click, as
@@ -33,6 +33,6 @@ std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 // the order of their names, no blanks, numbers with 6 significant digits as
 // the HepRep writer prints them (with ".0" on a whole number, so it reads as
 // one with a fraction), NaN as null and the infinities as 1e+9999 and -1e+9999.
-std::string PhoenixEventText(const EventViewer::EVEvent& event, const EventViewer::HelixSampler& helices);
+std::string PhoenixEventText(const EventViewer::DrawnEvent& event);
 
 }  // namespace EventForms

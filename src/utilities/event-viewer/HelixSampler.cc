@@ -57,7 +57,8 @@ HelixSampler::TrackerPlacement HelixSampler::Place(const DrovModule& root, Track
 }
 
 HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<double>& p,
-                                           const PointSink& sink) const {
+                                           HelixSamples& samples) const {
+  samples.clear();
   const TrackerPlacement& placed = Of(tracker);
   if (placed.placement != Placement::placed) return Outcome::notPlaced;
   if (!CanSample()) return Outcome::noStep;
@@ -69,10 +70,9 @@ HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<do
   const std::vector<double>& r = placed.rotation;
   const double inverseRadius = 1.0 / p[2];
   double z = p[7];
-  double samples = 0;
   // Strict: a NaN on either side ends the sampling.
   while (length > z) {
-    if (samples >= maxSamples) return Outcome::capped;
+    if (static_cast<double>(samples.size()) >= maxSamples) return Outcome::capped;
     z += step;
     const double phi = (p[3] * z + p[4]) * inverseRadius;
     const double x = p[0] + p[2] * std::cos(phi);
@@ -80,8 +80,7 @@ HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<do
     const double gx = r[0] * x + r[1] * y + r[2] * z;
     const double gy = r[3] * x + r[4] * y + r[5] * z;
     const double gz = r[6] * x + r[7] * y + r[8] * z;
-    sink(gx + placed.tx, gy + placed.ty, gz + placed.tz);
-    ++samples;
+    samples.push_back({gx + placed.tx, gy + placed.ty, gz + placed.tz});
   }
   return Outcome::complete;
 }

@@ -35,7 +35,7 @@ TEST_F(ExportRunTest, WritesTheGoldenFileAndNoDataFile) {
   fs::create_directory(Path("out"));
   // Another program's data file in the working folder is not the run's to touch.
   WriteFile("data.heprep", "not ours\n");
-  EVExportRun run;
+  EVExportRun run(EVExportSettings::FromEnvironment());
   for (int eventNumber : {7, 8}) {
     SCOPED_TRACE(eventNumber);
     const Captured captured = ExportEvent(&run, eventNumber);
@@ -85,7 +85,7 @@ TEST_F(ExportRunTest, AChangedGeometryOrModuleTreeIsReadAgain) {
          fs::rename(Path("other.heprep"), Path("geometry.heprep"));
        }},
   };
-  EVExportRun run;
+  EVExportRun run(EVExportSettings::FromEnvironment());
   std::string previous;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -139,7 +139,7 @@ TEST_F(ExportRunTest, FailuresAreReportedAsWithoutARun) {
     const Captured alone = ExportEvent(nullptr, 3);
     const std::string aloneFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
     c.setUp();
-    EVExportRun run;
+    EVExportRun run(EVExportSettings::FromEnvironment());
     const Captured withRun = ExportEvent(&run, 3);
     const std::string runFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
     EXPECT_EQ(withRun.out, alone.out);
