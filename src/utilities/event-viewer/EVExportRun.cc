@@ -96,12 +96,4 @@ EVExportRun::Geometry EVExportRun::GeometryHead(const std::string& path, const s
   return Geometry::read;
 }
 
-char* EVExportRun::OutputBuffer(size_t size) {
-  if (size > outputSize) {
-    output.reset(new char[size]);
-    outputSize = size;
-  }
-  return output.get();
-}
-
 }  // namespace EventViewer

@@ -55,8 +55,6 @@ class EVExportRun {
   // The text the writer fills with an event's document; reused, so that its
   // memory is taken once per run.
   std::string& DataText() { return data; }
-  // The buffer an output file is written through, at least size bytes.
-  char* OutputBuffer(size_t size);
 
  private:
   struct Tree {
@@ -76,8 +74,6 @@ class EVExportRun {
   Tree tree;
   GeometryText geometry;
   std::string data;
-  std::unique_ptr<char[]> output;
-  size_t outputSize = 0;
 };
 
 }  // namespace EventViewer

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,12 +136,13 @@ auto ReadTreeWith(const EVExportSettings& settings, Build build) -> decltype(bui
 // cannot be completed (never a device such as /dev/full).
 class MergeOutput {
  public:
-  // Opens path, truncating it; false from ok() when it cannot be opened.
+  // Opens path, truncating it, written through buffer, or unbuffered when
+  // there is none; false from ok() when it cannot be opened.
   MergeOutput(const std::string& path, char* buffer, size_t size)
       : path(path), file(std::fopen(path.c_str(), "wb")) {
     if (!file) return;
     removable = fstat(fileno(file.get()), &created) == 0 && S_ISREG(created.st_mode);
-    std::setvbuf(file.get(), buffer, _IOFBF, size);
+    std::setvbuf(file.get(), buffer, buffer ? _IOFBF : _IONBF, size);
   }
 
   bool ok() const { return file != nullptr; }
@@ -167,6 +169,31 @@ std::string WriteFailure(const std::string& outputFile, int error, const MergeOu
   const char* outcome = output.RemoveIncomplete();
   return "ERROR: Could not write output heprep file " + outputFile + ": " + std::strerror(error) + "! The file" +
          outcome;
+}
+
+// Writes every piece, in order, through short writes and interrupted calls;
+// false, with errno set, when a write fails.
+bool WriteVector(int fd, const struct iovec* pieces, int count) {
+  std::vector<struct iovec> left(pieces, pieces + count);
+  size_t first = 0;
+  while (first < left.size()) {
+    if (left[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const ssize_t wrote = writev(fd, &left[first], static_cast<int>(left.size() - first));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto done = static_cast<size_t>(wrote);
+    while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
+  }
+  return true;
 }
 
 void ReportWriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
@@ -494,16 +521,26 @@ EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string
       existing.inode == geometry.inode) {
     return {false, 0, "ERROR: Output heprep file " + outputFile + " is one of its input files!"};
   }
+  // The data's lines after its three header lines, the merge's rule, are the
+  // end of its text: the file is the geometry's kept lines and that end,
+  // written from where they lie in one call, with no copy.
   const std::string& data = run->DataText();
-  // One buffer for the whole file, so that it is written with one call at close.
-  const size_t size = head->size() + data.size() + 1;
-  MergeOutput output(outputFile, run->OutputBuffer(size), size);
+  size_t body = 0;
+  for (int line = 0; line < 3 && body != std::string::npos; ++line) {
+    body = data.find('\n', body);
+    if (body != std::string::npos) ++body;
+  }
+  if (body == std::string::npos) body = data.size();
+  static const char kNewline = '\n';
+  const bool endsLine = body == data.size() || data.back() == '\n';
+  const struct iovec pieces[] = {{const_cast<char*>(head->data()), head->size()},
+                                 {const_cast<char*>(data.data() + body), data.size() - body},
+                                 {const_cast<char*>(&kNewline), endsLine ? 0u : 1u}};
+  MergeOutput output(outputFile, nullptr, 0);
   if (!output.ok()) {
     return {false, errno, "ERROR: Could not open temporary file needed for output to heprep!"};
   }
-  merge::DataLineFilter dataLines(output.get());
-  bool written = head->empty() || std::fwrite(head->data(), 1, head->size(), output.get()) == head->size();
-  written = written && dataLines.Feed(data.data(), data.size()) && dataLines.Finish();
+  bool written = WriteVector(fileno(output.get()), pieces, 3);
   if (!written) error = errno;
   if (!output.Close() && written) {
     written = false;
