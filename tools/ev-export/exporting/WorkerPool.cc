@@ -208,6 +208,11 @@ bool WorkerPool::Flush(Worker& worker) {
   if (worker.sent == worker.unsent.size()) {
     std::string().swap(worker.unsent);  // its room too: a spill line may be large
     worker.sent = 0;
+  } else if (worker.sent >= worker.unsent.size() / 2) {
+    // What the socket took goes, or a worker that never quite catches up would
+    // have every line of the run kept here; dropped at half, so each byte is moved once at most.
+    worker.unsent.erase(0, worker.sent);
+    worker.sent = 0;
   }
   return alive;
 }
