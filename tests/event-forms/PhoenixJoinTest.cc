@@ -3,13 +3,13 @@
 // again, events replaced by key, files older writers left (blank padding, an
 // append cut short, older copies) read, and files of other content left alone.
 #include <gtest/gtest.h>
+#include <json/writer.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include "tests/event-forms/ExportedEvents.hh"
 #include "event-forms/FormError.hh"
-#include "event-forms/PhoenixEvent.hh"
 #include "event-forms/PhoenixJoin.hh"
 #include "event-forms/PhoenixPart.hh"
 #include "tests/event-forms/StrictJson.hh"
@@ -31,7 +31,10 @@ std::string Event(const std::string& tag) {
   event["Tracks"]["T"][0]["pos"][0] = Json::Value(Json::arrayValue);
   event["Tracks"]["T"][0]["pos"][0].append(1.5);
   event["Tracks"]["T"][0]["pos"][0].append(0.1234567);
-  return PhoenixEventWriter().Text(event);
+  Json::StreamWriterBuilder oneLine;
+  oneLine["indentation"] = "";
+  oneLine["precision"] = 6;
+  return Json::writeString(oneLine, event);
 }
 
 std::string Key(int spill, int event) { return "run 1 spill " + std::to_string(spill) + " event " + std::to_string(event); }

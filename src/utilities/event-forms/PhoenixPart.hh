@@ -20,7 +20,7 @@ class PhoenixPart {
   PhoenixPart& operator=(const PhoenixPart&) = delete;
 
   // Adds the event under key; value is its JSON text on one line, as
-  // PhoenixEventWriter writes it. Throws FormError; the share then ends with
+  // PhoenixEventText writes it. Throws FormError; the share then ends with
   // the event before.
   void Append(const std::string& key, const std::string& value);
   // Closes the file. Throws FormError.

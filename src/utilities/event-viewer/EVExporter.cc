@@ -189,7 +189,9 @@ void EVExporter::FillEvent(VANT::ReconEvent* reconEvent) {
 }
 
 void EVExporter::ExportEvent(int display, bool verbose) {
-  if (verbose) {
+  if (run) {
+    run->EventStarted(event);
+  } else if (verbose) {
     std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber
               << std::endl;
   }

@@ -7,17 +7,14 @@
 #include "ev-export/output/OpenedOnce.hh"
 #include "ev-export/forms/OutputForm.hh"
 #include "event-forms/PhoenixPart.hh"
-#include "ev-export/forms/RunModuleTree.hh"
 
 namespace EvExport {
 
 // The Phoenix event-data files a run writes, one per run number
 // (DROVEvents_<run>.json in the output folder). The worker makes each event's
-// Phoenix text, read again from the spill's record with its helices placed by
-// the module tree the export reads; the text travels with the spill's outcome,
-// and the command appends it to this run's own share of the run's file, in its
-// working folder, where it counts as written. At the end the shares go where
-// the run that joins them finds them (SharedFileJoin).
+// Phoenix text of the event and helices the export drew; the text travels with the spill's outcome,
+// and the command appends it to this run's own share of the run's file, in its working folder, where it
+// counts as written. At the end the shares go where the run that joins them finds them (SharedFileJoin).
 class PhoenixForm : public OutputForm {
  public:
   static const FormDescription kDescription;
@@ -26,7 +23,6 @@ class PhoenixForm : public OutputForm {
 
   const FormDescription& description() const override { return kDescription; }
   bool MakesBesideExport() const override { return true; }
-  void Prepare() override { _tree.Read(); }
   void Make(SpillMaking& spill) const override;
 
   bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
@@ -38,7 +34,6 @@ class PhoenixForm : public OutputForm {
 
  private:
   const FormPlace _place;
-  RunModuleTree _tree;                                        // in the worker
   std::map<int, OpenedOnce<EventForms::PhoenixPart>> _shares;  // in the command, by run number
 };
 
