@@ -13,7 +13,6 @@
 #include "ev-export/command/RunSummary.hh"
 #include "ev-export/jobs/SingleEventExport.hh"
 #include "ev-export/jobs/SpillExport.hh"
-#include "ev-export/exporting/SpillExporter.hh"
 #include "ev-export/command/UsageError.hh"
 #include "ev-export/command/UsageText.hh"
 
@@ -64,12 +63,12 @@ int main(int argc, char** argv) {
   RunSummary summary;
   int status = 0;
   {
-    LineTap progress(std::cout, kProgressPrefix, options.quiet);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, options.quiet);
+    LineTap standardOutput(std::cout);
+    LineTap standardError(std::cerr);
     if (options.spill) {
-      status = SingleEventExport(options, environment, progress).Run(summary);
+      status = SingleEventExport(options, environment, standardOutput).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards.text, progress, announcements).Run(summary);
+      status = SpillExport(options, environment, datacards.text, standardOutput, standardError).Run(summary);
     }
   }
   if (Interruption::Requested()) {

@@ -17,12 +17,12 @@
 namespace EvExport {
 
 SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-                         LineTap& progress, LineTap& announcements)
+                         LineTap& standardOutput, LineTap& standardError)
     : _options(options),
       _environment(environment),
       _datacards(std::move(datacards)),
-      _progress(progress),
-      _announcements(announcements) {}
+      _standardOutput(standardOutput),
+      _standardError(standardError) {}
 
 int SpillExport::Run(RunSummary& summary) {
   std::string capped;
@@ -38,9 +38,11 @@ int SpillExport::Run(RunSummary& summary) {
     }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
     if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
-      runner = std::make_unique<InProcessRunner>(_datacards, *folder, _progress, _announcements);
+      runner = std::make_unique<InProcessRunner>(_datacards, *folder, _environment.ExportSettings(_options),
+                                                 _standardOutput, _standardError);
     } else {
-      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, *folder);
+      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, _environment.ExportSettings(_options),
+                                            *folder);
     }
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;

@@ -15,10 +15,9 @@ namespace EvExport {
 // output folder and counts it.
 class SpillExport {
  public:
-  // progress taps the reader's per-event lines, announcements the reducer's
-  // "Exporting spill no:" lines, for exports in this process; neither is owned.
+  // The taps of the standard streams, for exports in this process; neither is owned.
   SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-              LineTap& progress, LineTap& announcements);
+              LineTap& standardOutput, LineTap& standardError);
 
   // Returns the exit status: 0 when every spill went through, else 1.
   int Run(RunSummary& summary);
@@ -27,8 +26,8 @@ class SpillExport {
   const ExportOptions& _options;
   const RunEnvironment& _environment;
   const std::string _datacards;
-  LineTap& _progress;
-  LineTap& _announcements;
+  LineTap& _standardOutput;
+  LineTap& _standardError;
 };
 
 }  // namespace EvExport
