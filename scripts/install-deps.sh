@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   help2man dpkg-dev file
   lintian debootstrap debian-archive-keyring
-  # The array-job test's single-node Slurm (scripts/slurm-single-node.sh).
+  # The array-job tests' Slurm of three nodes on this machine (scripts/slurm-local-cluster.sh).
   slurmctld slurmd slurm-client munge
 )
 
