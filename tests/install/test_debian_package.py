@@ -122,7 +122,7 @@ class DebianPackageTest(PackageFixture):
             private + "python/ROOT" + module, private + "python/vant_framework" + module,
             "/usr/share/doc/%s/changelog.Debian.gz" % PACKAGE, "/usr/share/doc/%s/copyright" % PACKAGE,
             "/usr/share/man/man1/ev-export.1.gz", "/usr/share/man/man1/ev-view.1.gz",
-            data + "src/utilities/event-viewer/DetectorGeometry.heprep",
+            data + "schema/spill.schema.json", data + "src/utilities/event-viewer/DetectorGeometry.heprep",
             data + "src/utilities/event-viewer/ParentGeometryFile.dat",
             data + "src/utilities/event-viewer/Tracker0.dat", data + "src/utilities/event-viewer/Tracker1.dat",
             data + "viewer/index.html", data + "viewer/viewer.css", data + "viewer/viewer.js"]))
@@ -130,7 +130,7 @@ class DebianPackageTest(PackageFixture):
     def test_its_dependencies_come_from_the_binaries_and_need_no_browser(self):
         depends = [d.strip() for d in self.field("Depends").split(",")]
         self.assertIn("nodejs (>= 18)", depends)
-        for library in ("libjsoncpp25", "libxml2", "libzip4", "libstdc++6"):
+        for library in ("libjsoncpp25", "libxml2", "zlib1g", "libstdc++6"):
             self.assertTrue(any(d.startswith(library + " ") for d in depends), (library, depends))
         self.assertIn("python3 (>= %d.%d)" % sys.version_info[:2], depends)
         self.assertNotIn("chromium", self.field("Depends") + self.field("Pre-Depends") + self.field("Recommends"))

@@ -72,7 +72,11 @@ int main(int argc, char** argv) {
       status = SpillExport(options, environment, datacards.text, progress, announcements).Run(summary);
     }
   }
-  if (Interruption::Requested()) {
+  if (Interruption::Abandoning()) {
+    std::cerr << "ev-export: asked to terminate; the spills in hand are abandoned and every one finished is in place"
+              << std::endl;
+    status = 1;
+  } else if (Interruption::Requested()) {
     std::cerr << "ev-export: interrupted; the spills read so far are exported" << std::endl;
     status = 1;
   }

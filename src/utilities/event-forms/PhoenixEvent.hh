@@ -35,7 +35,7 @@ std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 // (read as hex numbers) and "#RRGGBB" for Vertices (read as CSS colours).
 Json::Value PhoenixEventValue(const EventViewer::EVEvent& event, const EventViewer::HelixSampler& helices);
 
-// Writes event values as a Phoenix run file holds them (PhoenixRunFile): one
+// Writes event values as a Phoenix run file holds them (PhoenixPart, joined by JoinPhoenixFiles): one
 // line each, numbers with 6 significant digits as the HepRep writer prints
 // them, so both forms show the same values, and NaN as null. One writer per
 // thread.

@@ -40,6 +40,19 @@ class EVExportRun {
   // The buffer an output file is written through, at least size bytes.
   char* OutputBuffer(size_t size);
 
+  // Asked before each event of a spill: once it answers true, the spill's
+  // remaining events are left out (a caller that must stop within seconds,
+  // whatever the spill's size, abandons the spill). Not owned; may be null.
+  void StopWhen(bool (*stop)()) { stopWhen = stop; }
+  // Whether the spill being read is to stop here; then Stopped() stays true
+  // until ClearStopped.
+  bool StopsHere() {
+    stopped = stopped || (stopWhen != nullptr && stopWhen());
+    return stopped;
+  }
+  bool Stopped() const { return stopped; }
+  void ClearStopped() { stopped = false; }
+
  private:
   struct Tree {
     std::string path;
@@ -58,6 +71,8 @@ class EVExportRun {
   std::string data;
   std::unique_ptr<char[]> output;
   size_t outputSize = 0;
+  bool (*stopWhen)() = nullptr;
+  bool stopped = false;
 };
 
 }  // namespace EventViewer

@@ -6,8 +6,12 @@ namespace EvExport {
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+volatile std::sig_atomic_t abandoning = 0;
 
-void OnSignal(int) { requested = 1; }
+void OnSignal(int signal) {
+  requested = 1;
+  if (signal != SIGINT) abandoning = 1;
+}
 
 }  // namespace
 
@@ -20,8 +24,11 @@ void Interruption::Install() {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool Interruption::Requested() { return requested != 0; }
+
+bool Interruption::Abandoning() { return abandoning != 0; }
 
 }  // namespace EvExport

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ev-export/command/Interruption.hh"
+
 namespace EvExport {
 
 SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
@@ -13,6 +15,8 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
       _disk(folder.path()),
       _inFolder(folder.WorkingFolder(exporter)) {
   _reducer.SetExportRun(&_run);
+  // A termination request abandons the spill in hand between two events, whatever its size.
+  _run.StopWhen(Interruption::Abandoning);
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {
@@ -27,6 +31,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   const long attemptedBefore = _progress.count();
   const std::string staging = _folder.SpillFolder(sequence);
   _disk.NextSpill();
+  _run.ClearStopped();
   // Only while the reducer runs: what this process says of its own goes through.
   // The writer's messages begin with its name, on standard output; the merge's with "ERROR: ", on standard error.
   _progress.Watch(&_disk, "HepRepXMLWriter:");
@@ -50,7 +55,13 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::
   _announcements.Watch(nullptr, "");
   outcome.attempted = _progress.count() - attemptedBefore;
   outcome.announced = _announcements.count() > announcedBefore;
-  if (_disk.full()) {
+  if (_run.Stopped()) {
+    // Part of a spill is no spill: none of its files is kept, and the next run exports it whole.
+    outcome.failed = true;
+    outcome.filesKept = false;
+    outcome.error = ErrorText{"abandoned: the run was asked to terminate before this spill was finished; "
+                              "its files are not kept"};
+  } else if (_disk.full()) {
     outcome.failed = true;
     outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
   }
