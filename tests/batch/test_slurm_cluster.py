@@ -71,13 +71,14 @@ class GuardedCluster(unittest.TestCase):
         os.chmod(self.dir, 0o755)
         self.folder = os.path.join(self.dir, "slurm")
         self.guarded = subprocess.Popen(["sleep", "3600"])
+        self.addCleanup(self.stop)
         started = subprocess.run([BRING_UP, "start", self.folder, "--guard", str(self.guarded.pid)],
                                  capture_output=True, text=True, timeout=900)
         if started.returncode == CANNOT_INSTALL:
             self.skipTest("Slurm cannot be installed here: " + started.stdout + started.stderr)
         self.assertEqual(started.returncode, 0, started.stdout + started.stderr)
 
-    def tearDown(self):
+    def stop(self):
         subprocess.run([BRING_UP, "stop", self.folder], timeout=180)
         self.guarded.kill()
         self.guarded.wait()
