@@ -281,7 +281,7 @@ class HelpTest(FolderTest):
                 for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
                                "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
                                "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
-                               "ev-export data/sample/spills.jsonl"):
+                               "ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
 

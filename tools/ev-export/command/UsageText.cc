@@ -37,14 +37,15 @@ Exit status: 0 when every spill went through, 1 when any failed, 2 for a
 usage error.
 
 Examples:
-  ev-export data/sample/spills.jsonl
-  ev-export --dest demo-output --step 5 run1862.jsonl run1863.jsonl
-  generate_sample.py --spills 100 | ev-export --quiet --dest big -
-  ev-export --jobs 0 --dest out run1862.jsonl
-  ev-export --format heprep.zip,phoenix --dest out run1862.jsonl
-  ev-export --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --dest out run1862.jsonl
-  ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
-            --heprapp ~/heprapp data/sample/spills.jsonl
+  ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --dest out --step 5 /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-sample --spills 100 | ev-export --quiet --dest big -
+  ev-export --jobs 0 --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --format heprep.zip,phoenix --dest out \
+            /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --shard 0/4 --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" --heprapp ~/heprapp \
+            /usr/share/reducecppevexport/sample/spills.jsonl
 )";
 }
 
