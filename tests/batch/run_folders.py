@@ -63,7 +63,3 @@ class Comparison:
                 lines.append("%s: %d more" % (kind, len(names) - SHOWN))
         return "\n".join(lines) or "the same"
 
-
-def hidden_entries(folder):
-    """Names in folder that a run leaves only while it works (its hidden working folder, the shards' parts)."""
-    return sorted(name for name in os.listdir(folder) if name.startswith("."))

@@ -109,23 +109,24 @@ class DocArrayJobAtScale(ArrayJobCase):
             self.doc.forms, plain_seconds))
         dest = self.path("out")
         script = self.doc.write(self.path("ev-export.sh"), spills, dest)
-        for attempt in ("the first job", "the same job again into the full folder"):
+        for attempt, target in (("the first job", "at most %.1f x" % TASKS_OVER_PLAIN),
+                                ("the same job again into the full folder", "every task within the doc's limit")):
             job, tasks, wall = self.job(script)
-            self.report(attempt, job, tasks, wall, plain_seconds)
+            self.report(attempt, target, job, tasks, wall, plain_seconds)
             self.assert_ends(tasks, {t: COMPLETED for t in range(self.doc.shards)})
             self.assert_same_folder(dest, plain, "after " + attempt)
         figure("the cluster: %s; load average %.1f before the plain run, %.1f after the jobs" % (
             self.cluster.describe(), load_before, os.getloadavg()[0]))
 
-    def report(self, attempt, job, tasks, wall, plain_seconds):
-        """The figures of one job against the targets, printed before anything is asserted of it."""
+    def report(self, attempt, target, job, tasks, wall, plain_seconds):
+        """The figures of one job against its target, printed before anything is asserted of it."""
         own = [float(line[-1]) for line in (CLOSING_LINE.findall(self.log(job, t)) for t in tasks) if line]
         slurm = sum(task.run_seconds for task in tasks.values())
         states = sorted({task.state for task in tasks.values()})
-        figure("%s, %d tasks: the tasks' run times add up to %d s, %.2f x the plain run (target at most %.1f x; "
-               "the commands' own figures, of %d tasks: %.1f s); the longest task %d s against the doc's limit "
+        figure("%s, %d tasks (target: %s): the tasks' run times add up to %d s, %.2f x the plain run (the "
+               "commands' own figures, of %d tasks: %.1f s); the longest task %d s against the doc's limit "
                "of %d s; the job took %.0f s; tasks ended %s" % (
-                   attempt, len(tasks), slurm, slurm / plain_seconds, TASKS_OVER_PLAIN, len(own), sum(own),
+                   attempt, len(tasks), target, slurm, slurm / plain_seconds, len(own), sum(own),
                    max(task.run_seconds for task in tasks.values()), self.doc.time_limit, wall,
                    ", ".join(states)))
 
