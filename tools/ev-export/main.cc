@@ -11,6 +11,7 @@
 #include "ev-export/command/OptionTable.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
+#include "ev-export/command/StatusLine.hh"
 #include "ev-export/jobs/SingleEventExport.hh"
 #include "ev-export/jobs/SpillExport.hh"
 #include "ev-export/exporting/SpillExporter.hh"
@@ -64,17 +65,21 @@ int main(int argc, char** argv) {
   RunSummary summary;
   int status = 0;
   {
-    LineTap progress(std::cout, kProgressPrefix, options.quiet);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, options.quiet);
+    // Under the taps, so that the lines they drop never reach it.
+    StatusLine statusLine(!options.quiet && !options.spill);
+    // The library's own lines for every spill and event are counted, and shown only when asked for.
+    LineTap progress(std::cout, kProgressPrefix, !options.verbose);
+    LineTap announcements(std::cerr, kAnnouncementPrefix, !options.verbose);
     if (options.spill) {
       status = SingleEventExport(options, environment, progress).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards.text, progress, announcements).Run(summary);
+      status = SpillExport(options, environment, datacards.text, progress, announcements, statusLine).Run(summary);
     }
   }
   if (Interruption::Requested()) {
     std::cerr << "ev-export: interrupted; the spills read so far are exported" << std::endl;
-    status = 1;
+    // As the shell reports a command a signal ended: 130 for Ctrl-C, 143 for a termination request.
+    status = 128 + Interruption::Signal();
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::cout << summary.Line(environment.dest(), elapsed.count()) << std::endl;

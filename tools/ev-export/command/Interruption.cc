@@ -7,7 +7,7 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 
-void OnSignal(int) { requested = 1; }
+void OnSignal(int signal) { requested = signal; }
 
 }  // namespace
 
@@ -23,5 +23,7 @@ void Interruption::Install() {
 }
 
 bool Interruption::Requested() { return requested != 0; }
+
+int Interruption::Signal() { return requested; }
 
 }  // namespace EvExport

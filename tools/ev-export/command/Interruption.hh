@@ -8,6 +8,8 @@ class Interruption {
  public:
   static void Install();
   static bool Requested();
+  // The signal that asked, 0 when none did.
+  static int Signal();
 };
 
 }  // namespace EvExport

@@ -2,17 +2,25 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace EvExport {
 
-SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
-                             LineTap& announcements)
+SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
+                             int exporter, LineTap& progress, LineTap& announcements)
     : _folder(folder),
       _progress(progress),
       _announcements(announcements),
       _disk(folder.path()),
       _inFolder(folder.WorkingFolder(exporter)) {
   _reducer.SetExportRun(&_run);
+  VANT::ReduceCppEVExport::Narrowing narrowing;
+  if (options.spills || options.runs) {
+    narrowing.takes = [&options](int run, int spill) { return options.Chooses(run, spill); };
+  }
+  narrowing.mode = options.mode;
+  narrowing.event = options.event;
+  _reducer.Narrow(std::move(narrowing));
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include "DataStructure/Data.hh"
 #include "event-viewer/EVExportRun.hh"
+#include "ev-export/command/ExportOptions.hh"
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/output/LineTap.hh"
 #include "ReduceCppEVExport/ReduceCppEVExport.hh"
@@ -26,10 +27,12 @@ class SpillExporter {
  public:
   // Makes the exporter's working folder in folder and moves into it; progress
   // and announcements tap the reader's per-event lines and the reducer's
-  // "Exporting spill no:" lines (neither is owned). Throws std::runtime_error
-  // when the folder cannot be entered or the datacards are refused.
-  SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter, LineTap& progress,
-                LineTap& announcements);
+  // "Exporting spill no:" lines (neither is owned). Of the spills the step
+  // selects, exports those and the events that options choose (--spills,
+  // --runs, --event, --mode); options must outlive the exporter. Throws
+  // std::runtime_error when the folder cannot be entered or the datacards are refused.
+  SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder, int exporter,
+                LineTap& progress, LineTap& announcements);
   SpillExporter(const SpillExporter&) = delete;
   SpillExporter& operator=(const SpillExporter&) = delete;
   // Ends the run of the reducer and goes back to the folder it started in.

@@ -333,10 +333,10 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
   int status = 0;
   {
     OutputCapture capture;
-    LineTap progress(std::cout, kProgressPrefix, _options.quiet);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, _options.quiet);
+    LineTap progress(std::cout, kProgressPrefix, !_options.verbose);
+    LineTap announcements(std::cerr, kAnnouncementPrefix, !_options.verbose);
     try {
-      SpillExporter spills(_datacards, _folder, exporter, progress, announcements);
+      SpillExporter spills(_datacards, _options, _folder, exporter, progress, announcements);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
       SpillFormMaker maker(_options.forms);

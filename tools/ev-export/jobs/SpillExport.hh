@@ -6,6 +6,7 @@
 #include "ev-export/output/LineTap.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
+#include "ev-export/command/StatusLine.hh"
 
 namespace EvExport {
 
@@ -16,9 +17,10 @@ namespace EvExport {
 class SpillExport {
  public:
   // progress taps the reader's per-event lines, announcements the reducer's
-  // "Exporting spill no:" lines, for exports in this process; neither is owned.
+  // "Exporting spill no:" lines, for exports in this process; status shows how
+  // far the run is. None is owned.
   SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-              LineTap& progress, LineTap& announcements);
+              LineTap& progress, LineTap& announcements, StatusLine& status);
 
   // Returns the exit status: 0 when every spill went through, else 1.
   int Run(RunSummary& summary);
@@ -29,6 +31,7 @@ class SpillExport {
   const std::string _datacards;
   LineTap& _progress;
   LineTap& _announcements;
+  StatusLine& _status;
 };
 
 }  // namespace EvExport
