@@ -20,17 +20,6 @@ bool IsSelected(int spillNumber, int step) {
   return static_cast<long long>(spillNumber) % static_cast<long long>(step) == 0;
 }
 
-// "spill 3 has 5 events (0 to 4), so no event 9 to export"
-std::string NoSuchEvent(int spillNumber, const ReconEventPArray& events, int index) {
-  const std::string spill = "spill " + std::to_string(spillNumber);
-  const std::string none = ", so no event " + std::to_string(index) + " to export";
-  if (index < static_cast<int>(events.size())) return spill + ": its event " + std::to_string(index) + " is null" + none;
-  if (events.empty()) return spill + " has no events" + none;
-  if (events.size() == 1) return spill + " has 1 event (0)" + none;
-  return spill + " has " + std::to_string(events.size()) + " events (0 to " + std::to_string(events.size() - 1) + ")" +
-         none;
-}
-
 }  // namespace
 
 ReduceCppEVExport::ReduceCppEVExport() : ReduceBase<Data, ImageData>("ReduceCppEVExport") {}
@@ -83,6 +72,16 @@ void ReduceCppEVExport::_process(Data* data) {
     throw;
   }
   _exporter.reset();
+}
+
+std::string NoSuchEvent(int spillNumber, const ReconEventPArray& events, int index) {
+  const std::string spill = "spill " + std::to_string(spillNumber);
+  const std::string none = ", so no event " + std::to_string(index) + " to export";
+  if (index < static_cast<int>(events.size())) return spill + ": its event " + std::to_string(index) + " is null" + none;
+  if (events.empty()) return spill + " has no events" + none;
+  if (events.size() == 1) return spill + " has 1 event (0)" + none;
+  return spill + " has " + std::to_string(events.size()) + " events (0 to " + std::to_string(events.size() - 1) + ")" +
+         none;
 }
 
 }  // namespace VANT

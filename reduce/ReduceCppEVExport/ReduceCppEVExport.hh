@@ -45,4 +45,7 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
   Narrowing _narrowing;
 };
 
+// Why a spill has no event at index to export: "spill 3 has 5 events (0 to 4), so no event 9 to export".
+std::string NoSuchEvent(int spillNumber, const ReconEventPArray& events, int index);
+
 }  // namespace VANT

@@ -58,7 +58,7 @@ std::string FormatHelp() { return FormsHelp(std::string(22, ' ')); }
 
 const OptionRow kOptions[] = {
     {"--step", "N",
-     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1; 0 exports\nnone)",
+     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1; 0: none)",
      [](ExportOptions& o, const std::string& n, const std::string& v) {
        o.step = ParseInt(n, v, 0);
        o.stepGiven = true;

@@ -24,6 +24,13 @@ working folder, and the working folder need not be writable. A file appears in
 DIR only once it is complete. Ctrl-C ends the run after the spills in hand,
 keeping their files; a second Ctrl-C stops at once.
 
+--spills, --runs, --event and --mode narrow what the step selects: every spill
+read counts once in the closing line, as exported, skipped (not selected, or
+not chosen) or failed. On a terminal one line, rewritten in place, tells how
+far the run is: the spills and events done, of about how many spills (from
+the part of the input files read; exact once all is read), the rate and the
+time left. It is off with --quiet, and whenever standard error is no terminal.
+
 With --format, an event counts as written once every form chosen holds it
 complete: a file once it is in DIR, an archive entry once the archive that
 holds it is in DIR (it is rewritten in batches and at the end of the run), a
@@ -34,7 +41,8 @@ archive or Phoenix file of its run already replaces the events of the same
 names in it and keeps the others. --spill writes heprep only.
 
 Exit status: 0 when every spill went through, 1 when any failed, 2 for a
-usage error.
+usage error; when a signal ends the run (after the spills in hand), 128 plus
+its number, as the shell reports it: 130 for Ctrl-C (SIGINT), 143 for SIGTERM.
 
 Examples:
   ev-export data/sample/spills.jsonl
@@ -42,6 +50,7 @@ Examples:
   generate_sample.py --spills 100 | ev-export --quiet --dest big -
   ev-export --jobs 0 --dest out run1862.jsonl
   ev-export --format heprep.zip,phoenix --dest out run1862.jsonl
+  ev-export --spills 1-5,9,12- --event 0 --dest out run1862.jsonl
   ev-export --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --dest out run1862.jsonl
   ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
             --heprapp ~/heprapp data/sample/spills.jsonl

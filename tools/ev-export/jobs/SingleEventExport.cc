@@ -15,6 +15,7 @@
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/input/SpillDocument.hh"
 #include "ev-export/input/SpillInputs.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 
 namespace EvExport {
 namespace {
@@ -47,7 +48,8 @@ int SingleEventExport::Run(RunSummary& summary) {
       auto data = ReadSpillDocument(text);
       const VANT::Spill* spill = data->GetSpill();
       // Run markers may share the number but carry no events to read.
-      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr) {
+      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr &&
+          _options.Chooses(spill->GetRunNumber(), spillNumber)) {
         found = std::move(data);
       }
     } catch (const std::exception& e) {
@@ -69,14 +71,20 @@ int SingleEventExport::Run(RunSummary& summary) {
   };
   if (!found) {
     if (!Interruption::Requested()) {
-      std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events in the input"
-                << std::endl;
+      std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events "
+                << (_options.runs ? "in the runs --runs chooses" : "in the input") << std::endl;
     }
     settle(Taken::skipped);
     return 1;
   }
 
   VANT::Spill* spill = found->GetSpill();
+  const VANT::ReconEventPArray& events = *spill->GetReconEvents();
+  if (eventIndex >= static_cast<int>(events.size()) || events[eventIndex] == nullptr) {
+    std::cerr << "ev-export: " << VANT::NoSuchEvent(spillNumber, events, eventIndex) << std::endl;
+    settle(Taken::failed);
+    return 1;
+  }
   const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
       _environment.destPath().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
   const std::optional<EventViewer::FileStamp> before = Look(path);
