@@ -78,10 +78,11 @@ class ParallelTest(FolderTest):
         lines[7:7] = ['{"daq_event_type": "physics_event", "run_number": 1862, "spill_number": 40}', lines[5]]
         return self.write("mixed.jsonl", "\n".join(lines) + "\n")
 
-    def assert_stopped_after_whole_spills(self, process, stdout, stderr):
+    def assert_stopped_after_whole_spills(self, process, stdout, stderr, stopped_by=signal.SIGINT):
         """The command stopped by a signal after 200 spills of 10 events were started: some spills not
-        read, none failed, each one read written in full. Returns the number of events written."""
-        self.assertEqual(process.returncode, 1, stderr)
+        read, none failed, each one read written in full, and the exit status 128 + the signal's number,
+        as the shell reports it. Returns the number of events written."""
+        self.assertEqual(process.returncode, 128 + stopped_by, stderr)
         self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
         read, failed, exported, _, written = counts(stdout)
         self.assertEqual(failed, 0, stderr)
@@ -187,7 +188,8 @@ class InterruptTest(ParallelTest):
             else:
                 os.kill(process.pid, signal.SIGTERM)   # as a batch system may: the command alone
             stdout, stderr = process.communicate(timeout=60)
-        written = self.assert_stopped_after_whole_spills(process, stdout, stderr)
+        written = self.assert_stopped_after_whole_spills(process, stdout, stderr,
+                                                         signal.SIGINT if to_group else signal.SIGTERM)
         self.assertEqual(written, len(listing(self.path("out"))))
         self.assert_complete(self.path("out"))
         for worker in workers:
