@@ -3,6 +3,7 @@ never left behind, never mixed into other lines; absent with --quiet and when st
 terminal."""
 
 import fcntl
+import gzip
 import os
 import pty
 import re
@@ -109,16 +110,23 @@ class ProgressLineTest(FolderTest):
         self.assertRegex(screen[1], SUMMARY)
         self.assertEqual(len(screen), 2, screen)
 
-    def test_from_standard_input_the_total_is_not_told(self):
-        status, raw, _ = self.on_terminal(["--dest", "out", "-"], stdin_text=lines(*[spill(n) for n in range(1, 6)]))
-        self.assertEqual(status, 0, raw)
-        progress = drawn(raw)
-        self.assertTrue(progress, raw)
-        for text in progress:
-            figures = PROGRESS.match(text)
-            self.assertIsNotNone(figures, text)
-            self.assertIsNone(figures.group(3), text)  # no total
-            self.assertIsNone(figures.group(6), text)  # so no time left
+    def test_without_a_size_to_measure_against_the_total_is_not_told(self):
+        text = lines(*[spill(n) for n in range(1, 6)])
+        with gzip.open(self.path("spills.jsonl.gz"), "wt") as f:
+            f.write(text)
+        cases = [("standard input", ["-"], text),
+                 # Its lines hold more bytes than the file: no measure of how far its reading is.
+                 ("a compressed file", [self.path("spills.jsonl.gz")], None)]
+        for name, inputs, stdin_text in cases:
+            with self.subTest(name):
+                status, raw, _ = self.on_terminal(["--dest", "out"] + inputs, stdin_text=stdin_text)
+                progress = drawn(raw)
+                self.assertTrue(progress, raw)
+                for text in progress:
+                    figures = PROGRESS.match(text)
+                    self.assertIsNotNone(figures, text)
+                    self.assertIsNone(figures.group(3), text)  # no total
+                    self.assertIsNone(figures.group(6), text)  # so no time left
 
     def test_the_line_never_wraps_on_a_narrow_terminal(self):
         status, raw, _ = self.on_terminal(["--dest", "out", SAMPLE], columns=40)

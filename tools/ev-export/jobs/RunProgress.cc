@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 #include "ev-export/jobs/ProgressText.hh"
 
@@ -12,14 +14,22 @@ namespace {
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kRedrawEvery(200);
 
-// The bytes of all inputs; none when one is standard input or no file, whose size is not known.
+// Whether the file begins as gzip does: its lines are longer than the bytes it holds.
+bool Compressed(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[2] = {};
+  return file.read(magic, sizeof magic) && magic[0] == '\x1f' && magic[1] == '\x8b';
+}
+
+// The bytes of all inputs; none when one is standard input, no file or compressed, whose
+// lines cannot be measured against its size.
 std::optional<std::uintmax_t> InputBytes(const std::vector<SpillInput>& inputs) {
   std::uintmax_t total = 0;
   for (const SpillInput& input : inputs) {
     struct stat info;
     if (input.path == "-") return std::nullopt;
     if (stat(input.path.c_str(), &info) != 0) continue;  // told when it is read
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    if (!S_ISREG(info.st_mode) || Compressed(input.path)) return std::nullopt;
     total += static_cast<std::uintmax_t>(info.st_size);
   }
   return total;
