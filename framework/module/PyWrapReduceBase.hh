@@ -5,8 +5,9 @@
 
 #include "module/ReduceBaseProcessPyObj.hh"
 #include "python/PyObjectHandle.hh"
+#include "python/PythonError.hh"
 
-#include <exception>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
@@ -41,6 +42,10 @@ class PyWrapReduceBase {
   // the arguments are not looked at.
   static int _init(PyWrappedReduce* self, PyObject* args, PyObject* kwds);
   static void _dealloc(PyWrappedReduce* self);
+  // can_convert is writable, so it may close a cycle back to the object: the
+  // collector must see it and be able to break it.
+  static int _traverse(PyWrappedReduce* self, visitproc visit, void* arg);
+  static int _clear(PyWrappedReduce* self);
 
   // birth(datacards): the datacards as JSON text. Returns None.
   static PyObject* birth(PyObject* self, PyObject* args, PyObject* kwds);
@@ -147,13 +152,15 @@ void PyWrapReduceBase<T>::set_type_slots() {
   _class_type.tp_name = _path_name.c_str();
   _class_type.tp_basicsize = sizeof(PyWrappedReduce);
   _class_type.tp_itemsize = 0;
-  _class_type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  _class_type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
   _class_type.tp_doc = _class_docstring.c_str();
   _class_type.tp_methods = _methods;
   _class_type.tp_members = _members;
   _class_type.tp_new = _new;
   _class_type.tp_init = reinterpret_cast<initproc>(reinterpret_cast<void (*)()>(_init));
   _class_type.tp_dealloc = reinterpret_cast<destructor>(reinterpret_cast<void (*)()>(_dealloc));
+  _class_type.tp_traverse = reinterpret_cast<traverseproc>(reinterpret_cast<void (*)()>(_traverse));
+  _class_type.tp_clear = reinterpret_cast<inquiry>(reinterpret_cast<void (*)()>(_clear));
 }
 
 template <typename T>
@@ -170,10 +177,10 @@ template <typename Result, typename Body>
 Result PyWrapReduceBase<T>::guarded(const char* operation, PyObject* error, Result failed, Body&& body) noexcept {
   try {
     return body();
-  } catch (const std::exception& exception) {
-    PyErr_SetString(error, exception.what());
   } catch (...) {
-    PyErr_Format(PyExc_SystemError, "Caught an unknown error during %s", operation);
+    char unknown[96];
+    std::snprintf(unknown, sizeof unknown, "Caught an unknown error during %s", operation);
+    SetPythonError({error, error, false, PyExc_SystemError}, unknown);
   }
   return failed;
 }
@@ -193,9 +200,23 @@ int PyWrapReduceBase<T>::_init(PyWrappedReduce* self, PyObject* /*args*/, PyObje
 
 template <typename T>
 void PyWrapReduceBase<T>::_dealloc(PyWrappedReduce* self) {
+  // Untracked first, so that a collection the teardown sets off never visits a half-freed object.
+  PyObject_GC_UnTrack(self);
   delete self->reducer;
-  const PyObjectHandle can_convert(std::exchange(self->can_convert, nullptr));
+  _clear(self);
   Py_TYPE(self)->tp_free(reinterpret_cast<PyObject*>(self));
+}
+
+template <typename T>
+int PyWrapReduceBase<T>::_traverse(PyWrappedReduce* self, visitproc visit, void* arg) {
+  Py_VISIT(self->can_convert);
+  return 0;
+}
+
+template <typename T>
+int PyWrapReduceBase<T>::_clear(PyWrappedReduce* self) {
+  const PyObjectHandle can_convert(std::exchange(self->can_convert, nullptr));
+  return 0;
 }
 
 template <typename T>

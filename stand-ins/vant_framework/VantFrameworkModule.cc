@@ -5,12 +5,11 @@
 
 #include "Utils/Exception.hh"
 #include "Utils/JsonWrapper.hh"
+#include "python/PythonError.hh"
 
 #include <json/value.h>
 
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -46,14 +45,8 @@ PyObject* json_capsule(PyObject* /*module*/, PyObject* args, PyObject* kwargs) {
     }
     held_name.release();
     return capsule;
-  } catch (const VANT::Exceptions::Exception& error) {
-    PyErr_SetString(PyExc_ValueError, error.what());
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_RuntimeError, error.what());
   } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    VANT::SetPythonError(VANT::StandInErrorKinds(), "unknown C++ exception");
   }
   return nullptr;
 }

@@ -13,10 +13,9 @@
 #include "DataStructure/RunHeaderData.hh"
 #include "Utils/Exception.hh"
 #include "Utils/JsonWrapper.hh"
+#include "python/PythonError.hh"
 
-#include <exception>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -36,19 +35,7 @@ PyObject* owning_proxy(std::unique_ptr<T> object, const char* class_name) {
 
 // The exception boundary of every function below: the C++ exception being
 // handled becomes the matching Python error.
-void set_python_error() {
-  try {
-    throw;
-  } catch (const VANT::Exceptions::Exception& error) {
-    PyErr_SetString(PyExc_ValueError, error.what());
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_RuntimeError, error.what());
-  } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
-  }
-}
+void set_python_error() { VANT::SetPythonError(VANT::StandInErrorKinds(), "unknown C++ exception"); }
 
 template <typename T>
 PyObject* make_record(const char* class_name) {

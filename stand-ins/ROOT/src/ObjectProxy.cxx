@@ -54,8 +54,26 @@ PyObject* proxy_getattro(PyObject* self, PyObject* name) {
   return PyCFunction_NewEx(method, self, nullptr);
 }
 
+PyDoc_STRVAR(dir_doc, "__dir__()\n\nThe attributes of the proxy, the methods of its class among them.");
+
+// The class's methods are looked up by name, not stored on the type: list them
+// too, so that dir() and completion show what a record offers.
+PyObject* proxy_dir(PyObject* self, PyObject* /*unused*/) {
+  PyRef names(PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__dir__", "O", self));
+  if (!names) return nullptr;
+  const char* class_name = PyUnicode_AsUTF8(as_proxy(self)->class_name);
+  if (class_name == nullptr) return nullptr;
+  PyMethodDef* methods = ProxyClassRegistry::instance().methodsOf(class_name);
+  for (PyMethodDef* method = methods; method != nullptr && method->ml_name != nullptr; ++method) {
+    PyRef name(PyUnicode_FromString(method->ml_name));
+    if (!name || PyList_Append(names.get(), name.get()) < 0) return nullptr;
+  }
+  return names.release();
+}
+
 PyMethodDef proxy_methods[] = {
     {"Class_Name", proxy_class_name, METH_NOARGS, class_name_doc},
+    {"__dir__", proxy_dir, METH_NOARGS, dir_doc},
     {nullptr, nullptr, 0, nullptr} /* sentinel */
 };
 

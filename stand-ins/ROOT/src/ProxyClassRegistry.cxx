@@ -40,11 +40,16 @@ TPython::Deleter ProxyClassRegistry::deleterFor(const char* class_name) const {
   return found == _entries.end() ? nullptr : found->second.deleter;
 }
 
-PyMethodDef* ProxyClassRegistry::findMethod(const char* class_name, const char* method_name) const {
+PyMethodDef* ProxyClassRegistry::methodsOf(const char* class_name) const {
   std::lock_guard<std::mutex> lock(_mutex);
   auto found = _entries.find(class_name);
-  if (found == _entries.end() || found->second.methods == nullptr) return nullptr;
-  for (PyMethodDef* method = found->second.methods; method->ml_name != nullptr; ++method) {
+  return found == _entries.end() ? nullptr : found->second.methods;
+}
+
+PyMethodDef* ProxyClassRegistry::findMethod(const char* class_name, const char* method_name) const {
+  PyMethodDef* methods = methodsOf(class_name);
+  if (methods == nullptr) return nullptr;
+  for (PyMethodDef* method = methods; method->ml_name != nullptr; ++method) {
     if (std::strcmp(method->ml_name, method_name) == 0) return method;
   }
   return nullptr;

@@ -21,6 +21,8 @@ class ProxyClassRegistry {
   // Null when none is registered. Lookups allocate nothing and never throw.
   TPython::Deleter deleterFor(const char* class_name) const;
   PyMethodDef* findMethod(const char* class_name, const char* method_name) const;
+  // The class's sentinel-ended method table, or null.
+  PyMethodDef* methodsOf(const char* class_name) const;
 
  private:
   struct Entry {

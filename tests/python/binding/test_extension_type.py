@@ -1,6 +1,8 @@
 """The extension type ReduceCppEVExport: construction, arguments, names and docstrings."""
 
+import gc
 import unittest
+import weakref
 
 import _ReduceCppEVExport
 from _ReduceCppEVExport import ReduceCppEVExport
@@ -52,6 +54,26 @@ class CanConvertTest(unittest.TestCase):
         reducer.__init__()
         # Still born: the image that birth gave is still in the output.
         self.assertTrue(reducer.process(spill()).HasImage())
+
+    def test_a_cycle_through_it_is_collected(self):
+        class Holder:
+            pass
+
+        for name, make in [("the type", ReduceCppEVExport), ("a class derived from it", derived_class())]:
+            with self.subTest(name):
+                holder = Holder()
+                holder.reducer = make()
+                holder.reducer.can_convert = holder
+                alive = weakref.ref(holder)
+                del holder
+                gc.collect()
+                self.assertIsNone(alive(), "the cycle through can_convert was never freed")
+
+
+def derived_class():
+    class Derived(ReduceCppEVExport):
+        pass
+    return Derived
 
 
 class ArgumentTest(unittest.TestCase):
@@ -132,10 +154,7 @@ class NamesAndDocstringsTest(unittest.TestCase):
                 self.assertEqual(actual, expected)
 
     def test_python_classes_may_derive_from_it(self):
-        class Derived(ReduceCppEVExport):
-            pass
-
-        reducer = Derived()
+        reducer = derived_class()()
         reducer.birth(datacards())
         self.assertTrue(reducer.process(spill()).HasImage())
 

@@ -116,6 +116,17 @@ class ImageDataTest(unittest.TestCase):
                 with self.assertRaises(AttributeError):
                     proxy.HasImage()
 
+    def test_dir_shows_the_methods_of_its_class(self):
+        for proxy, shown, hidden in [(ROOT.VANT.ImageData(), "HasImage", None),
+                                     (ROOT.NullProxy("VANT::ImageData"), "HasImage", None),
+                                     (ROOT.VANT.Data(), "Class_Name", "HasImage")]:
+            with self.subTest(proxy.Class_Name()):
+                names = dir(proxy)
+                self.assertIn(shown, names)
+                self.assertIn("Class_Name", names)
+                if hidden:
+                    self.assertNotIn(hidden, names)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -44,6 +44,22 @@ def reaped(process):
             process.communicate()
 
 
+def cores():
+    """The cores this process may run on: the command counts the same, so expectations follow it."""
+    return len(os.sched_getaffinity(0))
+
+
+def jobs_warning(jobs, lines):
+    """The warning ev-export gives for --jobs over this many spill lines here; None when it starts them all."""
+    if jobs <= min(lines, 2 * cores()):
+        return None
+    if lines <= 2 * cores():
+        return ("ev-export: warning: --jobs %d is more than the %d spill lines to export, so %d workers are "
+                "started" % (jobs, lines, lines))
+    return ("ev-export: warning: --jobs %d is far more than the %d cores this process may run on, so %d "
+            "workers are started, twice the cores" % (jobs, cores(), 2 * cores()))
+
+
 def wait_until(condition, seconds=60):
     deadline = time.monotonic() + seconds
     while not condition():

@@ -13,7 +13,8 @@ import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
-from evexport_support import FolderTest, binary, clean_environment, listing, reaped, run, wait_until
+from evexport_support import (FolderTest, binary, clean_environment, cores, jobs_warning, listing, reaped, run,
+                              wait_until)
 from test_parallel_runs import ParallelTest, children, contents, counts
 
 REMOVED = re.compile(r"^ev-export: removed out/(\.ev-export-\w+), the working folder of a run that was killed "
@@ -136,23 +137,12 @@ class BoundedWorkersTest(ParallelTest):
 
     def test_more_jobs_than_make_sense_are_capped_with_a_warning(self):
         spills = self.generated("spills.jsonl", 12, 2)  # 14 spill lines: the start and end of the run besides
-        cores = len(os.sched_getaffinity(0))
         plain = run(["--dest", "plain", spills], cwd=self.dir)
 
-        def warned(jobs, lines):
-            """The warning for --jobs over spill lines on this machine's cores; None when not cut."""
-            if jobs <= min(lines, 2 * cores):
-                return None
-            if lines <= 2 * cores:
-                return ("ev-export: warning: --jobs %d is more than the %d spill lines to export, so %d workers are "
-                        "started" % (jobs, lines, lines))
-            return ("ev-export: warning: --jobs %d is far more than the %d cores this process may run on, so %d "
-                    "workers are started, twice the cores" % (jobs, cores, 2 * cores))
-
-        cases = [("far more than the lines", ["--jobs", "100000"], warned(100000, 14)),
-                 ("a shard's lines", ["--jobs", "9", "--shard", "1/5"], warned(9, 3)),
-                 ("one more than the lines", ["--jobs", "15"], warned(15, 14)),
-                 ("as many as the lines", ["--jobs", "14"], warned(14, 14)),
+        cases = [("far more than the lines", ["--jobs", "100000"], jobs_warning(100000, 14)),
+                 ("a shard's lines", ["--jobs", "9", "--shard", "1/5"], jobs_warning(9, 3)),
+                 ("one more than the lines", ["--jobs", "15"], jobs_warning(15, 14)),
+                 ("as many as the lines", ["--jobs", "14"], jobs_warning(14, 14)),
                  ("one a core", ["--jobs", "0"], None)]
         self.assertIsNotNone(cases[0][2])
         for name, args, warning in cases:
@@ -168,12 +158,12 @@ class BoundedWorkersTest(ParallelTest):
                                    env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
         with reaped(process):
-            wait_until(lambda: len(children(process.pid)) >= 2 * cores)
-            self.assertEqual(len(children(process.pid)), 2 * cores)
+            wait_until(lambda: len(children(process.pid)) >= 2 * cores())
+            self.assertEqual(len(children(process.pid)), 2 * cores())
             with open(spills) as f:
                 stdout, stderr = process.communicate(f.read(), timeout=120)
         self.assertEqual(process.returncode, 0, stderr)
-        self.assertEqual(stderr.splitlines(), [warned(100000, 100000)])
+        self.assertEqual(stderr.splitlines(), [jobs_warning(100000, 100000)])
         self.assertEqual(contents(self.path("piped")), contents(self.path("plain")))
 
 

@@ -10,7 +10,8 @@ import xml.etree.ElementTree as ET
 
 import unittest
 
-from evexport_support import SOURCE_DIR, FolderTest, binary, clean_environment, listing, reaped, run, wait_until
+from evexport_support import (SOURCE_DIR, FolderTest, binary, clean_environment, jobs_warning, listing, reaped, run,
+                              wait_until)
 
 GENERATOR = os.path.join(SOURCE_DIR, "tools", "sample-generator", "generate_sample.py")
 TIME = re.compile(r" in \d+\.\d\d s$", re.M)
@@ -105,6 +106,8 @@ class JobsTest(ParallelTest):
         # 96 files: spill 3, read twice, is written twice.
         self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 104))
         self.assertEqual(len(listing(self.path("one"))), 96)
+        with open(spills) as f:
+            spill_lines = sum(1 for line in f if line.strip())
         for jobs in ("4", "0", "16"):
             with self.subTest(jobs=jobs):
                 dest = "jobs-" + jobs
@@ -112,7 +115,9 @@ class JobsTest(ParallelTest):
                 self.assertEqual(many.returncode, one.returncode)
                 # The same lines, whole and in the same order, on both streams.
                 self.assertEqual(TIME.sub("", many.stdout).replace(dest + "/", "one/"), TIME.sub("", one.stdout))
-                self.assertEqual(many.stderr, one.stderr)
+                # Past twice the cores the command says how many it starts: the count follows this machine.
+                warning = jobs_warning(int(jobs), spill_lines) if jobs != "0" else None
+                self.assertEqual(many.stderr, (warning + "\n" if warning else "") + one.stderr)
                 self.assertEqual(contents(self.path(dest)), contents(self.path("one")))
         self.assertEqual(sorted(listing(self.dir)), ["base.jsonl", "jobs-0", "jobs-16", "jobs-4", "mixed.jsonl",
                                                      "one"])
