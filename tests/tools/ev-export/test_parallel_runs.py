@@ -101,7 +101,8 @@ class JobsTest(ParallelTest):
 
     def test_workers_write_what_one_process_writes(self):
         spills = self.mixed_input()
-        one = run(["--dest", "one", spills], cwd=self.dir)
+        # With the library's own lines, so that their order, spill by spill, is compared too.
+        one = run(["--verbose", "--dest", "one", spills], cwd=self.dir)
         self.assertEqual(one.returncode, 1)  # the faulty lines
         # 96 files: spill 3, read twice, is written twice.
         self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 104))
@@ -111,7 +112,7 @@ class JobsTest(ParallelTest):
         for jobs in ("4", "0", "16"):
             with self.subTest(jobs=jobs):
                 dest = "jobs-" + jobs
-                many = run(["--jobs", jobs, "--dest", dest, spills], cwd=self.dir)
+                many = run(["--verbose", "--jobs", jobs, "--dest", dest, spills], cwd=self.dir)
                 self.assertEqual(many.returncode, one.returncode)
                 # The same lines, whole and in the same order, on both streams.
                 self.assertEqual(TIME.sub("", many.stdout).replace(dest + "/", "one/"), TIME.sub("", one.stdout))
