@@ -50,12 +50,12 @@ def drawn(raw):
 
 class ProgressLineTest(FolderTest):
 
-    def on_terminal(self, args, stdin_text=None, stdout_too=True, columns=200):
+    def on_terminal(self, args, stdin_text=None, stdout_too=True, columns=200, env=None):
         """Runs the command with standard error (and standard output, unless stdout_too is false) on a
         pseudo-terminal of the given width; returns (status, what the terminal got, what the pipe got)."""
         main, secondary = pty.openpty()
         fcntl.ioctl(secondary, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        process = subprocess.Popen([binary()] + args, cwd=self.dir, env=clean_environment(),
+        process = subprocess.Popen([binary()] + args, cwd=self.dir, env=env or clean_environment(),
                                    stdin=subprocess.PIPE if stdin_text is not None else subprocess.DEVNULL,
                                    stdout=secondary if stdout_too else subprocess.PIPE, stderr=secondary)
         os.close(secondary)
@@ -138,10 +138,13 @@ class ProgressLineTest(FolderTest):
             self.assertTrue(text.startswith("ev-export: "), text)
 
     def test_no_line_with_quiet_or_when_standard_error_is_no_terminal(self):
-        status, raw, _ = self.on_terminal(["--quiet", "--dest", "quiet", SAMPLE])
-        self.assertEqual(status, 0, raw)
-        self.assertNotIn(CLEAR_TO_END, raw)
-        self.assertEqual(len(render(raw)), 1)
+        cases = [("quiet", ["--quiet"], None), ("a terminal that cannot redraw", [], clean_environment(TERM="dumb"))]
+        for name, args, env in cases:
+            with self.subTest(name):
+                status, raw, _ = self.on_terminal(args + ["--dest", "out", SAMPLE], env=env)
+                self.assertEqual(status, 0, raw)
+                self.assertNotIn(CLEAR_TO_END, raw)
+                self.assertEqual(len(render(raw)), 1)
         # Standard output on the terminal, standard error to a pipe (as with 2>log).
         main, secondary = pty.openpty()
         result = subprocess.run([binary(), "--dest", "piped", SAMPLE], cwd=self.dir, env=clean_environment(),

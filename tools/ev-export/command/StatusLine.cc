@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace EvExport {
 namespace {
@@ -13,6 +15,12 @@ const char kClearToEnd[] = "\033[K";
 
 void Put(std::streambuf* target, const std::string& text) {
   target->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A terminal that can go back to a line's start and clear it: any but one that says it cannot.
+bool Redraws() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDERR_FILENO) == 1 && (term == nullptr || std::string(term) != "dumb");
 }
 
 size_t TerminalWidth() {
@@ -48,7 +56,7 @@ std::streamsize StatusLine::Guard::xsputn(const char* s, std::streamsize n) {
 
 int StatusLine::Guard::sync() { return _target->pubsync(); }
 
-StatusLine::StatusLine(bool wanted) : _enabled(wanted && isatty(STDERR_FILENO) == 1), _owner(getpid()) {
+StatusLine::StatusLine(bool wanted) : _enabled(wanted && Redraws()), _owner(getpid()) {
   if (!_enabled) return;
   _err = std::make_unique<Guard>(*this, std::cerr);
   if (isatty(STDOUT_FILENO) == 1) _out = std::make_unique<Guard>(*this, std::cout);

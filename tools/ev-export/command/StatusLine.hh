@@ -14,7 +14,7 @@ namespace EvExport {
 // under standard error (and standard output, when that is the terminal too), and
 // whatever is written there first erases the line, so messages and the summary
 // come out as they would without it. Shown only when standard error is a
-// terminal; otherwise it does nothing at all.
+// terminal (and TERM does not say "dumb"); otherwise it does nothing at all.
 class StatusLine {
  public:
   explicit StatusLine(bool wanted);
