@@ -283,6 +283,8 @@ class HelpTest(FolderTest):
                 for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
                                "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
                                "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
+                               "--spills LIST", "--runs LIST", "--event I", "-v, --verbose", "Exit status:",
+                               "130 for Ctrl-C (SIGINT), 143 for SIGTERM",
                                "ev-export data/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
