@@ -99,6 +99,18 @@ class ProgressLineTest(FolderTest):
                 self.assertRegex(screen[0], SUMMARY)
                 self.assertIn("12 spills read, 10 exported, 2 skipped, 50 events written", screen[0])
 
+    def test_a_shard_is_told_of_its_own_part(self):
+        # Forty spills of one size: the shard takes twenty of them.
+        spills = self.write("spills.jsonl", lines(*[spill(n) for n in range(10, 50)]))
+        status, raw, _ = self.on_terminal(["--shard", "0/2", "--dest", "out", spills])
+        self.assertEqual(status, 0, raw)
+        progress = drawn(raw)
+        self.assertTrue(progress, raw)
+        for text in progress:
+            total = int(PROGRESS.match(text).group(3))
+            self.assertTrue(18 <= total <= 22, text)
+        self.assertIn("20 spills read, 20 exported", render(raw)[0])
+
     def test_messages_come_out_whole_with_the_line_erased_before_them(self):
         spills = self.write("spills.jsonl", lines(*[spill(n) for n in range(1, 40)]) + "not a spill\n" +
                             lines(*[spill(n) for n in range(40, 80)]))

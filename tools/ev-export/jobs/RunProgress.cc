@@ -37,10 +37,14 @@ std::optional<std::uintmax_t> InputBytes(const std::vector<SpillInput>& inputs) 
 
 }  // namespace
 
-RunProgress::RunProgress(StatusLine& line, const std::vector<SpillInput>& inputs)
-    : _line(line), _drawn(_start - kRedrawEvery), _inputBytes(line.shown() ? InputBytes(inputs) : std::nullopt) {}
+RunProgress::RunProgress(StatusLine& line, const std::vector<SpillInput>& inputs, int shardCount)
+    : _line(line),
+      _drawn(_start - kRedrawEvery),
+      _inputBytes(line.shown() ? InputBytes(inputs) : std::nullopt),
+      _shardCount(shardCount) {}
 
-void RunProgress::LineRead(std::uintmax_t bytes) { _bytesRead += bytes + 1; }
+// A shard is handed one line in count: the others, passed over, are taken to be as long.
+void RunProgress::LineRead(std::uintmax_t bytes) { _bytesRead += (bytes + 1) * _shardCount; }
 
 void RunProgress::Update(const RunSummary& summary) {
   if (!_line.shown()) return;

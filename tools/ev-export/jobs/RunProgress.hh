@@ -15,8 +15,8 @@ namespace EvExport {
 // part of its input read (known when every input is a file).
 class RunProgress {
  public:
-  // line is not owned; inputs sizes the run.
-  RunProgress(StatusLine& line, const std::vector<SpillInput>& inputs);
+  // line is not owned; inputs size the run, of whose spill lines a shard takes every count-th.
+  RunProgress(StatusLine& line, const std::vector<SpillInput>& inputs, int shardCount);
 
   // A spill line of bytes bytes (its line end left out) was taken from the input.
   void LineRead(std::uintmax_t bytes);
@@ -32,7 +32,8 @@ class RunProgress {
   const Clock::time_point _start = Clock::now();
   Clock::time_point _drawn;  // when the line was last drawn
   std::optional<std::uintmax_t> _inputBytes;  // the inputs' sizes, when every input is a file
-  std::uintmax_t _bytesRead = 0;
+  const int _shardCount;
+  std::uintmax_t _bytesRead = 0;  // of the whole input, as far as the lines taken tell
   bool _inputEnded = false;
 };
 

@@ -54,7 +54,7 @@ int SpillExport::Run(RunSummary& summary) {
   // finished besides, waiting for an earlier, slower one. So a finished spill
   // is in the output folder a spill or two later, and a kill loses no more.
   const long window = runner->Holds() + 2;
-  RunProgress progress(_status, _environment.inputs());
+  RunProgress progress(_status, _environment.inputs(), _options.shard ? _options.shard->count : 1);
   const auto add = [&](SpillOutcome outcome) {
     report.Add(std::move(outcome));
     progress.Update(summary);
