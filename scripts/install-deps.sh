@@ -10,6 +10,7 @@ packages=(
   python3 python3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils
+  python3-jsonschema  # checks the spill schema in the tests
   libcli11-dev librsvg2-bin
   clang libclang-rt-14-dev
   help2man dpkg-dev file

@@ -122,7 +122,7 @@ class DebianPackageTest(PackageFixture):
             private + "python/ROOT" + module, private + "python/vant_framework" + module,
             "/usr/share/doc/%s/changelog.Debian.gz" % PACKAGE, "/usr/share/doc/%s/copyright" % PACKAGE,
             "/usr/share/man/man1/ev-export.1.gz", "/usr/share/man/man1/ev-view.1.gz",
-            data + "src/utilities/event-viewer/DetectorGeometry.heprep",
+            data + "schema/spill.schema.json", data + "src/utilities/event-viewer/DetectorGeometry.heprep",
             data + "src/utilities/event-viewer/ParentGeometryFile.dat",
             data + "src/utilities/event-viewer/Tracker0.dat", data + "src/utilities/event-viewer/Tracker1.dat",
             data + "viewer/index.html", data + "viewer/viewer.css", data + "viewer/viewer.js"]))

@@ -67,6 +67,18 @@ class RelocatedInstallTest(unittest.TestCase):
         self.assertIn("50 events written", run.stdout)
         same_files(self, out, self.reference)
 
+    def test_a_line_that_is_no_spill_points_to_the_installed_schema(self):
+        with open(os.path.join(self.work, "no-spill.jsonl"), "w") as f:
+            f.write("{}\n")
+        run = self.run_hidden([os.path.join(self.prefix, "bin", "ev-export"), "--dest",
+                               os.path.join(self.top, "no-spill-out"), "no-spill.jsonl"], {"PATH": PATH})
+        self.assertEqual(run.returncode, 1, run.stderr)
+        schema = os.path.join(self.data, "schema", "spill.schema.json")
+        self.assertIn("no-spill.jsonl:1: the line is no spill: ", run.stderr)
+        self.assertTrue(run.stderr.rstrip("\n").endswith("; see " + schema), run.stderr)
+        with open(schema) as f:
+            self.assertEqual(json.load(f)["$schema"], "https://json-schema.org/draft/2020-12/schema")
+
     def test_links_to_the_commands_elsewhere_find_the_installation(self):
         links = os.path.join(self.top, "links")
         os.makedirs(links)

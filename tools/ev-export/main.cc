@@ -22,8 +22,7 @@ using namespace EvExport;
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  // Standard input read through the stream's own buffer, which shows whether a
-  // line is there before reading waits for it. Nothing here writes through stdio.
+  // The C++ streams buffered on their own, not kept in step with stdio, which nothing here writes through.
   std::ios::sync_with_stdio(false);
   ExportOptions options;
   try {

@@ -13,6 +13,7 @@
 
 #include "ev-export/input/SpillDocument.hh"
 #include "ev-export/input/SpillDocumentReader.hh"
+#include "Utils/Exception.hh"
 #include "tests/tools/ev-export/records/SpillRecordText.hh"
 
 namespace {
@@ -37,7 +38,7 @@ std::vector<std::string> SampleLines() {
 // The outcome through jsoncpp, and through the reader ev-export uses.
 void ExpectSameOutcome(EvExport::SpillDocumentReader& reader, const std::string& text) {
   const std::string slow = Outcome([&] { return EvExport::ReadSpillDocument(text); });
-  const std::string fast = Outcome([&] { return reader.Read(text); });
+  const std::string fast = Outcome([&] { return reader.ReadDocument(text); });
   EXPECT_TRUE(slow == fast) << "jsoncpp: " << slow.substr(0, 300) << "\nreader:  " << fast.substr(0, 300);
 }
 
@@ -161,6 +162,47 @@ TEST(SpillReadersTest, GeneratedVariationsReadAlike) {
     SCOPED_TRACE("round " + std::to_string(round) + ": " + text.substr(0, 200));
     ExpectSameOutcome(reader, text);
     if (HasFailure()) break;
+  }
+}
+
+// What ev-export is told of a line: a fault of the spill format points to the
+// schema; a line with none of a spill's keys is refused in its own words, not
+// left to the reducer's "Spill was NULL"; a JSON fault is the parser's alone.
+TEST(SpillReadersTest, TheCommandsFaultsSayWhatIsWrongWithTheLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fault;  // the whole message of the fault; empty when the line is a spill
+  } const cases[] = {
+      {"a spill", R"({"spill_number":3,"recon_events":[]})", ""},
+      {"an empty object", "{}",
+       "the line is no spill: it has none of the keys daq_event_type, run_number, spill_number and recon_events; "
+       "see /data/spill.schema.json"},
+      {"only other keys", R"({"run":1,"spill":2})",
+       "the line is no spill: it has none of the keys daq_event_type, run_number, spill_number and recon_events; "
+       "see /data/spill.schema.json"},
+      {"a missing leaf", R"({"recon_events":[{"tof_event":{"tof_space_points":{"tof1":[{"global_pos_x":1}]}}}]})",
+       "recon_events[0].tof_event.tof_space_points.tof1[0].global_pos_y is missing; see /data/spill.schema.json"},
+      {"a mistyped leaf", R"({"run_number":"7"})", "run_number is not an integer; see /data/spill.schema.json"},
+      {"not an object", "[1]", "the spill document is not an object; see /data/spill.schema.json"},
+  };
+  EvExport::SpillDocumentReader reader("/data/spill.schema.json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      EXPECT_NE(reader.Read(c.text)->GetSpill(), nullptr);
+      EXPECT_EQ(c.fault, "");
+    } catch (const VANT::Exceptions::Exception& e) {
+      EXPECT_EQ(e.GetMessage(), c.fault);
+    }
+  }
+  // A syntax error is no fault of the format: the parser's words alone.
+  try {
+    reader.Read(R"({"run_number":)");
+    ADD_FAILURE() << "read a line cut short";
+  } catch (const VANT::Exceptions::Exception& e) {
+    EXPECT_EQ(e.GetMessage().find("spill.schema.json"), std::string::npos) << e.GetMessage();
+    EXPECT_EQ(e.GetLocation(), "JsonWrapper::StringToJson");
   }
 }
 

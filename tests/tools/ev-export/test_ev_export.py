@@ -121,7 +121,8 @@ class BadInputTest(FolderTest):
         # The parser's message spans lines: it is reported on one.
         self.assertIn(spills_file + ":2:20: Syntax error: value, object or array expected.\n", result.stderr)
         self.assertIn(spills_file + ":4: recon_events[1].sci_fi_event.clusters[0].alpha is missing", result.stderr)
-        self.assertIn(spills_file + ":5: Spill was NULL", result.stderr)
+        self.assertIn(spills_file + ":5: the line is no spill: it has none of the keys daq_event_type, run_number, "
+                      "spill_number and recon_events; see ", result.stderr)
         self.assertIn(spills_file + ":7: ReconEvents were NULL", result.stderr)
         self.assertEqual(summary(result)[:4], (6, 4, 2, 4))
         self.assertEqual(heprep_files(self.path("out")), sorted(output_name(s, e) for s in (1, 2) for e in (0, 1)))

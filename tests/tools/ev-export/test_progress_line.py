@@ -92,7 +92,8 @@ class ProgressLineTest(FolderTest):
                     self.assertIsNotNone(total, text)  # a file: of how many is known
                     self.assertLessEqual(int(done), int(total))
                     self.assertLessEqual(int(events), 50)
-                    self.assertIsNotNone(figures.group(6), text)  # the time left
+                    if int(done) > 0:
+                        self.assertIsNotNone(figures.group(6), text)  # the time left
                 # Erased before the closing line: the terminal shows that line alone.
                 screen = render(raw)
                 self.assertEqual(len(screen), 1, screen)
@@ -122,23 +123,41 @@ class ProgressLineTest(FolderTest):
         self.assertRegex(screen[1], SUMMARY)
         self.assertEqual(len(screen), 2, screen)
 
-    def test_without_a_size_to_measure_against_the_total_is_not_told(self):
-        text = lines(*[spill(n) for n in range(1, 6)])
-        with gzip.open(self.path("spills.jsonl.gz"), "wt") as f:
-            f.write(text)
-        cases = [("standard input", ["-"], text),
-                 # Its lines hold more bytes than the file: no measure of how far its reading is.
-                 ("a compressed file", [self.path("spills.jsonl.gz")], None)]
-        for name, inputs, stdin_text in cases:
-            with self.subTest(name):
-                status, raw, _ = self.on_terminal(["--dest", "out"] + inputs, stdin_text=stdin_text)
-                progress = drawn(raw)
-                self.assertTrue(progress, raw)
-                for text in progress:
-                    figures = PROGRESS.match(text)
-                    self.assertIsNotNone(figures, text)
-                    self.assertIsNone(figures.group(3), text)  # no total
-                    self.assertIsNone(figures.group(6), text)  # so no time left
+    def test_from_standard_input_the_total_is_not_told(self):
+        status, raw, _ = self.on_terminal(["--dest", "out", "-"], stdin_text=lines(*[spill(n) for n in range(1, 6)]))
+        self.assertEqual(status, 0, raw)
+        progress = drawn(raw)
+        self.assertTrue(progress, raw)
+        for text in progress:
+            figures = PROGRESS.match(text)
+            self.assertIsNotNone(figures, text)
+            self.assertIsNone(figures.group(3), text)  # no total
+            self.assertIsNone(figures.group(6), text)  # so no time left
+
+    def test_a_compressed_file_is_measured_by_its_stored_bytes(self):
+        # Numbers that do not repeat, so that the file stays larger than what the reader reads ahead.
+        random = __import__("random").Random(3)
+        documents = []
+        for n in range(1, 301):
+            document = spill(n, events=1)
+            document["recon_events"][0]["noise"] = [random.random() for _ in range(800)]
+            documents.append(document)
+        path = self.path("spills.jsonl.gz")
+        with gzip.open(path, "wt") as f:
+            f.write(lines(*documents))
+        self.assertGreater(os.path.getsize(path), 1 << 20)
+        status, raw, _ = self.on_terminal(["--dest", "out", path])
+        self.assertEqual(status, 0, raw)
+        figures = [PROGRESS.match(text).group(1, 3) for text in drawn(raw)]
+        # Past half the run, the stored bytes read tell the total to within a sixth, from the start
+        # (what the reader takes in ahead makes the first figures low), and they never run out early,
+        # as the decompressed text's bytes would, twice the file's.
+        late = [(int(done), total) for done, total in figures if int(done) >= 150]
+        self.assertTrue(late, figures)
+        for done, total in late:
+            self.assertIsNotNone(total, figures)
+            self.assertTrue(250 <= int(total) <= 350, figures)
+        self.assertIn("300 spills read, 300 exported, 300 events written", render(raw)[-1])
 
     def test_the_line_never_wraps_on_a_narrow_terminal(self):
         status, raw, _ = self.on_terminal(["--dest", "out", SAMPLE], columns=40)

@@ -11,6 +11,7 @@
 #include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/input/SpillSchema.hh"
 #include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
@@ -51,7 +52,7 @@ class SpillExporter {
   FullDiskWatch _disk;  // looked at when the writer or the merge tells of a failure
   // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
   EventViewer::EVExportRun _run;
-  SpillDocumentReader _documents;
+  SpillDocumentReader _documents{InstalledSpillSchema()};  // its faults point to the schema of a spill line
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
 };

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <string>
+#include <string_view>
 
 #include <simdjson.h>
 
@@ -30,6 +35,8 @@ struct SimdjsonView {
   }
 
   static Type TypeOf(Value& value) {
+    double special = 0;
+    if (SpecialFloat(value, special)) return Type::real;
     switch (Take(value.type())) {
       case simdjson::ondemand::json_type::null:
         return Type::null;
@@ -44,10 +51,14 @@ struct SimdjsonView {
       case simdjson::ondemand::json_type::number:
         break;
     }
-    // As jsoncpp: a number written as an integer is one (-0 and integers past
-    // 64 bits too, which the reading of the value then leaves to jsoncpp).
-    return Take(value.get_number_type()) == simdjson::ondemand::number_type::floating_point_number ? Type::real
-                                                                                                  : Type::integer;
+    if (Take(value.get_number_type()) == simdjson::ondemand::number_type::floating_point_number) return Type::real;
+    // As jsoncpp: a number written as an integer is one (-0 too) while it fits
+    // 64 bits, signed or not; past them jsoncpp reads it as a real.
+    std::int64_t whole = 0;
+    std::uint64_t positive = 0;
+    if (value.get_int64().get(whole) == simdjson::SUCCESS || value.get_uint64().get(positive) == simdjson::SUCCESS)
+      return Type::integer;
+    return Type::real;
   }
 
   static bool Find(Value& object, const char* key, Value& member) {
@@ -58,23 +69,63 @@ struct SimdjsonView {
   }
 
   static bool IntValue(Value& value, int& out) {
-    const std::int64_t wide = Take(value.get_int64());
+    std::int64_t wide = 0;
+    // Past int64 it is an unsigned 64-bit integer (TypeOf took it for an integer): no int either.
+    if (value.get_int64().get(wide) != simdjson::SUCCESS) return false;
     if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return false;
     out = static_cast<int>(wide);
     return true;
   }
 
+  // Integers as jsoncpp converts them (so -0 is 0); reals as jsoncpp converts
+  // them too, to the nearest double: simdjson 3.0.1 answers some reals of more
+  // than 19 significant digits wrongly, and without an error (get_number
+  // answers 0, get_double may answer another number), so its reading only
+  // checks that the text is a number within the doubles' range.
   static double NumberValue(Value& value) {
-    simdjson::ondemand::number number = Take(value.get_number());
-    switch (number.get_number_type()) {
-      case simdjson::ondemand::number_type::signed_integer:
-        return static_cast<double>(number.get_int64());
-      case simdjson::ondemand::number_type::unsigned_integer:
-        return static_cast<double>(number.get_uint64());
-      case simdjson::ondemand::number_type::floating_point_number:
-        break;
+    double special = 0;
+    if (SpecialFloat(value, special)) return special;
+    if (Take(value.get_number_type()) != simdjson::ondemand::number_type::floating_point_number) {
+      std::int64_t whole = 0;
+      if (value.get_int64().get(whole) == simdjson::SUCCESS) return static_cast<double>(whole);
+      std::uint64_t positive = 0;
+      if (value.get_uint64().get(positive) == simdjson::SUCCESS) return static_cast<double>(positive);
     }
-    return number.get_double();
+    const std::string_view token = value.raw_json_token();
+    Take(value.get_double());
+    double real = 0;
+    if (std::from_chars(token.data(), token.data() + token.size(), real).ec == std::errc()) return real;
+    // Past the doubles' range, where from_chars gives up: strtod underflows to 0 or a subnormal
+    // as jsoncpp's reading does. The token is followed by a delimiter (simdjson checked), where it stops.
+    real = strtod_l(token.data(), nullptr, CLocale());
+    if (!std::isfinite(real)) throw FastReadRefused{};
+    return real;
+  }
+
+  // The C locale, whose decimal point is the JSON one whatever the process's locale.
+  static locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+  }
+
+  // NaN, Infinity and -Infinity, which jsoncpp reads (json.dumps writes them)
+  // and simdjson does not: told from the value's raw text.
+  static bool SpecialFloat(Value& value, double& out) {
+    std::string_view token = value.raw_json_token();
+    if (token.empty()) return false;
+    if (token[0] != 'N' && token[0] != 'I' && token[0] != '-') return false;
+    const size_t end = token.find_last_not_of(" \t\r\n");
+    token = token.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (token == "NaN") {
+      out = std::numeric_limits<double>::quiet_NaN();
+    } else if (token == "Infinity") {
+      out = std::numeric_limits<double>::infinity();
+    } else if (token == "-Infinity") {
+      out = -std::numeric_limits<double>::infinity();
+    } else {
+      return false;
+    }
+    return true;
   }
 
   static std::string StringValue(Value& value) { return std::string(Take(value.get_string())); }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ev-export/input/JsonCppFootprint.hh"
 #include "ev-export/input/SimdjsonView.hh"
 #include "ev-export/input/SpillDocument.hh"
 #include "Utils/Exception.hh"
@@ -16,6 +18,12 @@ namespace {
 // Deeper documents are left to jsoncpp and its own nesting limit; spills nest
 // a few levels only.
 constexpr int kMaxPlainDepth = 64;
+
+// The parser's buffers are kept for the next line up to this size of line.
+constexpr std::size_t kKeptParserBytes = 1 << 20;
+
+// Where the spill rules report a fault of the format.
+const char kRulesLocation[] = "JsonCppSpillConverter::_convert";
 
 using simdjson::ondemand::json_type;
 using simdjson::ondemand::value;
@@ -43,6 +51,8 @@ bool Repeats(std::vector<std::string_view>::iterator begin, std::vector<std::str
 // that repeats a key (jsoncpp keeps the last, a lookup here finds the first).
 void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
   if (depth > kMaxPlainDepth) throw FastReadRefused{};
+  double special = 0;
+  if (SimdjsonView::SpecialFloat(item, special)) return;
   switch (SimdjsonView::Take(item.type())) {
     case json_type::object: {
       // This object's keys follow first; each member's own are gone again once it is checked.
@@ -60,7 +70,7 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
       for (auto entry : SimdjsonView::Take(item.get_array())) CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
       return;
     case json_type::number:
-      SimdjsonView::Take(item.get_number());
+      SimdjsonView::Take(item.get_double());  // a number within the doubles' range, as the reading needs
       return;
     case json_type::string:
       SimdjsonView::Take(item.get_string());
@@ -76,13 +86,51 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
 
 }  // namespace
 
+SpillDocumentReader::SpillDocumentReader(std::string schema) : _schema(std::move(schema)) {}
+
 std::unique_ptr<VANT::Data> SpillDocumentReader::Read(const std::string& text) {
+  const std::string pointer = _schema.empty() ? std::string() : "; see " + _schema;
+  std::unique_ptr<VANT::Data> data;
+  try {
+    data = ReadDocument(text);
+  } catch (const VANT::Exceptions::Exception& e) {
+    if (e.GetLocation() != kRulesLocation) throw;
+    throw VANT::Exceptions::Exception(VANT::Exceptions::recoverable, e.GetMessage() + pointer, e.GetLocation());
+  }
+  // The reducer would say only "Spill was NULL".
+  if (data->GetSpill() == nullptr) {
+    throw VANT::Exceptions::Exception(
+        VANT::Exceptions::recoverable,
+        "the line is no spill: it has none of the keys daq_event_type, run_number, spill_number and recon_events" +
+            pointer,
+        kRulesLocation);
+  }
+  return data;
+}
+
+std::unique_ptr<VANT::Data> SpillDocumentReader::ReadDocument(const std::string& text) {
   try {
     if (std::unique_ptr<VANT::Data> data = ReadFast(text)) return data;
   } catch (const VANT::Exceptions::Exception&) {
     // jsoncpp reads the line again for the words of the fault.
   }
+  CheckFallbackMemory(text.size(), JsonCppTreeBytes(text));
+  // simdjson's buffers for a long line are let go before jsoncpp builds its tree beside it.
+  if (text.size() > kKeptParserBytes) parser = simdjson::ondemand::parser();
   return ReadSpillDocument(text);
+}
+
+void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes) {
+  const std::size_t needed = treeBytes + kFallbackBesidesTreeBase + kFallbackBesidesTreePerByte * lineBytes;
+  const std::size_t limit = kFallbackLimitBase + kFallbackLimitPerByte * lineBytes;
+  if (needed <= limit) return;
+  const auto mib = [](std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
+  throw VANT::Exceptions::Exception(
+      VANT::Exceptions::recoverable,
+      "the line would take about " + mib(needed) +
+          " to read: it is left to jsoncpp (for a repeated or escaped key, a number past the doubles, deep nesting "
+          "or a syntax error), and that is more than the limit of 12 MiB + 20 x the line (" + mib(limit) + ")",
+      "SpillDocumentReader::ReadDocument");
 }
 
 std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& text) {

@@ -27,7 +27,8 @@ void ReadSpillInputs(const std::vector<SpillInput>& inputs, const std::optional<
       reading = handle(lines, text, number);
     }
     if (lines.readFailed()) {
-      fault("ev-export: reading " + lines.name() + " failed after line " + std::to_string(number));
+      fault("ev-export: reading " + lines.name() + " failed after line " + std::to_string(lines.linesRead()) + ": " +
+            lines.readError());
       summary.inputFailed = true;
     }
     if (!reading || Interruption::Requested()) break;

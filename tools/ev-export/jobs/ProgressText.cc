@@ -29,21 +29,15 @@ std::string Duration(double seconds) {
 
 std::string ProgressText(const ProgressFigures& f) {
   std::string text = "ev-export: " + std::to_string(f.spillsDone);
-  std::optional<long> total;
-  bool exact = false;
-  if (f.inputRead && *f.inputRead > 0) {
-    exact = *f.inputRead >= 1.0;
-    total = exact ? f.spillsRead : std::max(f.spillsRead, std::lround(f.spillsRead / *f.inputRead));
-  }
-  if (total) text += std::string(" of ") + (exact ? "" : "about ") + std::to_string(*total);
-  text += total.value_or(f.spillsDone) == 1 ? " spill, " : " spills, ";
+  if (f.spillsTotal) text += std::string(" of ") + (f.totalExact ? "" : "about ") + std::to_string(*f.spillsTotal);
+  text += f.spillsTotal.value_or(f.spillsDone) == 1 ? " spill, " : " spills, ";
   text += Count(f.eventsWritten, "event", "events");
   if (f.spillsDone > 0 && f.seconds > 0) {
     const double rate = f.spillsDone / f.seconds;
     char figure[32];
     std::snprintf(figure, sizeof figure, rate < 10 ? ", %.1f spills/s" : ", %.0f spills/s", rate);
     text += figure;
-    if (total) text += ", " + Duration(std::max(0L, *total - f.spillsDone) / rate) + " left";
+    if (f.spillsTotal) text += ", " + Duration(std::max(0L, *f.spillsTotal - f.spillsDone) / rate) + " left";
   }
   return text;
 }

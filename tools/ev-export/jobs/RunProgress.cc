@@ -1,10 +1,7 @@
 #include "ev-export/jobs/RunProgress.hh"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
-#include <string>
+#include <cmath>
 
 #include "ev-export/jobs/ProgressText.hh"
 
@@ -13,55 +10,56 @@ namespace {
 
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kRedrawEvery(200);
-
-// Whether the file begins as gzip does: its lines are longer than the bytes it holds.
-bool Compressed(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  char magic[2] = {};
-  return file.read(magic, sizeof magic) && magic[0] == '\x1f' && magic[1] == '\x8b';
-}
-
-// The bytes of all inputs; none when one is standard input, no file or compressed, whose
-// lines cannot be measured against its size.
-std::optional<std::uintmax_t> InputBytes(const std::vector<SpillInput>& inputs) {
-  std::uintmax_t total = 0;
-  for (const SpillInput& input : inputs) {
-    struct stat info;
-    if (input.path == "-") return std::nullopt;
-    if (stat(input.path.c_str(), &info) != 0) continue;  // told when it is read
-    if (!S_ISREG(info.st_mode) || Compressed(input.path)) return std::nullopt;
-    total += static_cast<std::uintmax_t>(info.st_size);
-  }
-  return total;
-}
+constexpr long kSteps = 20;
 
 }  // namespace
 
 RunProgress::RunProgress(StatusLine& line, const std::vector<SpillInput>& inputs, int shardCount)
     : _line(line),
       _drawn(_start - kRedrawEvery),
-      _inputBytes(line.shown() ? InputBytes(inputs) : std::nullopt),
+      _inputBytes(line.shown() ? InputBytesTotal(inputs) : std::nullopt),
       _shardCount(shardCount) {}
 
-// A shard is handed one line in count: the others, passed over, are taken to be as long.
-void RunProgress::LineRead(std::uintmax_t bytes) { _bytesRead += (bytes + 1) * _shardCount; }
+void RunProgress::LineRead(const SpillLines& lines, std::uint64_t lineBytes) {
+  // Line numbers only grow within an input: a new one has begun, and the one before is read.
+  if (lines.name() != _inputName || lines.linesRead() <= _inputLine) {
+    _before += _inputSize;
+    _inputName = lines.name();
+    _inputSize = lines.bytesTotal().value_or(0);
+    _lineBytes = 0;
+  }
+  _inputLine = lines.linesRead();
+  _lineBytes += (lineBytes + 1) * static_cast<std::uint64_t>(_shardCount);
+  // The reader's count runs ahead of the lines taken by what it reads in advance; the lines' own
+  // count runs ahead of a compressed file's bytes. The smaller is the nearer.
+  _bytesRead = _before + std::min(_lineBytes, lines.bytesConsumed());
+}
 
 void RunProgress::Update(const RunSummary& summary) {
   if (!_line.shown()) return;
+  const long read = summary.spillsRead;
+  if (_inputEnded) {
+    _total = read;
+  } else if (_inputBytes && _bytesRead > 0 && _bytesRead < *_inputBytes) {
+    _total = std::max(read, std::lround(static_cast<double>(read) * static_cast<double>(*_inputBytes) /
+                                         static_cast<double>(_bytesRead)));
+  } else if (_total) {
+    // The last bytes are taken in, and their lines not yet counted: the last estimate holds.
+    _total = std::max(*_total, read);
+  }
   const Clock::time_point now = Clock::now();
-  if (now - _drawn < kRedrawEvery) return;
+  const long done = summary.spillsExported + summary.spillsSkipped + summary.spillsFailed;
+  // A fast run moves the line too: at every twentieth of its spills.
+  const bool stepped = _total && done - _drawnAtDone >= std::max(1L, *_total / kSteps);
+  if (now - _drawn < kRedrawEvery && !stepped) return;
   _drawn = now;
+  _drawnAtDone = done;
   ProgressFigures figures;
-  figures.spillsRead = summary.spillsRead;
-  figures.spillsDone = summary.spillsExported + summary.spillsSkipped + summary.spillsFailed;
+  figures.spillsDone = done;
   figures.eventsWritten = summary.eventsWritten;
   figures.seconds = std::chrono::duration<double>(now - _start).count();
-  if (_inputEnded) {
-    figures.inputRead = 1.0;
-  } else if (_inputBytes && *_inputBytes > 0) {
-    // Blank lines are not counted: all of it is known to be read only once it has ended.
-    figures.inputRead = std::min(0.999, static_cast<double>(_bytesRead) / static_cast<double>(*_inputBytes));
-  }
+  figures.spillsTotal = _total;
+  figures.totalExact = _inputEnded;
   _line.Show(ProgressText(figures));
 }
 

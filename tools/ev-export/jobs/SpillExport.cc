@@ -66,7 +66,7 @@ int SpillExport::Run(RunSummary& summary) {
     ReadSpillInputs(_environment.inputs(), _options.shard, summary,
                     [&](const SpillLines& lines, const std::string& text, long number) {
                       report.Expect(sequence, {lines.name(), number});
-                      progress.LineRead(text.size());
+                      progress.LineRead(lines, text.size());
                       runner->Take(sequence++, text);
                       // Room for the next spill before its line is read, so a line read is a line exported.
                       while (!runner->CanTake() || report.pending() >= window) {
