@@ -67,6 +67,17 @@ class MessagesTest(FolderTest):
                     self.assertIn(" read, ", result.stdout)
         self.assertFalse(os.path.exists(self.path("gone")))
 
+    def test_one_event_reads_the_lines_before_it_as_a_whole_run_does(self):
+        spills = self.write("spills.jsonl", "{}\n" + lines(spill(3)))
+        whole = run(["--dest", "whole", spills], cwd=self.dir)
+        one = run(["--dest", "one", "--spill", "3", "--event", "0", spills], cwd=self.dir)
+        told = spills + ":1: the line is no spill: it has none of the keys"
+        for result in (whole, one):
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn(told, result.stderr)
+            self.assertIn("2 spills read, 1 failed, 1 exported", result.stdout)
+        self.assertEqual(one.stderr, whole.stderr)
+
     def test_folders_that_cannot_be_made_or_written_are_told_alike(self):
         # Root writes into any folder: the command runs as nobody then.
         user = NOBODY if os.geteuid() == 0 else None

@@ -13,7 +13,8 @@
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/command/Interruption.hh"
 #include "ev-export/output/RunFolder.hh"
-#include "ev-export/input/SpillDocument.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/input/SpillSchema.hh"
 #include "ev-export/input/SpillInputs.hh"
 #include "ReduceCppEVExport/ReduceCppEVExport.hh"
 
@@ -42,10 +43,12 @@ int SingleEventExport::Run(RunSummary& summary) {
   const int eventIndex = *_options.event;
 
   std::unique_ptr<VANT::Data> found;
+  // Read as a whole run reads its lines, so that a line fails here as it would there.
+  SpillDocumentReader documents(InstalledSpillSchema());
   ReadSpillInputs(_environment.inputs(), std::nullopt, summary,
                   [&](const SpillLines& lines, const std::string& text, long number) {
     try {
-      auto data = ReadSpillDocument(text);
+      auto data = documents.Read(text);
       const VANT::Spill* spill = data->GetSpill();
       // Run markers may share the number but carry no events to read.
       if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr &&
