@@ -20,11 +20,11 @@ looked for (src/utilities/event-viewer/). The geometry must be a HepRep
 document and the datacards a JSON object with an integer EVOnlineSpillStep
 (strict JSON: no comments, trailing commas or keys given twice); both are
 checked, and that an input opens and DIR can be written, before any file is
-written. Each export works in a folder of
-its own inside DIR (removed at the end), so any number of runs may share a
-working folder, and the working folder need not be writable. A file appears in
-DIR only once it is complete. Ctrl-C ends the run after the spills in hand,
-keeping their files; a second Ctrl-C stops at once.
+written. Each export works in a folder of its own inside DIR (removed at the
+end), so any number of runs may share a working folder, and the working folder
+need not be writable. A file appears in DIR only once it is complete. Ctrl-C
+ends the run after the spills in hand, keeping their files; a second Ctrl-C
+stops at once.
 
 --spills, --runs, --event and --mode narrow what the step selects: every spill
 read counts once in the closing line, as exported, skipped (not selected, or
