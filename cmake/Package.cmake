@@ -7,7 +7,6 @@ set(EV_PACKAGE_MAINTAINER "ReduceCppEVExport developers <ev-export@example.org>"
 
 # The package's own revision of the upstream version, as Debian numbers it.
 set(EV_PACKAGE_RELEASE 1)
-set(EV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${EV_PACKAGE_NAME})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${EV_DOC_DIR})
 # The package's change log, dated by SOURCE_DATE_EPOCH when set (a reproducible build).
 string(TIMESTAMP EV_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -53,4 +52,8 @@ if(EV_VIEWER)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | www-browser")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# ev-export's run path made absolute in the package (cmake/PackageRunPath.cmake says why).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageRunPath.cmake)
+set(CPACK_EV_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_EV_PRIVATEDIR ${EV_INSTALL_PRIVATEDIR})
 include(CPack)

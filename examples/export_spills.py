@@ -2,13 +2,19 @@
 """Exports spills to HepRep files through the _ReduceCppEVExport module.
 
 Drives the reducer as the framework does: birth with the datacards, process
-once per spill (each given as a dictionary), death at the end. Run it after
-`make test`:
+once per spill (each given as a dictionary), death at the end. With the package
+installed, from any folder:
 
-    PYTHONPATH=build/python examples/export_spills.py data/sample/spills.jsonl --dest demo-output
+    python3 /usr/share/doc/reducecppevexport/examples/export_spills.py \
+        /usr/share/reducecppevexport/sample/spills.jsonl --dest python-output
+
+and from the top of a source tree, after make build:
+
+    PYTHONPATH=build/python examples/export_spills.py data/sample/spills.jsonl --dest python-output
 
 EV_DEST_DIR, EV_DETGEOM_FILE, EV_GEOM_HOME and VANT_ROOT_DIR are taken from the
-environment; those not set point at this source tree's bundled geometry.
+environment; those not set point at the bundled geometry: the source tree's when the
+script lies in one, else that of the installation the script is part of.
 
 --format heprep.gz,heprep.zip makes the compressed forms from the files the
 module wrote, as ev-export names them; the module's own output is left as it
@@ -26,8 +32,14 @@ import sys
 import tempfile
 import zipfile
 
-SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUNDLED = os.path.join(SOURCE_TREE, "src", "utilities", "event-viewer")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_TREE = os.path.dirname(HERE)
+# Installed, the script lies in <prefix>/share/doc/<package>/examples/, the data root in
+# <prefix>/share/<package>/, which serves as VANT_ROOT_DIR as a source tree does.
+INSTALLED_DATA = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(HERE))), "reducecppevexport")
+BUNDLED_SUBDIR = os.path.join("src", "utilities", "event-viewer")
+ROOT_DIR = SOURCE_TREE if os.path.isdir(os.path.join(SOURCE_TREE, BUNDLED_SUBDIR)) else INSTALLED_DATA
+BUNDLED = os.path.join(ROOT_DIR, BUNDLED_SUBDIR)
 FORMS = ("heprep", "heprep.gz", "heprep.zip")
 EVENT_FILE = re.compile(r"^DROVEvent_(-?\d+)_(-?\d+)_(\d+)\.heprep$")
 
@@ -146,7 +158,7 @@ def main(argv=None):
     if args.dest:
         os.makedirs(args.dest, exist_ok=True)
         os.environ["EV_DEST_DIR"] = args.dest
-    use_default("VANT_ROOT_DIR", SOURCE_TREE)
+    use_default("VANT_ROOT_DIR", ROOT_DIR)
     use_default("EV_DETGEOM_FILE", os.path.join(BUNDLED, "DetectorGeometry.heprep"))
     use_default("EV_GEOM_HOME", BUNDLED)
 

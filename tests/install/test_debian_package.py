@@ -2,6 +2,7 @@
 apt-get into a clean minimal Debian where both commands and the module work."""
 
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -11,16 +12,9 @@ import sysconfig
 import tempfile
 import unittest
 
-from install_support import BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, export_with_build_tree, main, same_files
-
-# A minimal Debian of the host's release, made once and kept under the build
-# folder; every run installs into a throw-away layer over it.
-MINBASE = os.path.join(BUILD_DIR, "debian-minbase")
-MINBASE_DONE = os.path.join(MINBASE, ".complete")
-APT_CACHE = os.path.join(BUILD_DIR, "debian-apt-archives")  # downloads kept between runs
-MIRROR = os.environ.get("EV_DEBIAN_MIRROR", "http://deb.debian.org/debian")
-# What is downloaded is installed only when Debian's archive key signed it.
-KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
+from install_support import (BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, SOURCE_DIR, export_with_build_tree, main,
+                             same_files)
+from minimal_debian import APT_CACHE, MINBASE, make_minbase, require_minimal_debian
 
 # Runs in a new mount namespace: a writable layer over the minimal Debian,
 # then apt-get installs the package there and the commands run in it.
@@ -57,26 +51,68 @@ print(_ReduceCppEVExport.__file__, reducer.process(json.loads(sys.stdin.readline
 """
 
 
-def host_release():
-    with open("/etc/os-release") as f:
-        fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-    return fields.get("ID"), fields.get("VERSION_CODENAME", "").strip('"')
+# Mounts the layer over the minimal Debian again (with /proc or without) and runs, in the chroot,
+# the script the test wrote into the results folder, which is seen there as /tmp/results.
+RUN_IN_LAYER = r"""
+set -eu
+minbase=$1 layer=$2 results=$3 proc=$4
+root=$layer/root
+mount -t overlay ev-debian -o "lowerdir=$minbase,upperdir=$layer/upper,workdir=$layer/work" "$root"
+if [ "$proc" = with-proc ]; then mount -t proc proc "$root/proc"; fi
+# A network of its own (unshare --net), with loopback up: the examples' servers take their ports there.
+ip link set lo up
+mkdir -p "$root/tmp/results"
+mount --bind "$results" "$root/tmp/results"
+exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 sh /tmp/results/run.sh
+"""
+
+# Runs each page's examples in order, each block a script of its own, in a folder of the page's
+# below /root, outside any tree, as a reader would; a server is stopped after a few seconds.
+RUN_EXAMPLES = r"""
+for page in /tmp/results/examples/*/; do
+  name=$(basename "$page")
+  mkdir -p "/root/$name"
+  for script in "$page"*.sh; do
+    (cd "/root/$name" && timeout "$(cat "${script%.sh}.timeout")" sh -e "$script") > "${script%.sh}.out" 2>&1
+    echo $? > "${script%.sh}.status"
+  done
+done
+"""
+
+# Without /proc: the command from PATH, from a folder outside any tree, finds its libraries and data.
+RUN_WITHOUT_PROC = r"""
+set -eu
+if [ -e /proc/self ]; then echo "/proc is mounted" >&2; exit 3; fi
+mkdir -p /root/no-proc && cd /root/no-proc
+ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl > /tmp/results/no-proc.out
+ls out > /tmp/results/no-proc.files
+"""
 
 
-def make_minbase():
-    """debootstrap once; a half-made tree is never taken for a finished one."""
-    if os.path.exists(MINBASE_DONE):
-        return
-    partial = MINBASE + ".partial"
-    shutil.rmtree(partial, ignore_errors=True)
-    shutil.rmtree(MINBASE, ignore_errors=True)
-    run = subprocess.run(["debootstrap", "--variant=minbase", "--keyring=" + KEYRING, host_release()[1], partial,
-                          MIRROR],
-                         capture_output=True, text=True, timeout=1200)
-    if run.returncode != 0:
-        raise AssertionError("debootstrap failed:\n" + run.stdout[-3000:] + run.stderr[-3000:])
-    os.rename(partial, MINBASE)
-    open(MINBASE_DONE, "w").close()
+def man_examples(page):
+    """The example blocks of an installed manual page, as shell text."""
+    with gzip.open(page, "rt") as f:
+        source = f.read()
+    blocks = re.findall(r"^\.EX\n(.*?)^\.EE$", source, re.MULTILINE | re.DOTALL)
+    return [b.replace("\\-", "-").replace("\\e", "\\") for b in blocks]
+
+
+def readme_block(readme, language, after):
+    """The first fenced block of the language after the given text of the README."""
+    with open(readme) as f:
+        text = f.read()
+    match = re.search(r"```%s\n(.*?)```" % language, text[text.index(after):], re.DOTALL)
+    return match.group(1)
+
+
+def satisfies(version, relation):
+    """Whether a package of this version satisfies a Debian relation such as "python3 (>= 3.11)"."""
+    match = re.fullmatch(r"\S+ \((<<|<=|=|>=|>>) (\S+)\)", relation)
+    if not match:
+        raise AssertionError("not a versioned relation: " + relation)
+    operators = {"<<": "lt", "<=": "le", "=": "eq", ">=": "ge", ">>": "gt"}
+    return subprocess.run(["dpkg", "--compare-versions", version, operators[match.group(1)], match.group(2)],
+                          timeout=60).returncode == 0
 
 
 class PackageFixture(unittest.TestCase):
@@ -115,8 +151,12 @@ class DebianPackageTest(PackageFixture):
         module = sysconfig.get_config_var("EXT_SUFFIX")
         private = "/usr/lib/%s/" % PACKAGE
         data = "/usr/share/%s/" % PACKAGE
-        self.assertEqual(files, sorted([
-            "/usr/bin/ev-export", "/usr/bin/ev-view",
+        doc = "/usr/share/doc/%s/" % PACKAGE
+        docs = [doc + "docs/" + name for name in os.listdir(os.path.join(SOURCE_DIR, "docs"))]
+        self.assertEqual(files, sorted(docs + [
+            "/usr/bin/ev-export", "/usr/bin/ev-view", "/usr/bin/ev-sample",
+            doc + "README.md", doc + "spill.schema.json", doc + "examples/export-sample.sh", doc + "examples/export_spills.py",
+            data + "sample/spills.jsonl", "/usr/share/man/man1/ev-sample.1.gz",
             "/usr/%s/_ReduceCppEVExport%s" % (PYTHON_DIR, module),
             private + "libRootStandIn.so", private + "libVantCpp.so",
             private + "python/ROOT" + module, private + "python/vant_framework" + module,
@@ -132,8 +172,21 @@ class DebianPackageTest(PackageFixture):
         self.assertIn("nodejs (>= 18)", depends)
         for library in ("libjsoncpp25", "libxml2", "libzip4", "libstdc++6"):
             self.assertTrue(any(d.startswith(library + " ") for d in depends), (library, depends))
-        self.assertIn("python3 (>= %d.%d)" % sys.version_info[:2], depends)
         self.assertNotIn("chromium", self.field("Depends") + self.field("Pre-Depends") + self.field("Recommends"))
+
+    def test_it_installs_only_beside_the_python_release_the_module_is_built_for(self):
+        # The module's file name carries its ABI (cpython-311-...): another release cannot import it,
+        # so dpkg must refuse the package beside any python3 but this release's.
+        relations = [d.strip() for d in self.field("Depends").split(",") if d.strip().startswith("python3 ")]
+        major, minor = sys.version_info[:2]
+        versions = [("this release, as Debian numbers it", "%d.%d.2-1" % (major, minor), True),
+                    ("this release, a later revision", "%d.%d.99-7+b1" % (major, minor), True),
+                    ("the release before", "%d.%d.9-1" % (major, minor - 1), False),
+                    ("the next release", "%d.%d.0-1" % (major, minor + 1), False),
+                    ("the next major release", "%d.0.0-1" % (major + 1), False)]
+        for name, version, accepted in versions:
+            with self.subTest(name, version=version):
+                self.assertEqual(all(satisfies(version, relation) for relation in relations), accepted, relations)
 
     def test_lintian_finds_no_error(self):
         run = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True, text=True,
@@ -144,20 +197,16 @@ class DebianPackageTest(PackageFixture):
 
 
 
-class AptInstallTest(PackageFixture):
+class MinimalDebianFixture(PackageFixture):
     TOOLS = PackageFixture.TOOLS + ("debootstrap", "unshare", "chroot")
 
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise unittest.SkipTest("needs root for debootstrap, mount namespaces and chroot")
-        if host_release()[0] != "debian":
-            raise unittest.SkipTest("the minimal system is made of the host's Debian release")
-        if not os.path.exists(KEYRING):
-            raise unittest.SkipTest("needs Debian's archive key %s (debian-archive-keyring) to check what it "
-                                    "downloads" % KEYRING)
+        require_minimal_debian()
         super().setUpClass()
 
+
+class AptInstallTest(MinimalDebianFixture):
     def test_apt_get_installs_it_into_a_minimal_debian_where_both_commands_work(self):
         make_minbase()
         os.makedirs(APT_CACHE, exist_ok=True)
@@ -186,6 +235,91 @@ class AptInstallTest(PackageFixture):
                 PYTHON_DIR, sysconfig.get_config_var("EXT_SUFFIX")), "VANT::ImageData"])
         with open(os.path.join(results, "man.txt")) as f:
             self.assertEqual(len(f.read().split()), 2)
+
+
+class InstalledExamplesTest(MinimalDebianFixture):
+    """The examples of the installed manual pages and documentation, run as written in a minimal
+    Debian that has the package alone, from folders outside any tree; the command also without /proc."""
+
+    # Examples that need what a minimal Debian lacks, with the reason.
+    NOT_RUN = [("--view", "starts HepRApp, a Java program outside Debian")]
+
+    @staticmethod
+    def serves(block):
+        return re.search(r"^ev-view (?!--static)", block, re.MULTILINE) is not None
+
+    def run_in_layer(self, layer, results, script, proc):
+        with open(os.path.join(results, "run.sh"), "w") as f:
+            f.write(script)
+        return subprocess.run(["unshare", "--mount", "--net", "--propagation", "private", "sh", "-c", RUN_IN_LAYER,
+                               "layer",
+                               MINBASE, layer, results, proc], capture_output=True, text=True, timeout=1200)
+
+    def test_the_examples_run_as_written_and_ev_export_needs_no_proc(self):
+        make_minbase()
+        os.makedirs(APT_CACHE, exist_ok=True)
+        layer = os.path.join(self.top, "layer")
+        results = os.path.join(self.top, "results")
+        os.makedirs(results)
+        bundled = "/usr/share/%s/src/utilities/event-viewer" % PACKAGE
+        install = subprocess.run(["unshare", "--mount", "--propagation", "private", "env",
+                                  "PYTHON_EXPORT=" + PYTHON_EXPORT, "sh", "-c", IN_CHROOT, "chroot", MINBASE, layer,
+                                  APT_CACHE, self.deb, SAMPLE, results, bundled],
+                                 capture_output=True, text=True, timeout=1800)
+        self.assertEqual(install.returncode, 0, install.stdout[-3000:] + install.stderr[-3000:])
+
+        installed = os.path.join(layer, "upper")
+        examples = os.path.join(results, "examples")
+        os.makedirs(examples)
+        pages = {}
+        for command in ("ev-export", "ev-view", "ev-sample"):
+            blocks = man_examples(os.path.join(installed, "usr/share/man/man1/%s.1.gz" % command))
+            self.assertTrue(blocks, command)
+            pages["man-" + command] = blocks
+        readme = os.path.join(installed, "usr/share/doc/%s/README.md" % PACKAGE)
+        pages["readme-shell"] = [readme_block(readme, "sh", "With the package installed, these run as written")]
+        pages["readme-python"] = ["python3 - <<'END'\n%sEND\n" % readme_block(readme, "python", "## Using the Python module")]
+        skipped = []
+        for page, blocks in pages.items():
+            os.makedirs(os.path.join(examples, page))
+            for number, block in enumerate(blocks):
+                if any(mark in block for mark, _ in self.NOT_RUN):
+                    skipped.append(block)
+                    continue
+                script = os.path.join(examples, page, "%02d" % number)
+                with open(script + ".sh", "w") as f:
+                    f.write(block)
+                # ev-view DIR serves until stopped: it runs a few seconds, then counts as done.
+                with open(script + ".timeout", "w") as f:
+                    f.write("10" if self.serves(block) else "600")
+        self.assertEqual(len(skipped), 1, skipped)  # the --view example of ev-export's page
+        sys.stderr.write("not run, since %s:\n%s\n" % (self.NOT_RUN[0][1], "\n".join(skipped)))
+
+        run = self.run_in_layer(layer, results, RUN_EXAMPLES, "with-proc")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        ran = 0
+        for page in pages:
+            for script in sorted(glob.glob(os.path.join(examples, page, "*.sh"))):
+                with open(script) as f:
+                    block = f.read()
+                with open(script[:-3] + ".status") as f, open(script[:-3] + ".out") as g:
+                    status, output = int(f.read()), g.read()
+                with self.subTest(page=page, example=block):
+                    if self.serves(block):
+                        self.assertEqual(status, 124, output)
+                        self.assertRegex(output, r"ev-view: showing \S+ on http://")
+                    else:
+                        self.assertEqual(status, 0, output)
+                ran += 1
+        self.assertGreaterEqual(ran, 12)
+        self.assertEqual(len(os.listdir(os.path.join(installed, "root/readme-python/python-output"))), 50)
+
+        run = self.run_in_layer(layer, results, RUN_WITHOUT_PROC, "without-proc")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        with open(os.path.join(results, "no-proc.out")) as f:
+            self.assertIn("50 events written to out/", f.read())
+        with open(os.path.join(results, "no-proc.files")) as f:
+            self.assertEqual(len(f.read().split()), 50)
 
 
 if __name__ == "__main__":

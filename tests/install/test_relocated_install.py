@@ -34,6 +34,37 @@ print(json.dumps({"record": image.Class_Name(), "root": sys.modules["ROOT"].__fi
 """
 
 
+# Another ROOT module in a folder on the search path (a user's own wrapper of the ROOT the
+# installation holds, so that its proxies work): it leaves a mark when imported.
+OTHER_ROOT = r"""
+import importlib.machinery, importlib.util, os, sys
+_self = sys.modules[__name__]
+_spec = importlib.machinery.PathFinder.find_spec("ROOT", [os.environ["WRAPPED_ROOT_DIR"]])
+_root = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_root)
+sys.modules[__name__] = _self  # loading the extension registered it under the same name
+globals().update({name: value for name, value in vars(_root).items() if not name.startswith("__")})
+os.environ["OTHER_ROOT_IMPORTED"] = "1"
+"""
+
+# One spill through the module, another ROOT on the search path, imported first or not; prints which
+# ROOT the process holds afterwards and whether the other one was ever imported.
+PYTHON_ROOT_CHOICE = r"""
+import json, os, sys
+if sys.argv[1] == "imported":
+    import ROOT
+    first = ROOT
+import _ReduceCppEVExport
+reducer = _ReduceCppEVExport.ReduceCppEVExport()
+reducer.birth(json.dumps({"EVOnlineSpillStep": 1}))
+image = reducer.process(json.loads(open("spills.jsonl").readline()))
+held = sys.modules["ROOT"]
+print(json.dumps({"record": image.Class_Name(), "root": held.__file__,
+                  "other imported": os.environ.get("OTHER_ROOT_IMPORTED") == "1",
+                  "same object": sys.argv[1] != "imported" or held is first}))
+"""
+
+
 class RelocatedInstallTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -110,6 +141,33 @@ class RelocatedInstallTest(unittest.TestCase):
         self.assertTrue(report["root"].startswith(private), report["root"])
         self.assertTrue(report["module"].startswith(os.path.join(self.prefix, PYTHON_DIR) + os.sep))
         same_files(self, out, self.reference)
+
+    def test_the_module_takes_its_own_root_unless_another_is_imported_already(self):
+        other = os.path.join(self.top, "other-root")
+        os.makedirs(other, exist_ok=True)
+        with open(os.path.join(other, "ROOT.py"), "w") as f:
+            f.write(OTHER_ROOT)
+        private = os.path.join(self.prefix, "lib", PACKAGE, "python") + os.sep
+        bundled = os.path.join(self.data, "src", "utilities", "event-viewer")
+        # (how the other ROOT stands, where the ROOT the process holds must lie, whether the other was imported)
+        cases = [("on the path, not imported", private, False),
+                 ("imported before the module's first record", os.path.join(other, "ROOT.py"), True)]
+        for name, root, other_imported in cases:
+            with self.subTest(name):
+                out = os.path.join(self.top, "root-choice-out")
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                run = self.run_hidden([sys.executable, "-c", PYTHON_ROOT_CHOICE,
+                                       "imported" if other_imported else "not imported"], {
+                    "PATH": PATH, "PYTHONPATH": os.path.join(self.prefix, PYTHON_DIR) + ":" + other,
+                    "EV_GEOM_HOME": bundled, "EV_DETGEOM_FILE": os.path.join(bundled, "DetectorGeometry.heprep"),
+                    "EV_DEST_DIR": out, "WRAPPED_ROOT_DIR": private})
+                self.assertEqual(run.returncode, 0, run.stderr)
+                report = json.loads(run.stdout.splitlines()[-1])
+                self.assertEqual(report["record"], "VANT::ImageData")
+                self.assertTrue(report["root"].startswith(root), report["root"])
+                self.assertEqual(report["other imported"], other_imported)
+                self.assertTrue(report["same object"], "the module replaced the ROOT imported before it")
 
     def test_ev_view_serves_its_page_and_every_file_the_page_loads(self):
         command = hidden([os.path.join(self.prefix, "bin", "ev-view"), self.reference], self.work,

@@ -13,6 +13,7 @@ The output depends on the options alone: the same seed gives the same bytes.
 import argparse
 import json
 import math
+import os
 import random
 import sys
 
@@ -258,4 +259,10 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except BrokenPipeError:
+        # The reader stopped (ev-export refused its options, head had enough): nothing is wrong here.
+        # What is still buffered for the closed pipe goes nowhere, not into a second traceback.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(1)

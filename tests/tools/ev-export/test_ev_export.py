@@ -286,7 +286,7 @@ class HelpTest(FolderTest):
                                "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
                                "--spills LIST", "--runs LIST", "--event I", "-v, --verbose", "Exit status:",
                                "130 for Ctrl-C (SIGINT), 143 for SIGTERM",
-                               "ev-export data/sample/spills.jsonl"):
+                               "ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
 

@@ -149,13 +149,17 @@ class ReportedFaultsTest(FolderTest):
                 self.assertEqual(len(listing(self.path("out"))), 50)
                 self.assertEqual(malformed(self.path("out")), [])
 
-    # 6. The README's Python snippet, run as written; and the settings an empty module-tree path needs.
+    # 6. The README's Python snippet, run as its comments say for a build tree (the installed package
+    # runs it as written: tests/install); and the settings an empty module-tree path needs.
     def readme_snippet_and_module_tree_settings(self):
-        for folder in ("data", "src"):  # the snippet runs from the top of the source tree
-            os.symlink(os.path.join(SOURCE_DIR, folder), self.path(folder))
+        build = os.environ.get("EV_BUILD_DIR", "")
+        installed_root = 'data = "/usr/share/reducecppevexport"'
+        snippet = readme_python_snippet()
+        self.assertIn(installed_root, snippet)
+        snippet = snippet.replace(installed_root, "data = %r" % os.path.join(build, "share", "reducecppevexport"))
         env = {k: v for k, v in clean_environment().items() if k != "PYTHONPATH"}
-        env["PYTHONPATH"] = os.path.join(os.environ.get("EV_BUILD_DIR", ""), "python")
-        result = subprocess.run([sys.executable, "-c", readme_python_snippet()], cwd=self.dir, env=env,
+        env["PYTHONPATH"] = os.path.join(build, "python")
+        result = subprocess.run([sys.executable, "-c", snippet], cwd=self.dir, env=env,
                                 capture_output=True, text=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
         written = [name for name in listing(self.dir) if name.startswith("DROVEvent_")]

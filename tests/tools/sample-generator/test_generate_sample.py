@@ -66,6 +66,12 @@ class GeneratorTest(unittest.TestCase):
         with open(path) as f:
             self.assertEqual(f.read(), generate("--spills", "2", "--events", "2"))
 
+    def test_a_reader_that_stops_early_costs_no_traceback(self):
+        # As in `ev-sample | ev-export --bad-option -`: the pipe closes while spills are still written.
+        pipeline = subprocess.run(["sh", "-c", '"$0" "$1" --spills 2000 | head -c 100 > /dev/null', sys.executable,
+                                   SCRIPT], capture_output=True, text=True, timeout=120)
+        self.assertEqual(pipeline.stderr, "")
+
     def test_bad_options_are_refused(self):
         for args in (["--spills", "-1"], ["--events", "x"], ["--bogus"]):
             with self.subTest(args):

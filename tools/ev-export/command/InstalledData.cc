@@ -1,15 +1,33 @@
 #include "ev-export/command/InstalledData.hh"
 
+#include <sys/auxv.h>
+
 #include <filesystem>
 #include <system_error>
 
 namespace EvExport {
 
-std::string InstalledDataRoot() {
+namespace {
+
+// The running executable, symbolic links resolved; empty when it cannot be told.
+std::filesystem::path Executable() {
   std::error_code ec;
   // The kernel's link names the executable itself, also when it was started through a symbolic link.
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::string();
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return executable;
+  // Without /proc (a chroot or container that does not mount it): the path execve was given, which
+  // a shell's PATH search makes absolute; a relative one is taken from the working folder, not yet changed.
+  const char* const given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (given == nullptr || *given == '\0') return std::filesystem::path();
+  executable = std::filesystem::canonical(given, ec);
+  return ec ? std::filesystem::path() : executable;
+}
+
+}  // namespace
+
+std::string InstalledDataRoot() {
+  const std::filesystem::path executable = Executable();
+  if (executable.empty()) return std::string();
   return (executable.parent_path() / EV_EXPORT_DATA_FROM_BIN).lexically_normal().string();
 }
 

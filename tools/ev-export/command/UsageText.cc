@@ -47,15 +47,17 @@ usage error; when a signal ends the run (after the spills in hand), 128 plus
 its number, as the shell reports it: 130 for Ctrl-C (SIGINT), 143 for SIGTERM.
 
 Examples:
-  ev-export data/sample/spills.jsonl
-  ev-export --dest demo-output --step 5 run1862.jsonl run1863.jsonl
-  generate_sample.py --spills 100 | ev-export --quiet --dest big -
-  ev-export --jobs 0 --dest out run1862.jsonl
-  ev-export --format heprep.zip,phoenix --dest out run1862.jsonl
-  ev-export --spills 1-5,9,12- --event 0 --dest out run1862.jsonl
-  ev-export --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --dest out run1862.jsonl
-  ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" \
-            --heprapp ~/heprapp data/sample/spills.jsonl
+  ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --dest out --step 5 /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-sample --spills 100 | ev-export --quiet --dest big -
+  ev-export --jobs 0 --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --format heprep.zip,phoenix --dest out \
+            /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --dest out --spills 1-5,9,12- --event 0 \
+            /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --shard 0/4 --dest out /usr/share/reducecppevexport/sample/spills.jsonl
+  ev-export --spill 1 --event 0 --view --java "$JAVA_HOME" --heprapp ~/heprapp \
+            /usr/share/reducecppevexport/sample/spills.jsonl
 )";
 }
 

@@ -7,10 +7,16 @@ import { Engine } from './display/engine.js';
 import { EmbeddedSource } from './sources/embedded.js';
 import { HttpSource } from './sources/http.js';
 import { AttributePanel } from './ui/attribute-panel.js';
+import { Axes } from './layout/axes.js';
+import { readAddress, writeAddress } from './ui/address.js';
+import { serveParses } from './parse/parse-worker.js';
+import { Parser } from './parse/parser.js';
 import { CutPanel } from './ui/cut-panel.js';
 import { EventList } from './ui/event-list.js';
+import { EventSummary } from './ui/event-summary.js';
 import { Help } from './ui/help.js';
-import { savePicture } from './ui/picture.js';
+import { download, savePicture } from './ui/picture.js';
+import { vectorPicture } from './layout/vector-picture.js';
 import { TypeTree } from './ui/type-tree.js';
 import { Viewer } from './viewer.js';
 
@@ -25,12 +31,10 @@ const LIVE_TEXT = { live: 'live', reconnecting: 'reconnecting…', static: 'save
 
 function pageControls() {
   return {
-    // The event's id goes into the address, so a copied link shows that event.
-    setEvent({ title, file, id, index, count }) {
+    setEvent({ title, file, index, count }) {
       $('current-event').textContent = title;
       $('current-file').textContent = file;
       $('position').textContent = `${index + 1} / ${count}`;
-      history.replaceState(null, '', `#${encodeURIComponent(id)}`);
     },
     setCount(count) {
       $('event-count').textContent = `${count} event${count === 1 ? '' : 's'}`;
@@ -48,6 +52,11 @@ function pageControls() {
     setShown(id, state) {
       document.body.dataset.shown = id;
       document.body.dataset.state = state;
+      $('loading').hidden = true;
+    },
+    // The picture is not yet the event the header names.
+    setLoading(on) {
+      $('loading').hidden = !on;
     },
   };
 }
@@ -58,6 +67,7 @@ const KEYS = [
   { keys: ['ArrowLeft', 'ArrowUp', 'PageUp', 'p'], what: 'Previous event', act: ({ viewer }) => viewer.step(-1) },
   { keys: ['Home'], what: 'First event', act: ({ viewer }) => viewer.show(0) },
   { keys: ['End'], what: 'Last event', act: ({ viewer }) => viewer.show(viewer.catalog.length - 1) },
+  { keys: ['o'], what: 'Shift layout: overview and close-ups', act: ({ engine }) => engine.setView('shift') },
   { keys: ['x'], what: 'Side view (flat, along x)', act: ({ engine }) => engine.setView('side') },
   { keys: ['z'], what: 'Beam view (flat, along z)', act: ({ engine }) => engine.setView('beam') },
   { keys: ['d'], what: '3D view (perspective)', act: ({ engine }) => engine.setView('3d') },
@@ -68,6 +78,7 @@ const KEYS = [
   { keys: ['-'], what: 'Zoom out', act: ({ engine }) => engine.zoom(1.25) },
   { keys: ['c'], what: 'Colour by type, on or off', act: ({ toggleColours }) => toggleColours() },
   { keys: ['s'], what: 'Save picture', act: ({ save }) => save() },
+  { keys: ['v'], what: 'Save the panels as a vector picture (SVG)', act: ({ saveVector }) => saveVector() },
   { keys: ['?'], what: 'This help', act: ({ help }) => help.toggle() },
   { keys: ['Escape'], what: 'Close the help', act: ({ help }) => help.toggle(false) },
 ];
@@ -83,7 +94,7 @@ const isTextField = (el) =>
 // entry): its last part, without the event file's extension.
 const pictureName = (id) => `${id.split(/[#/]/).pop().replace(/\.(heprep(\.gz)?|json)$/, '').replace(/[^\w.-]+/g, '_')}.png`;
 
-function wire(viewer, engine, { help, shown }) {
+function wire(viewer, engine, { help, shown, axes }) {
   $('prev').addEventListener('click', () => viewer.step(-1));
   $('next').addEventListener('click', () => viewer.step(1));
   $('jump').addEventListener('submit', (e) => {
@@ -107,10 +118,17 @@ function wire(viewer, engine, { help, shown }) {
     viewer.colourByType($('colour-by-type').checked);
   };
   const save = () =>
-    savePicture(engine.snapshot(), { lines: [shown.title, shown.file], legend: shown.legend, fileName: pictureName(shown.id) }).catch((e) =>
+    savePicture(engine.snapshot(), { lines: [shown.title, shown.file], legend: shown.legend, scales: axes.markup(), fileName: pictureName(shown.id) }).catch((e) =>
       viewer.page.setMessage(`The picture could not be saved: ${e.message}.`),
     );
   $('save-picture').addEventListener('click', save);
+  const saveVector = () => {
+    const { width, height } = engine.size();
+    const background = getComputedStyle(document.documentElement).getPropertyValue('--view-bg').trim();
+    const svg = vectorPicture({ width, height, views: engine.views(), pickables: engine.drawnParts(), scales: axes.markup(), background });
+    download(new Blob([svg], { type: 'image/svg+xml' }), pictureName(shown.id).replace(/\.png$/, '.svg'));
+  };
+  $('save-vector').addEventListener('click', saveVector);
   $('help-button').addEventListener('click', () => help.toggle());
   $('follow').addEventListener('change', () => {
     if ($('follow').checked) viewer.show(viewer.catalog.newest());
@@ -129,7 +147,7 @@ function wire(viewer, engine, { help, shown }) {
   engine.canvas.addEventListener('pointerup', (e) => {
     if (!down || Math.hypot(e.clientX - down.x, e.clientY - down.y) > 4) return (down = null);
     down = null;
-    viewer.select(...at(e));
+    viewer.selectAt(...at(e));
   });
   engine.canvas.addEventListener('dblclick', (e) => viewer.zoomAt(...at(e)));
 
@@ -139,11 +157,7 @@ function wire(viewer, engine, { help, shown }) {
     if (down || e.buttons) return;
     if (!hoverAt) requestAnimationFrame(() => {
       const label = viewer.hover(...hoverAt);
-      const tip = $('hover-label');
-      tip.hidden = !label;
-      tip.textContent = label ?? '';
-      tip.style.left = `${hoverAt[0] + 14}px`;
-      tip.style.top = `${hoverAt[1] + 14}px`;
+      placeLabel($('hover-label'), label, hoverAt, engine.size());
       hoverAt = null;
     });
     hoverAt = at(e);
@@ -151,7 +165,7 @@ function wire(viewer, engine, { help, shown }) {
   engine.canvas.addEventListener('pointerleave', () => ($('hover-label').hidden = true));
 
   const actions = new Map(KEYS.flatMap((k) => k.keys.map((key) => [key, k.act])));
-  const context = { viewer, engine, help, toggleColours, save };
+  const context = { viewer, engine, help, toggleColours, save, saveVector };
   // Before Phoenix's own keys (with shift they swap its cameras, switch its
   // theme or zoom toward the origin), which the page replaces.
   window.addEventListener(
@@ -170,6 +184,19 @@ function wire(viewer, engine, { help, shown }) {
   );
 }
 
+// The hover label beside the cursor, on the side where it fits in the view.
+const CURSOR_GAP = 14;
+function placeLabel(tip, label, [x, y], view) {
+  tip.hidden = !label;
+  tip.textContent = label ?? '';
+  if (!label) return;
+  const { width, height } = tip.getBoundingClientRect();
+  const left = x + CURSOR_GAP + width <= view.width ? x + CURSOR_GAP : x - CURSOR_GAP - width;
+  const top = y + CURSOR_GAP + height <= view.height ? y + CURSOR_GAP : y - CURSOR_GAP - height;
+  tip.style.left = `${Math.max(0, left)}px`;
+  tip.style.top = `${Math.max(0, top)}px`;
+}
+
 // The theme follows the system's: the display's background is the page's.
 function followTheme(engine) {
   const apply = () => engine.setBackground(getComputedStyle(document.documentElement).getPropertyValue('--view-bg').trim() || '#15181d');
@@ -186,11 +213,30 @@ function main() {
   // The event shown, for the picture's caption.
   const shown = { title: '', file: '', id: 'event', legend: null };
   const list = new EventList($('event-list'), (i, form) => viewer.show(i, form));
+  // The view goes into the address as it changes (ui/address.js), so a
+  // copied link shows the same picture; the address the page opens with
+  // sets it.
+  const address = readAddress(location.hash);
+  const updateAddress = () => {
+    if (!viewer || viewer.currentId === null) return;
+    history.replaceState(null, '', writeAddress({ id: viewer.currentId, view: engine.view, hidden: [...tree.hidden], cuts: viewer.cuts }));
+  };
+  engine.onView = updateAddress;
   const tree = new TypeTree($('type-tree'), {
-    onVisibility: (states) => viewer?.applyVisibility(states),
+    onVisibility: (states) => {
+      viewer?.applyVisibility(states);
+      updateAddress();
+    },
     onZoom: (id) => viewer.zoomToType(id),
   });
+  tree.hidden = new Set(address.hidden);
   const cuts = new CutPanel($('cuts'), (next) => viewer.setCuts(next));
+  const summary = new EventSummary($('summary'), {
+    select: (drawable) => viewer.select({ drawable, point: null }),
+    preview: (drawable) => viewer.preview(drawable),
+  });
+  const axes = new Axes($('eventDisplay'));
+  engine.onFrame = (scales) => axes.draw(scales);
   const page = pageControls();
   viewer = new Viewer({
     engine,
@@ -198,23 +244,42 @@ function main() {
     list,
     tree,
     panel,
+    summary,
+    parser: new Parser(document.currentScript?.src ?? ''),
     detectorText,
     page: {
       ...page,
       setEvent(event) {
         Object.assign(shown, { title: event.title, file: event.file, id: event.id });
         page.setEvent(event);
+        updateAddress();
       },
       setLegend(legend) {
         shown.legend = legend;
         showLegend(legend);
       },
-      setCuts: (current, choices, kept) => cuts.show(current, choices, kept),
+      setCuts(current, choices, kept) {
+        cuts.show(current, choices, kept);
+        showCutBadge(current, kept);
+        updateAddress();
+      },
     },
   });
-  wire(viewer, engine, { help, shown });
-  const wanted = decodeURIComponent(location.hash.slice(1));
-  viewer.start(wanted || null);
+  wire(viewer, engine, { help, shown, axes });
+  viewer.cuts = address.cuts;
+  viewer.firstView = address.view;
+  viewer.start(address.id);
+}
+
+// Above the summary while the cuts hide something of the event: which cuts,
+// and how many of the event's objects they leave.
+function showCutBadge(current, kept) {
+  const badge = $('cut-badge');
+  const hiding = current.length > 0 && kept && kept.shown < kept.of;
+  badge.hidden = !hiding;
+  badge.textContent = hiding
+    ? `Cut: ${current.map((c) => `${c.min} ≤ ${c.type} ${c.name} ≤ ${c.max}`).join(', ')} · ${kept.shown} of ${kept.of} event objects shown`
+    : '';
 }
 
 // The legend of "colour by type", over the display.
@@ -232,4 +297,6 @@ function showLegend(legend) {
   );
 }
 
-main();
+// The page's script is its own parse worker too (parse/parser.js).
+if (typeof document === 'undefined') serveParses(self);
+else main();

@@ -8,16 +8,17 @@ import { isArchive, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/name
 import { checkPhoenixEvent } from '../events/phoenix-check.js';
 import { unpack, unpackEntry } from '../events/unpack.js';
 import { attributesAt } from '../heprep/attributes.js';
-import { pathKey, pointScope, toDrawables } from '../heprep/drawables.js';
+import { pointScope, toDrawables } from '../heprep/drawables.js';
 import { parse } from '../heprep/reader.js';
-import { numberOf, numericValues, valueRanges, withinCut } from '../heprep/values.js';
-import { buildLayer } from './display/heprep-layer.js';
-import { drawableHighlight, objectHighlight } from './display/highlight.js';
-import { pickDrawable, pickObject } from './display/picking.js';
+import { numericValues, withinCut } from '../heprep/values.js';
+import { buildLayer, eventTypes } from './display/heprep-layer.js';
+import { drawableHighlight } from './display/highlight.js';
+import { pickDrawable } from './display/picking.js';
 import { paintByType, typeLegend } from './display/type-colours.js';
-
-// How near a Phoenix line or point a click must be, in pixels.
-const PICK_PIXELS = 5;
+import { eventSummary } from './scene/event-summary.js';
+import { joinTypeTrees, phoenixDrawables } from './scene/phoenix-drawables.js';
+import { eventRegions } from './scene/regions.js';
+import { typeRanges } from './scene/type-ranges.js';
 // Events read ahead of time or lately shown, ready to draw.
 const PREPARED_EVENTS = 8;
 const CHANGED = 'changed while it was being read';
@@ -27,67 +28,14 @@ const describe = (row) =>
     ? `Run ${row.run}${row.spill !== undefined ? ` · Spill ${row.spill}` : ''}${row.event !== undefined ? ` · Event ${row.event}` : ''}`
     : row.entry ?? row.file;
 
-// Phoenix's event objects as a type tree: object types, then collections.
-function phoenixTypes(eventData) {
-  const types = [];
-  const objects = [];
-  for (const typeGroup of eventData.children) {
-    const id = types.length;
-    const names = ['Phoenix', typeGroup.name];
-    types.push({ id, name: typeGroup.name, names, path: pathKey(names), parent: -1, children: [], drawables: 0 });
-    objects.push(typeGroup);
-    for (const collection of typeGroup.children) {
-      const cid = types.length;
-      const count = collection.children.length;
-      const names = ['Phoenix', typeGroup.name, collection.name];
-      types.push({ id: cid, name: collection.name, names, path: pathKey(names), parent: id, children: [], drawables: count });
-      types[id].children.push(cid);
-      types[id].drawables += count;
-      objects.push(collection);
-    }
-  }
-  return { types, objects };
-}
-
-// Phoenix's own objects of a collection (a track is a group of its tube and
-// line): the children that carry the values shown on click.
-const phoenixObjects = (collection) => collection.children;
-
-const phoenixNumbers = (object) =>
-  Object.entries(object.userData ?? {})
-    .map(([name, value]) => ({ name, value: numberOf(value) }))
-    .filter((v) => v.value !== null);
-
 const boundsOfPoints = (points) => new Box3().setFromPoints(points.filter((p) => Number.isFinite(p.x + p.y + p.z)).map((p) => new Vector3(p.x, p.y, p.z)));
 
 const KEY_VALUES = 3;
 const short = (v) => String(Math.round(v * 1000) / 1000);
 const label = (name, values) => [name, ...values.slice(0, KEY_VALUES).map((v) => `${v.name} ${short(v.value)}${v.unit ? ` ${v.unit}` : ''}`)].join(' · ');
 
-// Per numeric field of Phoenix objects, the range of its values.
-function phoenixRanges(objects) {
-  const ranges = new Map();
-  for (const object of objects) {
-    for (const { name, value } of phoenixNumbers(object)) {
-      const r = ranges.get(name);
-      if (r) Object.assign(r, { min: Math.min(r.min, value), max: Math.max(r.max, value) });
-      else ranges.set(name, { name, min: value, max: value, unit: '' });
-    }
-  }
-  return [...ranges.values()];
-}
-
-function userDataRows(object) {
-  const rows = [];
-  for (const [name, value] of Object.entries(object.userData ?? {})) {
-    if (['string', 'number', 'boolean'].includes(typeof value)) rows.push({ name, value: String(value) });
-    else if (Array.isArray(value) && value.length <= 6 && value.every((v) => typeof v === 'number')) rows.push({ name, value: value.join(', ') });
-  }
-  return rows;
-}
-
 export class Viewer {
-  // parts: { engine, source, list, tree, panel, page, detectorText }
+  // parts: { engine, source, list, tree, panel, summary, parser, page, detectorText }
   // page: { setEvent({ title, file, id, index, count }), setCount(n),
   //         setMessage(text | null), setLive(state), follow() → bool,
   //         setShown(id, state), setLegend([{ name, color }] | null),
@@ -98,18 +46,23 @@ export class Viewer {
     this.currentId = null; // the id of the form shown
     this.currentRow = null;
     this.token = 0;
+    this.notice = null; // what the folder did to the event shown last, for the next one shown
     // file name → { mtime, index: Promise<{ tag, layout, entries, byEntry }> },
     // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
     this.archives = new Map();
     this.prepared = new Map(); // form id and file time → Promise<{ text } | { phoenix }>
-    // What is drawn: { types, drawables (HepRep's) | null, layer (HepRep's)
-    // | null, objects (Phoenix's, per type id) | null }, or null.
+    // What is drawn: { types, drawables, ranges (per type id, for the cuts),
+    // isEvent (per type id), regions
+    // (scene/regions.js), layer (display/heprep-layer.js), kept ({ shown,
+    // of } event objects that pass the cuts) }, or null.
     this.drawn = null;
     this.visibility = []; // from the type tree: per type id, { own, any }
     this.cuts = []; // [{ path, names, type (its name), name, min, max }], kept from event to event
     this.byType = false; // "colour by type"
     this.selected = null; // the box of the selected object, for "zoom to this"
+    this.selectedDrawable = null;
     this.framed = false;
+    this.firstView = 'shift'; // the view of the first event shown (a link may name another)
   }
 
   start(wantedId) {
@@ -136,6 +89,7 @@ export class Viewer {
   }
 
   listed(update, arrived = false) {
+    const before = this.index;
     update();
     this.list.setCatalog(this.catalog);
     this.list.setCurrent(this.index);
@@ -150,7 +104,12 @@ export class Viewer {
       // The file shown is gone, but the event may still be in another form.
       const still = this.catalog.rows.indexOf(this.currentRow);
       if (still !== -1) this.show(still);
-      else this.showFirst(opening);
+      else if (before === -1) this.showFirst(opening);
+      else {
+        // Gone from the folder: said so, and the event now in its place shown.
+        this.notice = `${this.currentForm.file} was removed from the folder; this is the event that followed it.`;
+        this.show(Math.min(before, this.catalog.length - 1));
+      }
     }
   }
 
@@ -181,7 +140,10 @@ export class Viewer {
         this.expand(name);
       }
     }
-    if (current && names.includes(shownFile)) this.show(this.index, this.currentId);
+    if (current && names.includes(shownFile)) {
+      this.notice = `${shownFile} was rewritten; this is its new content.`;
+      this.show(this.index, this.currentId);
+    }
   }
 
   // Files gone from the folder: their opened archives are let go.
@@ -264,17 +226,23 @@ export class Viewer {
     return unpackEntry(index.layout, entry, await this.source.range(form.file, entry.start, entry.end, index.tag));
   }
 
-  // The content of one form of an event, read once while it is among the
-  // last few asked for. A file rewritten while it was read is indexed again.
+  // The content of one form of an event, read (and a HepRep file parsed,
+  // off the page's thread) once while it is among the last few asked for:
+  // { scene: { types, drawables } } or { phoenix }. A file rewritten while it
+  // was read is indexed again.
   prepare(form) {
-    const key = `${form.id} ${this.catalog.files.get(form.file)?.mtime}`;
+    const file = this.catalog.files.get(form.file);
+    // A file rewritten within the same millisecond has another tag.
+    const key = `${form.id} ${file?.mtime} ${file?.tag ?? ''}`;
     let content = this.prepared.get(key);
     if (!content) {
-      content = this.read(form).catch((e) => {
-        if (e.message !== CHANGED) throw e;
-        this.archives.delete(form.file);
-        return this.read(form);
-      });
+      content = this.read(form)
+        .catch((e) => {
+          if (e.message !== CHANGED) throw e;
+          this.archives.delete(form.file);
+          return this.read(form);
+        })
+        .then(async (read) => (read.phoenix ? read : { scene: await this.parser.parse(read.text) }));
       content.catch(() => this.prepared.delete(key));
     }
     this.prepared.delete(key);
@@ -298,6 +266,9 @@ export class Viewer {
     if (!row) return;
     const form = row.forms.find((f) => f.id === formId) ?? row.forms[0];
     const token = ++this.token;
+    // What the folder did to the event shown before, said with this one only.
+    const notice = this.notice ?? null;
+    this.notice = null;
     this.currentId = form.id;
     this.currentForm = form;
     this.currentRow = row;
@@ -309,6 +280,8 @@ export class Viewer {
       index,
       count: this.catalog.length,
     });
+    // Until the picture is this event's, the page says it is loading.
+    this.page.setLoading(true);
     this.panel.clear();
     let state = 'ok';
     try {
@@ -322,15 +295,15 @@ export class Viewer {
       if (token !== this.token) return;
       let skipped = [];
       if (content.phoenix) skipped = this.drawPhoenix(content.phoenix);
-      else this.drawHepRep(content.text);
-      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : null);
+      else this.drawScene(content.scene);
+      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : notice);
     } catch (e) {
       if (token !== this.token) return;
       this.showBroken(form.id, e.message);
       state = 'broken';
     }
     if (!this.framed) {
-      this.engine.setView('3d');
+      this.engine.setView(this.firstView);
       this.framed = true;
     }
     this.readAhead(index);
@@ -341,47 +314,52 @@ export class Viewer {
   showBroken(id, message) {
     this.engine.clear();
     this.drawn = null;
-    this.selected = null;
+    this.select(null);
     this.tree.show([]);
+    this.summary.show([]);
     this.refreshTools();
     this.list.markBroken(id, message);
     this.page.setMessage(`${id}: ${message}. The other events can still be shown.`);
   }
 
-  drawHepRep(text) {
-    const { types, drawables } = toDrawables(parse(text));
-    this.drawn = { types, drawables, layer: null, objects: null };
-    this.selected = null;
-    this.renderHepRep();
+  // A Phoenix event, in the bundled detector: drawn as a HepRep event is.
+  // Returns the messages of the objects left out.
+  drawPhoenix(eventData) {
+    this.detector ??= toDrawables(parse(this.detectorText));
+    const { event, skipped } = checkPhoenixEvent(eventData);
+    const phoenix = phoenixDrawables(event);
+    const { types, drawables } = joinTypeTrees(this.detector, phoenix);
+    this.drawScene({ types, drawables, ranges: typeRanges(types, drawables) });
+    return [...skipped, ...phoenix.skipped];
+  }
+
+  // One event's types and drawables, of either kind: drawn, its regions
+  // found, its summary and type tree shown.
+  drawScene({ types, drawables, ranges }) {
+    const isEvent = eventTypes(types, drawables);
+    const regions = eventRegions(types, drawables, isEvent);
+    this.drawn = { types, drawables, ranges, isEvent, regions, layer: null };
+    this.select(null);
+    this.render();
+    this.engine.setRegions(regions.filter((r) => r.closeUp));
     this.tree.show(types);
+    this.summary.show(eventSummary(types, regions));
     this.refreshTools();
   }
 
-  // The HepRep layer again, of the drawables that pass the cuts.
-  renderHepRep() {
-    const { types, drawables } = this.drawn;
+  // The layer again, of the drawables that pass the cuts.
+  render() {
+    const { types, drawables, isEvent } = this.drawn;
     const cuts = types.map((t) => this.cutsOn(t));
     const kept = drawables.filter((d) => cuts[d.typeId].every((c) => withinCut(d, c)));
     const layer = buildLayer({ types, drawables: kept });
-    this.engine.showHepRep(layer);
+    this.engine.showLayer(layer);
     this.drawn.layer = layer;
-    this.drawn.kept = kept.length;
+    // Of the event's own objects: the detector's solids are never cut.
+    const count = (list) => list.filter((d) => isEvent[d.typeId]).length;
+    this.drawn.kept = { shown: count(kept), of: count(drawables) };
     this.paint();
     this.applyVisibility(this.visibility);
-  }
-
-  // Returns the messages of the objects left out as Phoenix could not draw them.
-  drawPhoenix(eventData) {
-    if (!this.detector) this.detector = buildLayer(toDrawables(parse(this.detectorText)));
-    const { event, skipped } = checkPhoenixEvent(eventData);
-    this.engine.showPhoenix(event, this.detector);
-    const { types, objects } = phoenixTypes(this.engine.phoenixEventData());
-    this.drawn = { types, drawables: null, layer: null, objects };
-    this.selected = null;
-    this.applyPhoenixCuts();
-    this.tree.show(types);
-    this.refreshTools();
-    return skipped;
   }
 
   // The cuts that judge a type's objects: those set on it or on a type above it.
@@ -391,35 +369,16 @@ export class Viewer {
     return this.cuts.filter((c) => paths.includes(c.path));
   }
 
-  applyPhoenixCuts() {
-    const { types, objects } = this.drawn;
-    for (const t of types) {
-      if (t.children.length) continue;
-      const cuts = this.cutsOn(t);
-      for (const object of phoenixObjects(objects[t.id])) {
-        object.visible = cuts.every((c) => {
-          const value = numberOf(object.userData?.[c.name]);
-          return value === null || (value >= c.min && value <= c.max);
-        });
-      }
-    }
-    this.engine.requestRender();
-  }
-
   // states: per type id, { own, any } (from the type tree).
   applyVisibility(states) {
     this.visibility = states;
-    const drawn = this.drawn;
-    if (!drawn) return;
-    for (const t of drawn.types) {
+    const layer = this.drawn?.layer;
+    if (!layer) return;
+    for (const t of this.drawn.types) {
       const state = states[t.id];
       if (!state) continue;
-      if (drawn.layer) {
-        drawn.layer.groups[t.id].visible = state.any;
-        for (const o of drawn.layer.own[t.id]) o.visible = state.own;
-      } else {
-        drawn.objects[t.id].visible = state.any && (t.children.length > 0 || state.own);
-      }
+      layer.groups[t.id].visible = state.any;
+      for (const o of layer.own[t.id]) o.visible = state.own;
     }
     this.engine.requestRender();
   }
@@ -444,88 +403,79 @@ export class Viewer {
     const drawn = this.drawn;
     if (!drawn) return [];
     return drawn.types
-      .map((t) => {
-        let ranges;
-        if (drawn.drawables) {
-          const inside = new Set();
-          const mark = (id) => (inside.add(id), drawn.types[id].children.forEach(mark));
-          mark(t.id);
-          ranges = valueRanges(drawn.drawables.filter((d) => inside.has(d.typeId)));
-        } else {
-          ranges = phoenixRanges(t.children.length ? [] : phoenixObjects(drawn.objects[t.id]));
-        }
-        return { path: t.path, names: t.names, type: t.name, attributes: ranges };
-      })
+      .map((t) => ({ path: t.path, names: t.names, type: t.name, attributes: drawn.ranges[t.id] }))
       .filter((choice) => choice.attributes.length > 0);
   }
 
   // The selection goes with the cuts' change: it may be among what they hide.
   setCuts(cuts) {
     this.cuts = cuts;
-    this.selected = null;
-    this.engine.setHighlight(null);
-    if (this.drawn?.drawables) this.renderHepRep();
-    else if (this.drawn) this.applyPhoenixCuts();
+    this.select(null);
+    if (this.drawn) this.render();
     this.refreshTools();
   }
 
   refreshTools() {
-    const kept = this.drawn?.drawables ? { shown: this.drawn.kept, of: this.drawn.drawables.length } : null;
-    this.page.setCuts(this.cuts, this.cutChoices(), kept);
+    this.page.setCuts(this.cuts, this.cutChoices(), this.drawn?.kept ?? null);
   }
 
-  // What lies at (x, y) on the canvas, in CSS pixels: { title, point, label,
-  // rows(), box(), highlight() } or null. The hover asks for the label alone,
-  // once a frame, so what only a click needs is worked out when asked for.
-  objectAt(x, y) {
-    const drawn = this.drawn;
-    if (!drawn) return null;
-    const { width, height } = this.engine.size();
-    const camera = this.engine.camera;
-    if (drawn.layer) {
-      const hit = pickDrawable(drawn.layer.pickables, camera, width, height, x, y);
-      if (!hit) return null;
-      const { drawable, point } = hit;
-      const at = point === null ? null : drawable.points[point];
-      const chain = point === null ? drawable.scope : pointScope(drawable, point);
-      const type = drawn.types[drawable.typeId];
-      return {
-        title: type.names.join(' › '),
-        point: at,
-        rows: () => attributesAt(chain),
-        label: label(type.name, numericValues(chain)),
-        box: () => boundsOfPoints(at ? [at] : drawable.points),
-        highlight: () => drawableHighlight(drawable, point),
-      };
-    }
-    const eventData = this.engine.phoenixEventData();
-    const object = pickObject(eventData, camera, width, height, x, y, PICK_PIXELS * this.engine.worldPerPixel());
-    if (!object) return null;
-    const path = [];
-    for (let o = object; o && o !== eventData; o = o.parent) if (o.name && o.name !== path[0]) path.unshift(o.name);
-    const owner = object.userData && Object.keys(object.userData).length ? object : object.parent;
+  // What lies at (x, y) on the canvas, in CSS pixels: { drawable, point }
+  // or null, in the panel there (the shift layout) or the one view.
+  pick(x, y) {
+    const layer = this.drawn?.layer;
+    if (!layer) return null;
+    const at = this.engine.viewAt(x, y);
+    return at ? pickDrawable(layer.pickables, at.camera, at.width, at.height, at.x, at.y) : null;
+  }
+
+  // { title, point, rows(), label, box(), highlight() } of a picked drawable
+  // (the point given, or the whole of it with null). The hover asks for the
+  // label alone, once a frame, so what only a click needs is worked out when
+  // asked for.
+  describe({ drawable, point }) {
+    const at = point === null ? null : drawable.points[point];
+    const chain = point === null ? drawable.scope : pointScope(drawable, point);
+    const type = this.drawn.types[drawable.typeId];
     return {
-      title: path.join(' › '),
-      point: null,
-      rows: () => userDataRows(owner),
-      label: label(path[path.length - 2] ?? path[0] ?? 'object', phoenixNumbers(owner)),
-      box: () => new Box3().setFromObject(object, true),
-      highlight: () => objectHighlight(object),
+      drawable,
+      title: type.names.join(' › '),
+      point: at,
+      rows: () => attributesAt(chain),
+      label: label(type.name, numericValues(chain)),
+      // The whole object: a track is framed end to end, not at its point clicked.
+      box: () => boundsOfPoints(drawable.points),
+      highlight: () => drawableHighlight(drawable, point),
     };
   }
 
-  // A click on the canvas: the object there is selected and highlighted.
-  select(x, y) {
-    const found = this.objectAt(x, y);
+  // Selects the picked object ({ drawable, point } or null): highlighted in
+  // every panel, its attributes shown, its row marked in the summary.
+  select(picked) {
+    const found = picked ? this.describe(picked) : null;
     this.selected = found ? found.box() : null;
+    this.selectedDrawable = found?.drawable ?? null;
     this.engine.setHighlight(found ? found.highlight() : null);
+    this.summary.mark(found?.drawable ?? null);
     if (!found) return this.panel.clear();
     this.panel.show({ title: found.title, point: found.point, rows: found.rows() });
   }
 
+  // A click on the canvas.
+  selectAt(x, y) {
+    this.select(this.pick(x, y));
+  }
+
   // The short label of what is under the mouse, or null.
   hover(x, y) {
-    return this.objectAt(x, y)?.label ?? null;
+    const picked = this.pick(x, y);
+    return picked ? this.describe(picked).label : null;
+  }
+
+  // A row of the summary hovered: its object highlighted until the mouse
+  // leaves (null), the selection's highlight back then.
+  preview(drawable) {
+    if (drawable) this.engine.setHighlight(drawableHighlight(drawable, null));
+    else this.engine.setHighlight(this.selectedDrawable ? drawableHighlight(this.selectedDrawable, null) : null);
   }
 
   zoomToSelected() {
@@ -534,14 +484,12 @@ export class Viewer {
 
   // A double-click on the canvas: selects what is there and zooms to it.
   zoomAt(x, y) {
-    this.select(x, y);
+    this.selectAt(x, y);
     this.zoomToSelected();
   }
 
   zoomToType(typeId) {
-    const drawn = this.drawn;
-    if (!drawn) return;
-    const group = drawn.layer ? drawn.layer.groups[typeId] : drawn.objects[typeId];
+    const group = this.drawn?.layer?.groups[typeId];
     if (group) this.engine.fit(new Box3().setFromObject(group, true));
   }
 

@@ -108,7 +108,7 @@ after(async () => {
   if (!process.env.EV_KEEP) remove(downloads);
 });
 
-test('on opening, the event is framed in perspective across the view, the detector around it', async () => {
+test('on opening, the shift layout spreads the event across the display, the detector around it', async () => {
   await settle(300);
   const pixels = await displayPixels(page);
   assert.ok(countPixels(pixels, YELLOW) > 30, 'no track points in view');
@@ -198,7 +198,9 @@ test('fit detector and fit event frame again; a double-click zooms to an object,
   await press('g');
   assert.ok(differingPixels(fitted, await displayPixels(page)) < 100, '"fit detector" did not frame the detector again');
 
-  // A track point, double-clicked: in the middle of the view, ringed.
+  // A track point, double-clicked: in the middle of the view, ringed. The
+  // space points, drawn at the same places, are hidden (afterEach shows them).
+  await toggle('SpacePoints');
   const [point] = clusters(await displayPixels(page), YELLOW);
   assert.ok(point, 'no track point to double-click');
   assert.equal(countPixels(await displayPixels(page), HIGHLIGHT), 0, 'highlight before any selection');

@@ -70,7 +70,11 @@ test('a Phoenix event of the export is drawn with its collections, its tracks in
   await settle(700);
   const first = await displayPixels(page);
   assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
+  // The track points lie on the tracks and are picked first: hidden here.
+  await page.click('#type-tree input[data-path="Phoenix/Vertices"]');
+  await settle(300);
   assert.match(await clickColour(page, RED), /Tracks › TK[UD](HelicalTrackTest|StraightTrack)/);
+  await page.click('#type-tree input[data-path="Phoenix/Vertices"]');
   await jump(page, 'json#run 1862 spill 2 event 2');
   await shown(page, 'DROVEvents_1862.json#run 1862 spill 2 event 2');
   await settle(200);

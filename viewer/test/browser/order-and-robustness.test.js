@@ -108,7 +108,10 @@ test('the list does not reorder while one steps through it', async () => {
 test('a click on a form shows the event from it', async () => {
   await jump(page, '1862 1 2');
   await shown(page, 'DROVEvent_1862_1_2.heprep');
-  await page.click('#event-list .row.current .form:last-child');
+  // Clicked in the page in one step: the list draws its rows again when an
+  // archive being opened lists its events, which can fall between finding a
+  // row and clicking it on a loaded machine.
+  await page.$eval('#event-list .row.current .form:last-child', (form) => form.click());
   assert.equal((await shown(page, 'DROVEvents_1862.json#run 1862 spill 1 event 2')).state, 'ok');
   assert.match(await text(page, '#type-tree'), /TKUHelicalTrackTest/);
 });

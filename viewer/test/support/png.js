@@ -95,3 +95,36 @@ export function clusters({ width, height, rgba }, test, reach = 4) {
   }
   return groups.sort((a, b) => b.n - a.n).map((g) => ({ x: g.x / g.n, y: g.y / g.n, pixels: g.n }));
 }
+
+// How many cells of size x size pixels differ between two pictures of one
+// size (a cell differs when one of its pixels does by more than tolerance).
+export function changedCells(a, b, size = 16, tolerance = 30) {
+  let cells = 0;
+  for (let cy = 0; cy + size <= a.height; cy += size) {
+    for (let cx = 0; cx + size <= a.width; cx += size) {
+      let differs = false;
+      for (let y = cy; y < cy + size && !differs; y++) {
+        for (let x = cx; x < cx + size; x++) {
+          const i = (y * a.width + x) * 4;
+          if (Math.abs(a.rgba[i] - b.rgba[i]) + Math.abs(a.rgba[i + 1] - b.rgba[i + 1]) + Math.abs(a.rgba[i + 2] - b.rgba[i + 2]) > tolerance) {
+            differs = true;
+            break;
+          }
+        }
+      }
+      if (differs) cells++;
+    }
+  }
+  return cells;
+}
+
+// The part of a picture inside rect ({ x, y, width, height } in its pixels).
+export function crop({ width, rgba }, rect) {
+  const x0 = Math.round(rect.x);
+  const y0 = Math.round(rect.y);
+  const w = Math.floor(rect.width);
+  const h = Math.floor(rect.height);
+  const out = new Uint8Array(w * h * 4);
+  for (let y = 0; y < h; y++) out.set(rgba.subarray(((y0 + y) * width + x0) * 4, ((y0 + y) * width + x0 + w) * 4), y * w * 4);
+  return { width: w, height: h, rgba: out };
+}

@@ -104,12 +104,4 @@ export class CameraRig {
     }
     this.controls.update();
   }
-
-  // The length one pixel covers at the distance of the camera's target.
-  worldPerPixel() {
-    const camera = this.camera;
-    if (camera.isOrthographicCamera) return 1 / camera.zoom;
-    const distance = camera.position.distanceTo(this.controls.target);
-    return (2 * distance * Math.tan((camera.fov * Math.PI) / 360)) / Math.max(1, this.size().height);
-  }
 }

@@ -1,11 +1,13 @@
 // The Phoenix event display, used as the engine: it owns the renderer, the
 // scene, the cameras with their orbit controls (rotate, zoom, pan) and the
-// render loop, and loads Phoenix event data with its own loader. HepRep
-// content is drawn as our own three.js layer in its scene (Phoenix has no
-// HepRep loader, no per-type tree and no per-point attributes).
+// render loop. Every event, HepRep or Phoenix, is drawn as our own three.js
+// layer in its scene (display/heprep-layer.js), so both kinds are drawn,
+// picked and cut alike; the shift layout draws that scene once per panel.
 
 import { EventDisplay, PhoenixLoader } from 'phoenix-event-display';
 import { Box3, Color, Matrix4, Vector3 } from 'three';
+import { ShiftView } from '../layout/shift-view.js';
+import { wholeBox } from '../layout/shift-layout.js';
 import { CameraRig } from './camera-rig.js';
 import { setFlatFaces } from './heprep-layer.js';
 import { viewOf } from './views.js';
@@ -43,7 +45,10 @@ export class Engine {
     this.scene = this.three.getSceneManager().getScene();
     this.canvas = document.getElementById('three-canvas');
     this.rig = new CameraRig(this.three.controlsManager, () => this.size());
-    this.layers = { detector: null, event: null, highlight: null };
+    // The view drawn: 'shift' (the shift layout's panels), or one of views.js.
+    this.view = 'shift';
+    this.shift = new ShiftView(this.canvas, () => this.size(), () => this.requestRender());
+    this.layers = { event: null, highlight: null };
     // What "fit detector" and "fit event" frame; the event's own objects
     // when it has any, else the detector.
     this.bounds = { detector: DEFAULT_BOUNDS.clone(), event: null };
@@ -75,13 +80,45 @@ export class Engine {
     }
     this.frame = () => {
       this.pending = false;
-      this.three.animationLoop();
+      this.draw();
+      this.onFrame?.(this.scales());
+      if (this.view === 'shift') return;
       const camera = this.camera;
       const moved = !seen.matrix.equals(camera.matrixWorld) || seen.zoom !== camera.zoom;
       seen.matrix.copy(camera.matrixWorld);
       seen.zoom = camera.zoom;
       if (moved || performance.now() < this.busyUntil || this.controls.autoRotate) this.requestRender();
     };
+  }
+
+  // One frame: the panels of the shift layout, each in its own part of the
+  // canvas, or the one view by Phoenix's own loop.
+  draw() {
+    if (this.view !== 'shift') return this.three.animationLoop();
+    const renderer = this.three.rendererManager.getMainRenderer();
+    const { width, height } = this.size();
+    renderer.setScissorTest(true);
+    for (const { rect, view } of this.shift.panels) {
+      const bottom = height - rect.y - rect.height;
+      renderer.setViewport(rect.x, bottom, rect.width, rect.height);
+      renderer.setScissor(rect.x, bottom, rect.width, rect.height);
+      renderer.render(this.scene, view.camera);
+    }
+    renderer.setScissorTest(false);
+    renderer.setViewport(0, 0, width, height);
+  }
+
+  // What the axes over the display show (layout/axes.js): the panels' scales,
+  // a flat view's, or the 3D view's triad.
+  scales() {
+    const rect = { x: 0, y: 0, ...this.size() };
+    if (this.view === 'shift') return this.shift.scales();
+    const camera = this.camera;
+    if (!camera.isOrthographicCamera) return [{ rect, camera }];
+    camera.updateMatrixWorld();
+    const at = (x, y) => new Vector3(x, y, 0).unproject(camera);
+    const { h, v } = viewOf(this.view).axes;
+    return [{ id: this.view, title: '', rect, h: { name: h, from: at(-1, 0)[h], to: at(1, 0)[h] }, v: { name: v, from: at(0, -1)[v], to: at(0, 1)[v] } }];
   }
 
   // Draws a frame soon, and keeps drawing for the next `milliseconds`.
@@ -109,27 +146,30 @@ export class Engine {
     if (!width || !height) return;
     this.three.rendererManager.getMainRenderer().setSize(width, height, false);
     this.rig.resize();
+    this.shift.build();
     this.requestRender();
   }
 
+  // The event's regions with close-ups (scene/regions.js), for the shift layout.
+  setRegions(regions) {
+    this.shift.show(wholeBox(this.bounds.detector, this.bounds.event), regions);
+  }
+
+  // The layer is given to the engine, which disposes of the one it replaces.
   setLayer(slot, layer) {
     const old = this.layers[slot];
     if (old) {
       this.scene.remove(old.object);
-      // An event layer is given to the engine; the detector layer is only
-      // lent, and its owner keeps it for the next Phoenix event.
-      if (slot === 'event') old.dispose();
+      old.dispose();
     }
     this.layers[slot] = layer;
     if (layer) this.scene.add(layer.object);
     this.requestRender();
   }
 
-  // A HepRep event: its file carries its own detector.
-  showHepRep(layer) {
+  // An event's layer, the detector in it.
+  showLayer(layer) {
     this.setHighlight(null);
-    this.three.clearEventData();
-    this.setLayer('detector', null);
     this.setLayer('event', layer);
     this.setBounds(layer.bounds, layer.eventBounds);
   }
@@ -139,35 +179,28 @@ export class Engine {
     this.bounds.event = event && !event.isEmpty() ? event.clone() : null;
   }
 
-  // A Phoenix event, drawn by Phoenix's loader, inside the given detector
-  // layer, which stays the caller's.
-  showPhoenix(eventData, detectorLayer) {
-    this.setHighlight(null);
-    this.setLayer('event', null);
-    if (this.layers.detector !== detectorLayer) this.setLayer('detector', detectorLayer);
-    this.display.buildEventDataFromJSON(eventData);
-    this.setBounds(detectorLayer.bounds, new Box3().setFromObject(this.phoenixEventData(), true));
-    this.requestRender();
-  }
-
-  // Phoenix's event objects: EventData → object type → collection → objects.
-  phoenixEventData() {
-    return this.three.getSceneManager().getEventData();
-  }
-
   clear() {
     this.setHighlight(null);
-    this.three.clearEventData();
     this.setLayer('event', null);
-    this.setLayer('detector', null);
+    this.setRegions([]);
     this.requestRender();
   }
 
   // The named view (side, beam or 3d), framing the event with the detector
   // around it.
   setView(view) {
-    setFlatFaces(viewOf(view).projection === 'orthographic');
-    this.rig.frame(view, this.bounds.event ?? this.bounds.detector);
+    this.view = view;
+    if (view === 'shift') {
+      setFlatFaces(true);
+      this.rig.controls.enabled = false;
+      this.shift.active = true;
+      this.shift.build();
+    } else {
+      this.shift.active = false;
+      setFlatFaces(viewOf(view).projection === 'orthographic');
+      this.rig.frame(view, this.bounds.event ?? this.bounds.detector);
+    }
+    this.onView?.(view);
     this.requestRender();
   }
 
@@ -175,32 +208,53 @@ export class Engine {
   // without turning the camera.
   fit(box) {
     if (!box || box.isEmpty()) return;
+    if (this.view === 'shift') return this.shift.frame(box);
     this.rig.frameKeepingDirection(box);
     this.requestRender();
   }
 
   // The event's objects that are shown (all of them, when none is).
   fitEvent() {
+    if (this.view === 'shift') return this.shift.build();
     this.fit(this.shownEventBounds() ?? this.bounds.event ?? this.bounds.detector);
   }
 
   shownEventBounds() {
     const layer = this.layers.event;
-    const roots = layer ? layer.pickables.filter((p) => layer.isEvent[p.typeId]).map((p) => p.object) : [this.phoenixEventData()];
+    const roots = layer ? layer.pickables.filter((p) => layer.isEvent[p.typeId]).map((p) => p.object) : [];
     const box = new Box3();
     for (const root of roots) if (isShown(root)) root.traverseVisible((o) => expandByGeometry(box, o));
     return box.isEmpty() ? null : box;
   }
 
   fitDetector() {
+    if (this.view === 'shift') return this.shift.build();
     this.fit(this.bounds.detector);
   }
 
-  worldPerPixel() {
-    return this.rig.worldPerPixel();
+  // What is drawn where: [{ rect, camera }], the panels or the one view.
+  views() {
+    if (this.view === 'shift') return this.shift.panels.map(({ rect, view }) => ({ rect, camera: view.camera }));
+    return [{ rect: { x: 0, y: 0, ...this.size() }, camera: this.camera }];
+  }
+
+  // The layer's pickables (display/heprep-layer.js), or none.
+  drawnParts() {
+    return this.layers.event?.pickables ?? [];
+  }
+
+  // The camera drawing the point (x, y) of the canvas, with the size of its
+  // part and the point within it: { camera, width, height, x, y } or null.
+  viewAt(x, y) {
+    if (this.view !== 'shift') return { camera: this.camera, ...this.size(), x, y };
+    const found = this.shift.locate(x, y);
+    if (!found) return null;
+    const { panel } = found;
+    return { camera: panel.view.camera, width: panel.rect.width, height: panel.rect.height, x: found.x, y: found.y };
   }
 
   zoom(factor) {
+    if (this.view === 'shift') return this.shift.zoom(factor);
     this.rig.zoom(factor);
     this.requestRender();
   }
@@ -220,7 +274,7 @@ export class Engine {
   // The picture on screen now, copied onto a 2D canvas of its size in device
   // pixels. The frame is drawn and copied in one go, while WebGL still holds it.
   snapshot() {
-    this.three.animationLoop();
+    this.draw();
     const copy = document.createElement('canvas');
     copy.width = this.canvas.width;
     copy.height = this.canvas.height;

@@ -167,7 +167,7 @@ function geometryOf(batch) {
 
 // The types under a top type that draws solids belong to the detector; the
 // others are the event's own (hits, tracks). Returns a flag per type id.
-function eventTypes(types, drawables) {
+export function eventTypes(types, drawables) {
   const top = (id) => (types[id].parent === -1 ? id : top(types[id].parent));
   const detectorTops = new Set(drawables.filter((d) => d.kind === 'polygon' || d.kind === 'prism').map((d) => top(d.typeId)));
   return types.map((t) => !detectorTops.has(top(t.id)));

@@ -1,7 +1,7 @@
 // The selected object drawn once more over everything: its points ringed,
 // its lines traced with dots, in one colour that no file uses for data.
 
-import { BufferGeometry, Float32BufferAttribute, Group, Line, LineBasicMaterial, LineSegments, Mesh, MeshBasicMaterial, Points, PointsMaterial } from 'three';
+import { BufferGeometry, Float32BufferAttribute, Group, LineBasicMaterial, LineSegments, Points } from 'three';
 import { markerMaterial } from './markers.js';
 
 const HIGHLIGHT = { r: 1, g: 0.24, b: 0.96 };
@@ -11,8 +11,6 @@ const materials = {
   ring: Object.assign(markerMaterial('Circle', 24), { depthTest: false }),
   dot: Object.assign(markerMaterial('Dot', 5), { depthTest: false }),
   line: new LineBasicMaterial({ color: HIGHLIGHT_HEX, depthTest: false }),
-  mesh: new MeshBasicMaterial({ color: HIGHLIGHT_HEX, depthTest: false, wireframe: true }),
-  points: new PointsMaterial({ color: HIGHLIGHT_HEX, size: 9, sizeAttenuation: false, depthTest: false }),
 };
 
 const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z);
@@ -47,23 +45,4 @@ export function drawableHighlight(drawable, point) {
     if (at && finite(at)) group.add(markersAt([at], materials.ring));
   }
   return owning(group);
-}
-
-// One of Phoenix's objects (a track's tube, a hit's mesh or points): its own
-// geometry again, in the highlight's wireframe, placed where it is.
-export function objectHighlight(object) {
-  const group = new Group();
-  object.updateWorldMatrix(true, false);
-  const copy = object.isPoints
-    ? new Points(object.geometry, materials.points)
-    : object.isLine
-      ? new Line(object.geometry, materials.line)
-      : new Mesh(object.geometry, materials.mesh);
-  copy.matrixAutoUpdate = false;
-  copy.matrix.copy(object.matrixWorld);
-  copy.renderOrder = 10;
-  group.add(copy);
-  // The geometry stays Phoenix's.
-  group.userData.dispose = () => {};
-  return group;
 }

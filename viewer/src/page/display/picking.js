@@ -83,15 +83,3 @@ export function pickDrawable(pickables, camera, width, height, x, y) {
     nearestFace(pickables, camera, width, height, x, y)
   );
 }
-
-// The nearest visible object under (x, y) among root's descendants (Phoenix's
-// own event objects), or null; lines and points count within `reach` (world
-// units) of the ray.
-export function pickObject(root, camera, width, height, x, y, reach) {
-  const ray = new Raycaster();
-  ray.params.Line.threshold = reach;
-  ray.params.Points.threshold = reach;
-  ray.setFromCamera(new Vector2((x / width) * 2 - 1, 1 - (y / height) * 2), camera);
-  const hit = ray.intersectObject(root, true).find((h) => shown(h.object));
-  return hit ? hit.object : null;
-}

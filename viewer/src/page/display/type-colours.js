@@ -3,9 +3,12 @@
 // helical fits are both red) can be told apart; the detector keeps the
 // file's colours.
 
-// Distinct on dark and on light backgrounds; none is the detector's blue, or
-// the red the exporter draws every fit in.
-const PALETTE = ['#ffd400', '#3ddc84', '#ff9f1c', '#c77dff', '#00e5ff', '#ff5fa2', '#a3e635', '#f4a261', '#d0d0d0', '#b5838d'];
+// Colours told apart with the common colour-blindnesses (Okabe and Ito's,
+// then Tol's muted set, darkened where they would fade on the light
+// background), each readable on the dark and the light one; none is near
+// the detector's blue or grey, the selection's magenta, or the pure red the
+// exporter draws every fit in.
+export const PALETTE = ['#c47a00', '#009e73', '#cc79a7', '#d55e00', '#aa4499', '#999933', '#117733', '#cc6677', '#ee3377', '#7a5195'];
 
 // [{ typeId, name, color ('#rrggbb') }] for the types that draw event objects
 // of their own, in type order.

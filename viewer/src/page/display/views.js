@@ -9,8 +9,9 @@ import { MathUtils, Vector3 } from 'three';
 
 export const VIEWS = {
   // toCamera: from the box's centre toward the camera.
-  side: { toCamera: new Vector3(-1, 0, 0), projection: 'orthographic' },
-  beam: { toCamera: new Vector3(0, 0, -1), projection: 'orthographic' },
+  // axes: the world axes across and up the screen, for the scales.
+  side: { toCamera: new Vector3(-1, 0, 0), projection: 'orthographic', axes: { h: 'z', v: 'y' } },
+  beam: { toCamera: new Vector3(0, 0, -1), projection: 'orthographic', axes: { h: 'x', v: 'y' } },
   '3d': { toCamera: new Vector3(-0.6, 0.9, -0.5).normalize(), projection: 'perspective' },
 };
 

@@ -46,11 +46,26 @@ export class EventList {
   setCatalog(catalog) {
     const top = this.topRow();
     this.catalog = catalog;
+    this.sizeColumns(catalog.rows);
     if (top) {
       const index = catalog.rows.indexOf(top.row);
       if (index !== -1) this.element.scrollTop = index * ROW_PIXELS + top.offset;
     }
     this.render();
+  }
+
+  // Each number column as wide as its longest number (its heading at least),
+  // so no run, spill or event runs into the next, whatever its digits.
+  sizeColumns(rows) {
+    const widest = { run: 3, spill: 5, event: 5 }; // the headings' lengths
+    for (const row of rows) {
+      for (const name of ['run', 'spill', 'event']) {
+        const length = row[name] === undefined ? 0 : String(row[name]).length;
+        if (length > widest[name]) widest[name] = length;
+      }
+    }
+    const columns = this.element.parentElement;
+    for (const [name, length] of Object.entries(widest)) columns.style.setProperty(`--${name}-width`, `${length}ch`);
   }
 
   topRow() {

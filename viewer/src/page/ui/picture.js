@@ -1,4 +1,4 @@
-// "Save picture": the view as a PNG with the event's run, spill and event
+// "Save": the view as a PNG with the event's run, spill and event
 // (and the legend, when colours are by type) printed on it, handed to the
 // browser as a download.
 
@@ -33,24 +33,43 @@ function legendBox(context, legend, height, scale) {
   });
 }
 
+// The scales over the display (SVG markup, layout/axes.js), drawn on.
+async function drawScales(context, markup, width, height) {
+  const url = URL.createObjectURL(new Blob([markup], { type: 'image/svg+xml' }));
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    context.drawImage(image, 0, 0, width, height);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
 // picture: a canvas holding the view (the engine's snapshot), drawn on;
-// lines: the caption; legend: [{ name, color }] or null.
-export function savePicture(picture, { lines, legend, fileName }) {
+// lines: the caption; legend: [{ name, color }] or null; scales: SVG markup.
+export async function savePicture(picture, { lines, legend, scales, fileName }) {
   const context = picture.getContext('2d');
   const scale = globalThis.devicePixelRatio || 1;
+  if (scales) await drawScales(context, scales, picture.width, picture.height);
   caption(context, lines, scale);
   if (legend?.length) legendBox(context, legend, picture.height, scale);
   return new Promise((resolve, reject) => {
     picture.toBlob((blob) => {
       if (!blob) return reject(new Error('the browser made no picture'));
-      const url = URL.createObjectURL(blob);
-      const link = Object.assign(document.createElement('a'), { href: url, download: fileName });
-      document.body.append(link);
-      link.click();
-      link.remove();
-      // The download has its own copy once it has started.
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      download(blob, fileName);
       resolve();
     }, 'image/png');
   });
+}
+
+// Hands the blob to the browser as a download of that name.
+export function download(blob, fileName) {
+  const url = URL.createObjectURL(blob);
+  const link = Object.assign(document.createElement('a'), { href: url, download: fileName });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has its own copy once it has started.
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
