@@ -42,8 +42,9 @@ export class Catalog {
     return row ? this.rows.indexOf(row) : -1;
   }
 
-  // The full listing of the folder: [{ name, size, mtime }]. Returns the
-  // names added and removed since the last listing.
+  // The full listing of the folder: [{ name, size, mtime, tag? }] (the tag:
+  // the server's name for the file's state). Returns the names added and
+  // removed since the last listing.
   setFiles(list) {
     const names = new Set(list.map((f) => f.name));
     const removed = [...this.files.keys()].filter((n) => !names.has(n));
@@ -52,11 +53,12 @@ export class Catalog {
     return { added: added.map((f) => f.name), removed };
   }
 
-  // The files of a listing that are known here with another size or time.
+  // The files of a listing that are known here in another state: another
+  // size, time or tag (a file renamed over another keeps its size and time).
   rewrittenIn(list) {
     return list.filter((f) => {
       const known = this.files.get(f.name);
-      return known && (known.size !== f.size || known.mtime !== f.mtime);
+      return known && (known.size !== f.size || known.mtime !== f.mtime || known.tag !== f.tag);
     });
   }
 
@@ -70,7 +72,7 @@ export class Catalog {
     for (const f of added) {
       const format = formatOf(f.name);
       if (!format || this.files.has(f.name)) continue;
-      this.files.set(f.name, { size: f.size, mtime: f.mtime, format, forms: [] });
+      this.files.set(f.name, { size: f.size, mtime: f.mtime, tag: f.tag, format, forms: [] });
       const numbers = isArchive(format) ? {} : numbersOfName(f.name);
       this.addForm(f.name, null, numbers, isArchive(format), fresh);
     }
@@ -140,15 +142,15 @@ export class Catalog {
     }
   }
 
-  // Files rewritten in place ([{ name, size, mtime }]): their size and time
-  // are taken, their rows left as they are (the caller opens a rewritten
-  // archive again). Returns the names known here.
+  // Files rewritten in place ([{ name, size, mtime, tag? }]): their state is
+  // taken, their rows left as they are (the caller opens a rewritten archive
+  // again). Returns the names known here.
   update(files) {
     const names = [];
     for (const f of files) {
       const file = this.files.get(f.name);
       if (!file) continue;
-      Object.assign(file, { size: f.size, mtime: f.mtime });
+      Object.assign(file, { size: f.size, mtime: f.mtime, tag: f.tag });
       names.push(f.name);
     }
     return names;

@@ -9,26 +9,31 @@
 import { MAX_EVENT_BYTES, tooLargeMessage } from './inflate.js';
 
 const CHUNK_BYTES = 4 * 1024 * 1024;
-// Enough of a line's start to hold its key and the event's numbers.
+// Enough of a line's text to hold its key and the event's numbers.
 const HEAD_BYTES = 4096;
 const NEWLINE = 10;
+const CLOSE_BRACE = 0x7d;
+const COMMA = 0x2c;
 
 const utf8 = new TextDecoder('utf-8');
-const EVENT_LINE = /^\s*,?\s*("(?:[^"\\]|\\.)*")\s*:\s*\{/;
-const BLANK = /^\s*$/;
+const EVENT_LINE = /^,?[ \t\r]*("(?:[^"\\]|\\.)*")[ \t\r]*:[ \t\r]*\{/;
 const NUMBER_FIELDS = { run: /"run number"\s*:\s*(-?\d+)/, spill: /"spill number"\s*:\s*(-?\d+)/, event: /"event number"\s*:\s*(-?\d+)/ };
 
-// What one line is: 'open', 'close', 'blank', { key, fields } or null for a
-// line of another layout. head: the line's first bytes (all of a short one).
-function lineKind(head, whole) {
+// JSON's blanks within a line. A re-run may leave runs of them of any length
+// around the lines it kept, so a line's text is found by skipping them, never
+// by its first bytes alone.
+const isBlank = (b) => b === 0x20 || b === 0x09 || b === 0x0d;
+
+// What one line is: 'open', 'close', { key, fields } or null for a line of
+// another layout. line: its text's first bytes (all of a short one), whether
+// they are all of it, and its last two bytes that are not blanks.
+function lineKind({ head, whole, last, beforeLast }) {
   const text = utf8.decode(head);
-  if (BLANK.test(text)) return 'blank';
-  const trimmed = text.trim();
-  if (whole && trimmed === '{') return 'open';
-  if (whole && trimmed === '}') return 'close';
+  if (whole && text === '{') return 'open';
+  if (whole && text === '}') return 'close';
   const m = EVENT_LINE.exec(text);
-  // A short line must close its event on the line itself.
-  if (!m || (whole && !/\}\s*,?$/.test(trimmed))) return null;
+  // An event line closes its event on the line itself.
+  if (!m || !(last === CLOSE_BRACE || (last === COMMA && beforeLast === CLOSE_BRACE))) return null;
   let key;
   try {
     key = JSON.parse(m[1]);
@@ -43,28 +48,57 @@ function lineKind(head, whole) {
   return { key, fields };
 }
 
+// The line being read: where its text starts and ends in the file (-1 while
+// only blanks have come), its first bytes, its last two bytes not blanks.
+const newLine = () => ({ start: -1, end: -1, head: [], headLength: 0, last: -1, beforeLast: -1 });
+
+// Takes the bytes [from, stop) of chunk, which lies at offset `at` of the
+// file, into the line.
+function extend(line, chunk, at, from, stop) {
+  let p = from;
+  if (line.start === -1) {
+    while (p < stop && isBlank(chunk[p])) p++;
+    if (p === stop) return;
+    line.start = at + p;
+  }
+  if (line.headLength < HEAD_BYTES) {
+    const piece = chunk.subarray(p, Math.min(stop, p + HEAD_BYTES - line.headLength));
+    line.head.push(piece.slice());
+    line.headLength += piece.length;
+  }
+  let q = stop - 1;
+  while (q >= p && isBlank(chunk[q])) q--;
+  if (q < p) return;
+  let r = q - 1;
+  while (r >= p && isBlank(chunk[r])) r--;
+  line.beforeLast = r >= p ? chunk[r] : line.last;
+  line.last = chunk[q];
+  line.end = at + q + 1;
+}
+
 // Returns [{ key, start, end, fields: { run?, spill?, event? } }] in file
 // order (a key given twice: the later line, as JSON readers take it), or null
-// when the file is not laid out one event a line.
+// when the file is not laid out one event a line. [start, end) is the
+// event's text alone, the blanks around it left out.
 export async function indexPhoenixLines(reader) {
   const byKey = new Map();
   const kinds = [];
-  let lineStart = 0;
-  let head = [];
-  let headLength = 0;
+  let line = newLine();
   let valid = true;
 
-  const endLine = (end) => {
-    const bytes = head.length === 1 ? head[0] : concat(head, headLength);
-    const kind = lineKind(bytes, end - lineStart <= HEAD_BYTES);
-    if (kind === null) valid = false;
-    else if (kind !== 'blank') kinds.push(typeof kind === 'string' ? kind : 'event');
-    if (kind && typeof kind === 'object') {
-      byKey.delete(kind.key);
-      byKey.set(kind.key, { key: kind.key, start: lineStart, end, fields: kind.fields });
+  const endLine = () => {
+    if (line.start !== -1) {
+      const length = line.end - line.start;
+      const head = concat(line.head, line.headLength).subarray(0, length);
+      const kind = lineKind({ head, whole: length <= HEAD_BYTES, last: line.last, beforeLast: line.beforeLast });
+      if (kind === null) valid = false;
+      else kinds.push(typeof kind === 'string' ? kind : 'event');
+      if (kind && typeof kind === 'object') {
+        byKey.delete(kind.key);
+        byKey.set(kind.key, { key: kind.key, start: line.start, end: line.end, fields: kind.fields });
+      }
     }
-    head = [];
-    headLength = 0;
+    line = newLine();
   };
 
   for (let at = 0; at < reader.size && valid; at += CHUNK_BYTES) {
@@ -73,23 +107,19 @@ export async function indexPhoenixLines(reader) {
     while (valid) {
       const newline = chunk.indexOf(NEWLINE, from);
       const stop = newline === -1 ? chunk.length : newline;
-      if (headLength < HEAD_BYTES && stop > from) {
-        const piece = chunk.subarray(from, Math.min(stop, from + HEAD_BYTES - headLength));
-        head.push(piece.slice());
-        headLength += piece.length;
-      }
+      extend(line, chunk, at, from, stop);
       if (newline === -1) break;
-      endLine(at + newline);
-      lineStart = at + newline + 1;
+      endLine();
       from = newline + 1;
     }
   }
-  if (valid && lineStart < reader.size) endLine(reader.size);
+  if (valid) endLine();
   if (!valid || kinds[0] !== 'open' || kinds.at(-1) !== 'close' || kinds.slice(1, -1).some((k) => k !== 'event')) return null;
   return [...byKey.values()];
 }
 
 function concat(pieces, length) {
+  if (pieces.length === 1) return pieces[0];
   const out = new Uint8Array(length);
   let at = 0;
   for (const p of pieces) {

@@ -27,7 +27,12 @@ function sourceOfPage() {
   return embedded ? new EmbeddedSource(JSON.parse(embedded.textContent)) : new HttpSource();
 }
 
-const LIVE_TEXT = { live: 'live', reconnecting: 'reconnecting…', static: 'saved page' };
+const LIVE_TEXT = {
+  live: 'live',
+  reconnecting: 'reconnecting…',
+  static: 'saved page',
+  refused: 'no access: open the address ev-view printed, with its ?token=',
+};
 
 function pageControls() {
   return {

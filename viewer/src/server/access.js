@@ -2,7 +2,9 @@
 // must name a loopback host in its Host header: any other name means a page
 // elsewhere reached us through a name it controls (DNS rebinding). A server
 // listening beyond loopback also wants its random token, given once in the
-// address it prints and then carried by a cookie, as notebook servers do.
+// address it prints and then sent by the page with every request, in an
+// Authorization header. Never in a cookie: browsers do not keep a host's
+// cookies apart by port, so every other service on the host would get it.
 
 import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 import { BlockList, isIP } from 'node:net';
@@ -35,28 +37,21 @@ export const newToken = () => randomBytes(24).toString('base64url');
 const digest = (text) => createHash('sha256').update(text).digest();
 const sameSecret = (given, token) => typeof given === 'string' && timingSafeEqual(digest(given), digest(token));
 
-function cookieValue(header, name) {
-  for (const part of (header ?? '').split(';')) {
-    const at = part.indexOf('=');
-    if (at !== -1 && part.slice(0, at).trim() === name) return part.slice(at + 1).trim();
-  }
-  return undefined;
+// The token of an "Authorization: Bearer TOKEN" header (the scheme's name in
+// any case, as HTTP has it), or undefined.
+function bearerToken(header) {
+  const m = /^bearer +([A-Za-z0-9_-]+)$/i.exec(header ?? '');
+  return m ? m[1] : undefined;
 }
 
-// The verdict on one request: { allowed: true, setCookie? } or
-// { allowed: false, status, message }. token: null for a server on loopback
-// alone. The cookie is named after the port, so two servers on one host each
-// keep their own.
-export function checkAccess(req, { token, port }) {
+// The verdict on one request: { allowed: true } or { allowed: false, status,
+// message }. token: null for a server on loopback alone. open: a request for
+// the page's own code and style, which hold nothing of the folder and must
+// load before the page can send the token.
+export function checkAccess(req, { token, open = false }) {
   if (isLoopbackAddress(req.socket.localAddress) && !hostIsLoopback(req.headers.host)) {
     return { allowed: false, status: 403, message: 'unexpected Host' };
   }
-  if (!token) return { allowed: true };
-  const name = `ev-view-token-${port}`;
-  if (sameSecret(cookieValue(req.headers.cookie, name), token)) return { allowed: true };
-  const query = new URLSearchParams(req.url.includes('?') ? req.url.slice(req.url.indexOf('?') + 1) : '');
-  if (sameSecret(query.get('token') ?? undefined, token)) {
-    return { allowed: true, setCookie: `${name}=${token}; Path=/; HttpOnly; SameSite=Strict` };
-  }
+  if (!token || open || sameSecret(bearerToken(req.headers.authorization), token)) return { allowed: true };
   return { allowed: false, status: 403, message: 'this address needs its token: open the address ev-view printed, with its ?token=' };
 }

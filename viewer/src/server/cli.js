@@ -20,8 +20,8 @@ Shows the event files of DIR (${OPENED_FORMATS})
 in a browser. The server listens on 127.0.0.1 (--host to listen elsewhere), on
 a free port unless --port is given, and serves the page and DIR's event files
 only, read-only; the list grows as new files appear in DIR. Beyond loopback
-the address it prints carries a random token, which the page then keeps in a
-cookie: anyone who has that address can read DIR.
+the address it prints carries a random token, which the page keeps for its
+tab and sends with each request: anyone who has that address can read DIR.
 
   --host ADDRESS   address to listen on (default 127.0.0.1)
   --port N         port to listen on (default: a free one, printed)
@@ -97,6 +97,7 @@ async function writePage(o) {
   try {
     const bytes = await writeStaticPage({ realFolder, files, pageDir: pageDir(), output: o.output, maxBytes: o.maxMb * 1e6 });
     console.log(`ev-view: ${o.output}: ${files.length} event file${files.length === 1 ? '' : 's'} in one page of ${(bytes / 1e6).toFixed(1)} MB`);
+    if (files.length === 0) console.error(`ev-view: warning: ${o.folder} holds no event files (${OPENED_FORMATS}): the page shows none`);
   } catch (e) {
     if (e instanceof TooLarge) throw new Error(`${o.output} not written: ${e.message} (--max-mb ${o.maxMb}); give --max-mb a larger limit or a folder with fewer events`);
     throw new Error(`${o.output}: ${e.message}`);
@@ -116,6 +117,7 @@ async function serve(o) {
   // Listening on every address: the machine's name is what others reach it by.
   const url = server.pageAddress(['0.0.0.0', '::'].includes(server.address().address) ? hostname() : host);
   console.log(`ev-view: showing ${o.folder} on ${url} (Ctrl-C to stop)`);
+  if (server.watch.list().length === 0) console.log(`ev-view: no event files in ${o.folder} yet (${OPENED_FORMATS}); the list grows as they appear`);
   if (server.beyondLoopback()) {
     console.error(
       `ev-view: warning: listening on ${host}, beyond this machine: anyone who has the address above, token and all, can read every event file in ${o.folder}`,
@@ -135,7 +137,7 @@ async function main(argv) {
     o = options(argv);
   } catch (e) {
     if (!(e instanceof UsageError)) throw e;
-    console.error(`ev-view: ${e.message}\n${USAGE}`);
+    console.error(`ev-view: ${e.message}\nTry 'ev-view --help' for more information.`);
     return 2;
   }
   if (o.help) {

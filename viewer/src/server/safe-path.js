@@ -4,7 +4,8 @@
 // escapes left after decoding, hidden names) and when its real path, symbolic
 // links followed, lies outside the folder.
 
-import { realpath, stat } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { open, readlink, realpath } from 'node:fs/promises';
 import { join, sep } from 'node:path';
 import { formatOf } from '../events/names.js';
 
@@ -30,19 +31,36 @@ export function fileName(encoded) {
   return name;
 }
 
-// The real path of the named event file inside realFolder (itself a real
-// path), or a Refusal.
-export async function resolveEventFile(realFolder, name) {
-  let real;
+// Where an open descriptor really lies: the kernel's own record of it where
+// there is one, so a link swapped in after the open cannot mislead the check.
+async function openedPath(handle, path) {
   try {
-    real = await realpath(join(realFolder, name));
+    return await readlink(`/proc/self/fd/${handle.fd}`);
+  } catch {
+    return realpath(path);
+  }
+}
+
+// The named event file inside realFolder, opened once: { handle, info
+// (bigint fields) }, or a Refusal. Its bytes, its size and its tag all come
+// from this one descriptor, whatever is renamed over the name meanwhile. Not
+// blocking on open: a FIFO given an event file's name is refused, not waited
+// on. The caller closes the handle.
+export async function openEventFile(realFolder, name) {
+  const path = join(realFolder, name);
+  let handle;
+  try {
+    handle = await open(path, constants.O_RDONLY | constants.O_NONBLOCK);
   } catch {
     throw new Refusal(404, 'no such file');
   }
-  if (!real.startsWith(realFolder + sep)) throw new Refusal(403, 'outside the folder');
-  // Gone since realpath looked: as missing as before.
-  const info = await stat(real).catch(() => null);
-  if (!info) throw new Refusal(404, 'no such file');
-  if (!info.isFile()) throw new Refusal(404, 'not a file');
-  return { path: real, info };
+  try {
+    if (!(await openedPath(handle, path)).startsWith(realFolder + sep)) throw new Refusal(403, 'outside the folder');
+    const info = await handle.stat({ bigint: true });
+    if (!info.isFile()) throw new Refusal(404, 'not a file');
+    return { handle, info };
+  } catch (e) {
+    await handle.close();
+    throw e;
+  }
 }

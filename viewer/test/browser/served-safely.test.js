@@ -153,9 +153,11 @@ describe('a page elsewhere, through a name of its own', () => {
   test('gets nothing from a server beyond loopback that it reaches from the network without its token', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
     const server = await serve(['--host', '0.0.0.0', folder]);
     try {
-      const { status, body, reads } = await whatItReads(`http://${OUTSIDE}:${new URL(server.url).port}/`);
-      assert.deepEqual([status, reads], [403, [[403, false], [403, false]]]);
-      assert.match(body, /needs its token/);
+      // The page's own code loads, and holds nothing of the folder; the folder is refused.
+      const { status, reads } = await whatItReads(`http://${OUTSIDE}:${new URL(server.url).port}/`);
+      assert.deepEqual([status, reads], [200, [[403, false], [403, false]]]);
+      await chromium.page.waitForFunction(() => document.getElementById('live-state').dataset.state === 'refused', { timeout: 20000, polling: 50 });
+      assert.match(await text(chromium.page, '#live-state'), /open the address ev-view printed/);
     } finally {
       await server.stop();
     }
@@ -163,7 +165,7 @@ describe('a page elsewhere, through a name of its own', () => {
 });
 
 describe('the page under its policy: it works, with no breach reported', () => {
-  test('served beyond loopback, opened at the address printed, the token kept out of reach of scripts', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
+  test('served beyond loopback, opened at the address printed, the token kept by the tab and no cookie set', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
     const server = await serve(['--host', '0.0.0.0', folder]);
     try {
       chromium.errors.length = 0;
@@ -173,7 +175,7 @@ describe('the page under its policy: it works, with no breach reported', () => {
       await chromium.page.keyboard.press('ArrowRight');
       assert.equal((await shown(chromium.page, 'DROVEvent_1862_1_1.heprep')).state, 'ok');
       assert.equal(await chromium.page.evaluate(() => document.cookie), '');
-      // Once exchanged, the cookie alone lets the browser back in.
+      // Once taken, the tab's own copy of the token lets it back in.
       assert.equal(await open(base), 200);
       assert.equal((await shown(chromium.page)).state, 'ok');
       assert.deepEqual(chromium.errors, []);

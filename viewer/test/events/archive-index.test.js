@@ -112,6 +112,41 @@ test('a Phoenix file of one event a line: each line read alone, blanked lines pa
   ]);
 });
 
+test('a Phoenix file with runs of blanks of any length anywhere, as re-runs leave them: every event indexed by its own text', async () => {
+  const events = [
+    ['run 1 spill 1 event 0', { 'event number': 0, Tracks: {} }],
+    ['run 1 spill 1 event 1', { 'event number': 1 }],
+    ['run 1 spill 2 event 0', { 'spill number': 2, 'event number': 0 }],
+  ];
+  const eventLines = events.map(([key, value], i) => `${i ? ',' : ''}${JSON.stringify(key)}:${JSON.stringify(value)}`);
+  // Where a run of blanks lies: [what, the file's lines around it].
+  const places = [
+    ['in front of the first event, on its line', (b) => ['{', b + eventLines[0], ...eventLines.slice(1), '}']],
+    ['a line of its own between events', (b) => ['{', eventLines[0], b, ...eventLines.slice(1), '}']],
+    ['after an event, on its line', (b) => ['{', eventLines[0], eventLines[1] + b, eventLines[2], '}']],
+    ['after the last event, on its line', (b) => ['{', ...eventLines.slice(0, 2), eventLines[2] + b, '}']],
+    ['after the opening brace, on its line', (b) => [`{${b}`, ...eventLines, '}']],
+    ['in front of the closing brace', (b) => ['{', ...eventLines, `${b}}`]],
+    ['around every line', (b) => ['{', ...eventLines, '}'].map((l) => `${b}${l}${b}`)],
+  ];
+  // Around the bytes a line's head is read from, and across the reads of 4 MiB.
+  const lengths = [1, 4095, 4096, 4097, 4 * 1024 * 1024 + 3];
+  for (const [where, layout] of places) {
+    for (const length of lengths) {
+      const blanks = ' \t\r'.repeat(Math.ceil(length / 3)).slice(0, length);
+      const bytes = Buffer.from(`${layout(blanks).join('\n')}\n`);
+      const label = `${where}, ${length} blanks`;
+      // The file is valid JSON with these events: what any JSON reader sees.
+      assert.deepEqual(Object.entries(JSON.parse(bytes.toString())), events, label);
+      const index = await indexArchive('DROVEvents_1.json', bytesReader(bytes));
+      assert.equal(index.layout, 'lines', label);
+      assert.deepEqual(await readEach('DROVEvents_1.json', bytes), events, label);
+      // The page reads an event's text alone, however many blanks lie around it.
+      assert.deepEqual(index.entries.map((e) => e.end - e.start), eventLines.map((l) => l.length), label);
+    }
+  }
+});
+
 test('a Phoenix file of another layout is read whole', async () => {
   const cases = ['{"a": {"event number": 1}}', JSON.stringify({ a: { x: 1 }, b: { y: 2 } }, null, 2), '{\n"a":{"x":1}\n'];
   for (const text of cases) assert.equal((await indexArchive('x.json', bytesReader(Buffer.from(text)))).layout, 'whole', text);

@@ -28,6 +28,16 @@ test('a listing tells the known files rewritten since, by size or time', () => {
   assert.deepEqual(catalog.rewrittenIn(later).map((f) => f.name), ['b.heprep', 'c.heprep.zip']);
 });
 
+test('a file renamed over another of the same size and time is told by its tag, and its new tag kept', () => {
+  const catalog = new Catalog();
+  catalog.setFiles([{ ...file('a.heprep'), tag: '"1"' }, { ...file('b.heprep'), tag: '"2"' }]);
+  const later = [{ ...file('a.heprep'), tag: '"1"' }, { ...file('b.heprep'), tag: '"3"' }];
+  const rewritten = catalog.rewrittenIn(later);
+  assert.deepEqual(rewritten.map((f) => f.name), ['b.heprep']);
+  catalog.update(rewritten);
+  assert.deepEqual(catalog.rewrittenIn(later), []);
+});
+
 test('files arriving one by one keep the order', () => {
   const catalog = new Catalog();
   catalog.setFiles(Array.from({ length: 100 }, (_, i) => file(`DROVEvent_1_${i * 2}_0.heprep`)));

@@ -1,6 +1,7 @@
-// A server listening on every address: nothing without its token, the token
-// exchanged for a cookie, and the Host check still on what arrives on
-// loopback.
+// A server listening on every address: the page's own code for anyone,
+// nothing of the folder without the token in an Authorization header, no
+// cookie ever (a host's cookies reach every port of it), and the Host check
+// still on what arrives on loopback.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -20,12 +21,12 @@ const EVENT = '/files/DROVEvent_1_1_0.heprep';
 let server;
 let port;
 let token;
-let cookieName;
 
 before(async () => {
   mkdirSync(folder);
   mkdirSync(pageDir);
   writeFileSync(join(folder, 'DROVEvent_1_1_0.heprep'), golden, 'latin1');
+  writeFileSync(join(folder, 'DROVEvents_1.json'), '{\n"run 1 spill 1 event 0":{"event number":0}\n}\n');
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
@@ -33,7 +34,6 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '0.0.0.0', resolve));
   ({ port } = server.address());
   ({ token } = server);
-  cookieName = `ev-view-token-${port}`;
 });
 
 after(() => {
@@ -66,45 +66,82 @@ describe('beyond loopback', () => {
     assert.equal(server.beyondLoopback(), true);
   });
 
-  test('the token in the address opens the page and is kept in a strict, script-proof cookie', async () => {
-    const res = await get(`/?token=${token}`);
-    assert.equal(res.status, 200);
-    assert.equal(res.headers['set-cookie'][0], `${cookieName}=${token}; Path=/; HttpOnly; SameSite=Strict`);
-    for (const path of [EVENT, '/api/files', '/viewer.js']) {
-      const next = await get(path, { headers: { Cookie: `other=1; ${cookieName}=${token}` } });
-      assert.equal(next.status, 200, path);
-      assert.equal(next.headers['set-cookie'], undefined);
+  test('the page\'s own code and style load without the token, and no cookie is ever set', async () => {
+    for (const path of ['/', `/?token=${token}`, '/index.html', '/viewer.js', '/viewer.css']) {
+      const res = await get(path);
+      assert.equal(res.status, 200, path);
+      assert.equal(res.headers['set-cookie'], undefined, path);
     }
-    assert.equal((await get(`${EVENT}?view=1&token=${token}`)).body, golden);
   });
 
-  test('nothing is given for anything that is not the token, however close', async () => {
-    const changed = token.slice(0, -1) + (token.endsWith('A') ? 'B' : 'A');
-    const queries = ['', '?token=', `?token=${token.slice(0, -1)}`, `?token=${token}x`, `?token=${changed}`, `?token=${token.toLowerCase()}`, `?tokens=${token}`, `?xtoken=${token}`];
-    const cookies = [`${cookieName}=${changed}`, `${cookieName}=`, `${cookieName}=${token.slice(0, -1)}`, `${cookieName}=${token.slice(1)}`, `${cookieName}=${token}x`, `x${cookieName}=${token}`, `ev-view-token-${port + 1}=${token}`, `ev-view-token=${token}`, token];
-    const requests = [...queries.map((q) => [`${EVENT}${q}`, {}]), ...cookies.map((c) => [EVENT, { Cookie: c }])];
-    for (const [path, headers] of requests) {
-      const res = await get(path, { headers });
-      assert.equal(res.status, 403, `${path} ${JSON.stringify(headers)}`);
-      assert.match(res.body, /needs its token/);
-      assert.ok(!res.body.includes('heprep:'), 'no event data');
-      assert.equal(res.headers['set-cookie'], undefined);
+  test('the token in an Authorization header opens the folder: its files, its listing, its live stream', async () => {
+    for (const authorization of [`Bearer ${token}`, `bearer ${token}`]) {
+      const headers = { Authorization: authorization };
+      const file = await get(EVENT, { headers });
+      assert.deepEqual([file.status, file.body, file.headers['set-cookie']], [200, golden, undefined], authorization);
+      const listing = await get('/api/files', { headers });
+      assert.deepEqual(JSON.parse(listing.body).map((f) => f.name), ['DROVEvent_1_1_0.heprep', 'DROVEvents_1.json']);
+      const index = await get('/api/index/DROVEvents_1.json', { headers });
+      assert.deepEqual(JSON.parse(index.body).entries.map((e) => e.entry), ['run 1 spill 1 event 0']);
     }
-    for (const path of ['/', '/api/files', '/api/files/stream']) assert.equal((await get(path)).status, 403, path);
+    const stream = await new Promise((resolve, reject) => {
+      const req = request({ host: '127.0.0.1', port, path: '/api/files/stream', headers: { Authorization: `Bearer ${token}` } }, (res) => {
+        res.once('data', (chunk) => {
+          resolve({ status: res.statusCode, first: chunk.toString() });
+          req.destroy();
+        });
+      });
+      req.on('error', reject);
+      req.end();
+    });
+    assert.equal(stream.status, 200);
+    assert.match(stream.first, /^event: list/);
+  });
+
+  test('nothing of the folder for anything that is not the token in that header, however close', async () => {
+    const changed = token.slice(0, -1) + (token.endsWith('A') ? 'B' : 'A');
+    const near = [
+      {},
+      { Authorization: '' },
+      { Authorization: 'Bearer ' },
+      { Authorization: `Bearer ${token.slice(0, -1)}` },
+      { Authorization: `Bearer ${token}x` },
+      { Authorization: `Bearer ${changed}` },
+      { Authorization: `Bearer ${token.toLowerCase()}` },
+      { Authorization: `Bearer ${token} ${token}` },
+      { Authorization: `Basic ${token}` },
+      { Authorization: token },
+      { 'X-Token': token },
+      // The ways of before: a cookie, the address.
+      { Cookie: `ev-view-token-${port}=${token}` },
+      { Cookie: `token=${token}` },
+    ];
+    const paths = [EVENT, '/api/files', '/api/files/stream', '/api/index/DROVEvents_1.json'];
+    for (const path of paths) {
+      for (const headers of [...near, 'token in the query']) {
+        const res = headers === 'token in the query' ? await get(`${path}?token=${token}`) : await get(path, { headers });
+        const label = `${path} ${JSON.stringify(headers)}`;
+        assert.equal(res.status, 403, label);
+        assert.match(res.body, /needs its token/, label);
+        assert.ok(!res.body.includes('heprep:'), 'no event data');
+        assert.equal(res.headers['set-cookie'], undefined);
+      }
+    }
   });
 
   test('what arrives on loopback must still name loopback in its Host header, token or not', async () => {
-    const res = await get(`${EVENT}?token=${token}`, { headers: { Host: `attacker.example:${port}` } });
-    assert.deepEqual([res.status, res.body], [403, 'unexpected Host\n']);
-    assert.equal(res.headers['set-cookie'], undefined);
-    const cookie = await get(EVENT, { headers: { Host: `localhost.attacker.example:${port}`, Cookie: `${cookieName}=${token}` } });
-    assert.equal(cookie.status, 403);
+    for (const path of [EVENT, '/']) {
+      const res = await get(path, { headers: { Host: `attacker.example:${port}`, Authorization: `Bearer ${token}` } });
+      assert.deepEqual([res.status, res.body], [403, 'unexpected Host\n'], path);
+    }
+    const near = await get(EVENT, { headers: { Host: `localhost.attacker.example:${port}`, Authorization: `Bearer ${token}` } });
+    assert.equal(near.status, 403);
   });
 
   test('what arrives from the network is let in by its token alone, whatever host it names', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
     const headers = { Host: `viewer.example:${port}` };
-    assert.equal((await get(`${EVENT}?token=${token}`, { address: outsideAddress, headers })).body, golden);
-    assert.equal((await get(EVENT, { address: outsideAddress, headers })).status, 403);
+    assert.equal((await get(EVENT, { address: outsideAddress, headers: { ...headers, Authorization: `Bearer ${token}` } })).body, golden);
+    assert.equal((await get(`${EVENT}?token=${token}`, { address: outsideAddress, headers })).status, 403);
   });
 });
 

@@ -18,7 +18,7 @@ writeFileSync(join(folder, 'DROVEvent_1_1_0.heprep'), golden);
 // A value that would end the page's script element if it went in as it stands.
 writeFileSync(join(folder, 'DROVEvent_1_1_1.heprep'), golden.replace('name="DrawAs"', 'name="Note" value="</script><script>alert(1)</script>"/><heprep:attvalue name="DrawAs"'));
 
-describe('usage errors end with status 2 and say what is wrong', () => {
+describe('usage errors end with status 2 and say what is wrong, with a hint in place of the whole help', () => {
   const cases = [
     [[], /no folder given/],
     [[folder, folder], /one folder only/],
@@ -35,9 +35,34 @@ describe('usage errors end with status 2 and say what is wrong', () => {
       const { status, stderr } = await run(args);
       assert.equal(status, 2);
       assert.match(stderr, message);
-      assert.match(stderr, /usage: ev-view/);
+      assert.match(stderr, /^ev-view: [^\n]+\nTry 'ev-view --help' for more information\.\n$/);
     });
   }
+});
+
+describe('a folder with no event files', () => {
+  const empty = join(root, 'empty');
+  mkdirSync(empty);
+  writeFileSync(join(empty, 'notes.txt'), 'not an event');
+
+  test('is served, and the terminal says there is nothing to show yet', async () => {
+    const server = await serve([empty]);
+    try {
+      await new Promise((r) => setTimeout(r, 200));
+      assert.match(server.output(), /no event files in \S*empty yet \(\.heprep, \.heprep\.gz, \.heprep\.zip or Phoenix \.json\); the list grows as they appear/);
+      assert.deepEqual(await (await fetch(`${server.url}api/files`)).json(), []);
+    } finally {
+      await server.stop();
+    }
+  });
+
+  test('written by --static: the page is written, with a warning that it shows no event', async () => {
+    const page = join(root, 'empty-page.html');
+    const { status, stderr } = await run(['--static', empty, '-o', page]);
+    assert.equal(status, 0);
+    assert.match(stderr, /warning: \S*empty holds no event files \(.*\): the page shows none/);
+    assert.ok(existsSync(page));
+  });
 });
 
 test('a folder that is not there ends with status 1', async () => {
@@ -89,7 +114,8 @@ describe('serving', () => {
       assert.match(server.output(), /warning: listening on 0\.0\.0\.0, beyond this machine: anyone who has the address above, token and all, can read every event file in /);
       const local = `http://127.0.0.1:${port}/api/files`;
       assert.equal((await fetch(local)).status, 403);
-      assert.equal((await (await fetch(`${local}?token=${server.token}`)).json()).length, 2);
+      assert.equal((await fetch(`${local}?token=${server.token}`)).status, 403);
+      assert.equal((await (await fetch(local, { headers: { Authorization: `Bearer ${server.token}` } })).json()).length, 2);
     } finally {
       await server.stop();
     }

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
@@ -44,6 +45,8 @@ before(async () => {
   writeFileSync(join(folder, 'back\\slash.heprep'), SECRET);
   writeFileSync(join(folder, '%41.heprep'), SECRET);
   mkdirSync(join(folder, 'dir.heprep'));
+  // Opened, a FIFO would wait for a writer that never comes.
+  execFileSync('mkfifo', [join(folder, 'fifo.heprep'), join(folder, 'fifo.json')]);
   writeFileSync(join(root, 'secret.json'), `{\n"${SECRET}":{"a":1}\n}\n`);
   symlinkSync(join(root, 'secret.json'), join(folder, 'link-out.json'));
   // Old enough to be listed at once.
@@ -51,7 +54,7 @@ before(async () => {
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
-  server = await createViewServer({ folder, pageDir, pollMs: 100 });
+  server = await createViewServer({ folder, pageDir });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
 });
@@ -138,6 +141,8 @@ describe('no byte from outside the folder, whatever the request', () => {
     ['/files/sub%2fx.heprep', 403],
     ['/files/sub/x.heprep', 403],
     ['/files/dir.heprep', 404],
+    ['/files/fifo.heprep', 404],
+    ['/api/index/fifo.json', 404],
     ['/files/notes.txt', 404],
     ['/files/missing.heprep', 404],
     ['/files/%zz.heprep', 403],
@@ -152,8 +157,9 @@ describe('no byte from outside the folder, whatever the request', () => {
     ['/api/index/../secret.json', 403],
     ['/api/index/.hidden.heprep', 403],
   ];
+  // A bound of its own for each: a request left waiting (on a FIFO) fails alone.
   for (const [path, status] of cases) {
-    test(path, async () => {
+    test(path, { timeout: 20000 }, async () => {
       const res = await get(path);
       assert.equal(res.status, status);
       assert.ok(!res.body.includes(SECRET));
@@ -241,7 +247,9 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     zipFiles(join(archives, 'DROVEvents_1.heprep.zip'), [goldenEvent]);
     writeFileSync(join(archives, 'DROVEvents_1.json'), '{\n"run 1 spill 1 event 0":{"event number":0}\n,"run 1 spill 1 event 1":{"event number":1}\n}\n');
     writeFileSync(join(archives, 'DROVEvents_2.json'), '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 1":{"event number":1}\n}\n');
-    archiveServer = await createViewServer({ folder: archives, pageDir, pollMs: 100 });
+    // Times a later utimes can give back exactly (the tag counts nanoseconds).
+    utimesSync(join(archives, 'DROVEvents_2.json'), new Date(2020, 0, 1), new Date(2020, 0, 1));
+    archiveServer = await createViewServer({ folder: archives, pageDir });
     await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
     to = archiveServer.address().port;
   });
@@ -407,5 +415,65 @@ describe('what it serves', () => {
     req.destroy();
     assert.deepEqual(events[0].data.map((f) => f.name), ['DROVEvent_1_1_0.heprep', 'link-in.heprep']);
     assert.deepEqual(events[1].data.added.map((f) => f.name), ['DROVEvent_1_2_0.heprep']);
+  });
+});
+
+describe('the live stream, as the page follows the folder', () => {
+  // The stream's events until `until` accepts the list of them, for up to 20 s.
+  function follow(until, onList = () => {}) {
+    const events = [];
+    return new Promise((resolve, reject) => {
+      const req = request({ host: '127.0.0.1', port, path: '/api/files/stream' });
+      const timer = setTimeout(() => {
+        req.destroy();
+        reject(new Error(`not told within 20 s: ${JSON.stringify(events)}`));
+      }, 20000);
+      req.on('response', (res) => {
+        let buffer = '';
+        res.on('data', (chunk) => {
+          buffer += chunk;
+          for (let end = buffer.indexOf('\n\n'); end !== -1; end = buffer.indexOf('\n\n')) {
+            const block = buffer.slice(0, end);
+            buffer = buffer.slice(end + 2);
+            const event = /^event: (.*)$/m.exec(block)?.[1];
+            if (!event) continue;
+            events.push({ event, data: JSON.parse(/^data: (.*)$/m.exec(block)[1]) });
+            if (event === 'list') onList(events.at(-1).data);
+            if (until(events)) {
+              clearTimeout(timer);
+              req.destroy();
+              resolve(events);
+            }
+          }
+        });
+      });
+      req.on('error', reject);
+      req.end();
+    });
+  }
+
+  test('a file rewritten in place long after it was written is told, with its new size and tag; one removed is told gone', async () => {
+    const name = 'DROVEvent_1_7_0.heprep';
+    const path = join(folder, name);
+    writeFileSync(path, 'first');
+    utimesSync(path, new Date(2020, 0, 1), new Date(2020, 0, 1));
+    try {
+      // The file as the page first knows it: in the listing, or added just after.
+      const known = (events) => events.flatMap((e) => (e.event === 'list' ? e.data : e.data.added)).find((f) => f.name === name);
+      const before = known(await follow((events) => known(events) !== undefined));
+      assert.equal(before.size, 5);
+      const events = await follow(
+        (all) => all.some((e) => e.event === 'change' && e.data.updated.some((f) => f.name === name)),
+        () => writeFileSync(path, 'the second state'),
+      );
+      const after = events.find((e) => e.event === 'change').data.updated.find((f) => f.name === name);
+      assert.equal(after.size, 'the second state'.length);
+      assert.equal(after.tag, (await get(`/files/${name}`, { method: 'HEAD' })).headers.etag);
+      assert.deepEqual(JSON.parse((await get('/api/files')).body).find((f) => f.name === name), after);
+      const gone = await follow((all) => all.some((e) => e.event === 'change' && e.data.removed.includes(name)), () => rmSync(path));
+      assert.ok(!gone.find((e) => e.event === 'change').data.removed.includes('DROVEvent_1_1_0.heprep'));
+    } finally {
+      rmSync(path, { force: true });
+    }
   });
 });
