@@ -91,8 +91,9 @@ def _renumber(line, shift):
                   line, count=1)
 
 
-def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
-    """Runs command to its end; returns (wall seconds, peak resident memory of the command in MiB)."""
+def measure(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
+    """Runs command to its end; returns {"seconds": wall, "cpu": user + system seconds of the command and
+    the processes it waited for, "peak_mib": peak resident memory of the command}."""
     result = os.path.join(cwd, "measured.txt")
     with open(os.path.join(cwd, "stderr.txt"), "wb") as err:
         status = subprocess.run([ctx.program("benchmarks", "bin", "bench_peak_memory"), result] + command,
@@ -102,7 +103,14 @@ def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
             sys.exit("benchmarks: %s failed (%d):\n%s" % (" ".join(command), status, f.read()[-2000:]))
     with open(result, encoding="utf-8") as f:
         figures = dict(item.split("=") for item in f.read().split())
-    return float(figures["seconds"]), int(figures["max_rss_kib"]) / 1024.0
+    return {"seconds": float(figures["seconds"]), "cpu": float(figures["cpu_seconds"]),
+            "peak_mib": int(figures["max_rss_kib"]) / 1024.0}
+
+
+def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
+    """Runs command to its end; returns (wall seconds, peak resident memory of the command in MiB)."""
+    figures = measure(ctx, command, cwd, env, stdout)
+    return figures["seconds"], figures["peak_mib"]
 
 
 WRITTEN = re.compile(r"(\d+) events? written to ")
@@ -112,20 +120,28 @@ def run_export(ctx, spills, geometry, events, keep=False, options=()):
     """One ev-export run in a fresh folder, with further options if given; returns (seconds,
     peak MiB of its largest process, output folder or None). The events are counted from the
     command's closing line, which counts them in whatever forms --format chose."""
+    figures, out = measure_export(ctx, spills, geometry, events, keep, options)
+    return figures["seconds"], figures["peak_mib"], out
+
+
+def measure_export(ctx, spills, geometry, events, keep=False, options=(), build=None):
+    """As run_export, with the ev-export of another build if given; returns (the figures of measure,
+    output folder or None)."""
     work = ctx.fresh_folder("export")
     out = os.path.join(work, "out")
-    command = [ctx.program("bin", "ev-export"), "--quiet", "--dest", out, "--geometry", geometry] + list(options)
+    exporter = os.path.join(build, "bin", "ev-export") if build else ctx.program("bin", "ev-export")
+    command = [exporter, "--quiet", "--dest", out, "--geometry", geometry] + list(options)
     command.append(spills)
     with open(os.path.join(work, "summary.txt"), "w+", encoding="utf-8") as summary:
-        seconds, peak = run_measured(ctx, command, work, stdout=summary)
+        figures = measure(ctx, command, work, stdout=summary)
         summary.seek(0)
         written = WRITTEN.search(summary.read())
     if not written or int(written.group(1)) != events:
         sys.exit("benchmarks: ev-export %s did not write %d events" % (" ".join(options), events))
     if keep:
-        return seconds, peak, out
+        return figures, out
     shutil.rmtree(work)
-    return seconds, peak, None
+    return figures, None
 
 
 def summary(values):

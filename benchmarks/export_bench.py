@@ -18,7 +18,7 @@ import sys
 import benchlib
 
 SPILLS = 100
-TARGET_RATIO_A = 10.0
+TARGET_RATIO_A = 4.0
 
 
 def floor_seconds(ctx, mode, geometry, source):

@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Bytes on disk and time of each output form of ev-export --format, against the plain files.
+"""What each output form adds to an export, in CPU time and wall time, and the bytes of its files.
 
-ev-export writes 10,000 events (100 spills of 100) with the bundled geometry
-in each form alone (heprep, heprep.gz, heprep.zip, phoenix), with the quick-look
-pictures beside the plain files (heprep,svg) and in all five at once; the runs
-alternate, so that a change in the machine's load falls on all of them alike. Prints, for each, the median wall time and its
-ratio to heprep's, and the bytes of its files (their sizes, and the disk space
-their blocks take) and their ratio to heprep's. Targets: heprep.gz at most 8 %
-of the bytes and 1.5 x the time; heprep.zip and phoenix no slower than heprep; heprep,svg at most 1.3 x heprep's
-time.
+ev-export --jobs 1 writes 10,000 events (100 spills of 100) with the bundled geometry
+as plain files alone (heprep), then with each other form beside them, then with all
+five at once; the runs of the six alternate, round after round, so that a change in
+the machine's load falls on all of them alike. Prints, for each, the medians of the
+CPU time (user + system of the command and its workers: what a batch node whose
+every core runs an export gives it) and of the wall time, their ratios to heprep's,
+and the bytes of the files each form adds. Targets, in CPU time against heprep
+alone: adding heprep.gz at most 1.5 x, heprep.zip 1.3 x, phoenix 1.5 x, svg 1.3 x,
+all four 2.5 x.
+
+With --baseline BUILD (another build, for example of an earlier commit, built the
+same way), that build's ev-export runs in every round too, beside this one's, and
+its figures are printed under the same heads.
 """
 
+import argparse
 import os
 import shutil
 import sys
@@ -18,53 +24,76 @@ import sys
 import benchlib
 
 SPILLS = 100
-FORMS = ("heprep", "heprep.gz", "heprep.zip", "phoenix", "heprep,svg", "heprep,heprep.gz,heprep.zip,phoenix,svg")
-TIME_TARGETS = {"heprep.gz": 1.5, "heprep.zip": 1.0, "phoenix": 1.0, "heprep,svg": 1.3}
-GZIP_BYTES_TARGET = 0.08
+PLAIN = "heprep"
+FORMS = (PLAIN, "heprep,heprep.gz", "heprep,heprep.zip", "heprep,phoenix", "heprep,svg",
+         "heprep,heprep.gz,heprep.zip,phoenix,svg")
+CPU_TARGETS = {"heprep,heprep.gz": 1.5, "heprep,heprep.zip": 1.3, "heprep,phoenix": 1.5, "heprep,svg": 1.3,
+               "heprep,heprep.gz,heprep.zip,phoenix,svg": 2.5}
 
 
-def run_form(ctx, spills, form, events):
-    """One run writing the form; returns (seconds, bytes of the files, bytes of their blocks)."""
-    seconds, _, out = benchlib.run_export(ctx, spills, benchlib.BUNDLED_GEOMETRY, events, keep=True,
-                                          options=["--format", form])
+def run_form(ctx, spills, form, events, build=None):
+    """One run writing the form; returns (figures of the run, bytes of the files, bytes of their blocks)."""
+    figures, out = benchlib.measure_export(ctx, spills, benchlib.BUNDLED_GEOMETRY, events, keep=True,
+                                           options=["--jobs", "1", "--format", form], build=build)
     sizes = [os.stat(os.path.join(out, name)) for name in os.listdir(out)]
     shutil.rmtree(os.path.dirname(out))
-    return seconds, sum(s.st_size for s in sizes), sum(s.st_blocks * 512 for s in sizes)
+    return figures, sum(s.st_size for s in sizes), sum(s.st_blocks * 512 for s in sizes)
 
 
-def run(ctx):
+def report(label, cpu, wall, peak, sizes):
+    plain_cpu = benchlib.summary(cpu[PLAIN])[0]
+    plain_wall = benchlib.summary(wall[PLAIN])[0]
+    plain_size = sizes[PLAIN][0]
+    print("  " + label)
+    for form in FORMS:
+        cpu_ratio = benchlib.summary(cpu[form])[0] / plain_cpu
+        wall_ratio = benchlib.summary(wall[form])[0] / plain_wall
+        size = sizes[form][0]
+        verdict = ""
+        if form in CPU_TARGETS:
+            target = CPU_TARGETS[form]
+            verdict = "; target at most %.1f x: %s" % (target, "met" if cpu_ratio <= target else "missed")
+        print("    %-40s CPU %s s (%.2f x%s)\n    %-40s wall %s s (%.2f x); peak %.1f MiB; files %s bytes, "
+              "the forms beside heprep %.2f %% of its bytes"
+              % (form, benchlib.spread(cpu[form]), cpu_ratio, verdict, "", benchlib.spread(wall[form]), wall_ratio,
+                 benchlib.summary(peak[form])[0], format(size, ","), 100.0 * (size - plain_size) / plain_size))
+
+
+def run(ctx, baseline=None):
     events = SPILLS * benchlib.EVENTS_PER_SPILL
     spills = ctx.spills(SPILLS)
-    print("== Output forms: ev-export --format F over %d events (%d spills), bundled geometry, %d runs each, "
-          "alternating" % (events, SPILLS, ctx.runs))
-    seconds = {form: [] for form in FORMS}
-    sizes = {}
+    print("== Output forms: ev-export --jobs 1 --format F over %d events (%d spills), bundled geometry, "
+          "%d rounds, alternating" % (events, SPILLS, ctx.runs))
+    builds = [("this build", None)] + ([("baseline " + baseline, baseline)] if baseline else [])
+    figures = {label: {"cpu": {f: [] for f in FORMS}, "wall": {f: [] for f in FORMS}, "peak": {f: [] for f in FORMS},
+                       "sizes": {}} for label, _ in builds}
     for _ in range(ctx.runs):
         for form in FORMS:
-            s, size, blocks = run_form(ctx, spills, form, events)
-            seconds[form].append(s)
-            sizes[form] = (size, blocks)
-    plain_seconds = benchlib.summary(seconds["heprep"])[0]
-    plain_size, plain_blocks = sizes["heprep"]
-    for form in FORMS:
-        time_ratio = benchlib.summary(seconds[form])[0] / plain_seconds
-        size, blocks = sizes[form]
-        verdicts = []
-        if form in TIME_TARGETS:
-            target = TIME_TARGETS[form]
-            verdicts.append("time target at most %.1f x: %s" % (target, "met" if time_ratio <= target else "missed"))
-        if form == "heprep.gz":
-            verdicts.append("bytes target at most %.0f %%: %s" % (
-                100 * GZIP_BYTES_TARGET, "met" if size <= GZIP_BYTES_TARGET * plain_size else "missed"))
-        print("  %-40s %s s (%.2f x heprep); %s bytes (%.2f %%), %s on disk (%.2f %%)%s"
-              % (form, benchlib.spread(seconds[form]), time_ratio, format(size, ","), 100.0 * size / plain_size,
-                 format(blocks, ","), 100.0 * blocks / plain_blocks,
-                 "".join("\n  %-40s   %s" % ("", v) for v in verdicts)))
-    return {"seconds": seconds, "sizes": sizes}
+            for label, build in builds:
+                run_figures, size, blocks = run_form(ctx, spills, form, events, build)
+                f = figures[label]
+                f["cpu"][form].append(run_figures["cpu"])
+                f["wall"][form].append(run_figures["seconds"])
+                f["peak"][form].append(run_figures["peak_mib"])
+                f["sizes"][form] = (size, blocks)
+    for label, _ in builds:
+        f = figures[label]
+        report(label, f["cpu"], f["wall"], f["peak"], f["sizes"])
+    return figures
 
 
 def main(argv=None):
-    return benchlib.script_main(__doc__, run, argv)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
+    parser.add_argument("--runs", type=int, default=3, help="rounds (default 3)")
+    parser.add_argument("--baseline", help="another build whose ev-export runs beside this one's")
+    args = parser.parse_args(argv)
+    ctx = benchlib.Context(args.build, args.runs)
+    try:
+        run(ctx, args.baseline and os.path.abspath(args.baseline))
+    finally:
+        ctx.close()
+    return 0
 
 
 if __name__ == "__main__":

@@ -29,7 +29,7 @@ fi
 layer=$1
 
 # npm fetches ev-view's packages over HTTPS: a minimal Debian has no certificate authorities to check them by.
-build=(cmake g++ make pkg-config libjsoncpp-dev libsimdjson-dev zlib1g-dev libzip-dev libxml2-dev
+build=(cmake g++ make pkg-config libjsoncpp-dev libsimdjson-dev zlib1g-dev libdeflate-dev libzip-dev libxml2-dev
        libcli11-dev python3 python3-dev nodejs npm ca-certificates)
 package=("${build[@]}" dpkg-dev file)
 bench=("${build[@]}" libbenchmark-dev)

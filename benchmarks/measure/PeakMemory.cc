@@ -1,12 +1,14 @@
-// Runs a command and reports its wall time and peak resident memory.
+// Runs a command and reports its wall time, its CPU time and peak resident memory.
 //
 //   bench_peak_memory RESULT_FILE COMMAND [ARGS...]
 //
 // A child forked by a large process (a Python harness) would carry that
 // process's resident size into its own peak, which the kernel keeps across
 // exec; forked from this small program, the command's peak is its own.
-// Writes "seconds=S max_rss_kib=K" to RESULT_FILE and exits with the
-// command's status.
+// The CPU time is user and system time of the command and of every process
+// it waited for (its workers): all a batch node's cores give the run.
+// Writes "seconds=S cpu_seconds=C max_rss_kib=K" to RESULT_FILE and exits
+// with the command's status.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +43,12 @@ int main(int argc, char** argv) {
     }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const auto seconds = [](const struct timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+  const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::FILE* result = std::fopen(argv[1], "w");
-  if (result == nullptr || std::fprintf(result, "seconds=%.6f max_rss_kib=%ld\n", elapsed.count(), usage.ru_maxrss) < 0 ||
+  if (result == nullptr ||
+      std::fprintf(result, "seconds=%.6f cpu_seconds=%.6f max_rss_kib=%ld\n", elapsed.count(), cpu,
+                   usage.ru_maxrss) < 0 ||
       std::fclose(result) != 0) {
     std::fprintf(stderr, "bench_peak_memory: cannot write %s\n", argv[1]);
     return 2;

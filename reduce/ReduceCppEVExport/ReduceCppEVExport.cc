@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "DataStructure/Image.hh"
+#include "event-viewer/EVExportRun.hh"
 #include "Utils/Exception.hh"
 #include "Utils/JsonWrapper.hh"
 
@@ -58,7 +59,11 @@ void ReduceCppEVExport::_process(Data* data) {
     }
   }
 
-  std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+  if (_export_run) {
+    _export_run->SpillSelected(spillNumber);
+  } else {
+    std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+  }
   // The reader points into the caller's spill, so it must not outlive this call.
   _exporter = std::make_unique<EventViewer::EVExporter>(spill, _export_run);
   try {

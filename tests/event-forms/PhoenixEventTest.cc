@@ -2,6 +2,8 @@
 // same points and values to the last printed digit, the same colours; the
 // whole run's file read back by jsoncpp and by Python.
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,24 @@ double Number(const Json::Value& value) {
 }
 double Number(const std::string& text) { return std::stod(text); }
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The event as the export draws it: the record and both helices sampled by helices.
+EventViewer::DrawnEvent Drawn(const EVEvent& record, const HelixSampler& helices) {
+  EventViewer::DrawnEvent drawn{record, {}};
+  for (const EventViewer::Tracker tracker : EventViewer::kTrackers) {
+    helices.Sample(tracker, EventViewer::ViewOf(record, tracker).helicalTrack,
+                   drawn.helices[static_cast<int>(tracker)]);
+  }
+  return drawn;
+}
+
+std::string Text(const EVEvent& record, const HelixSampler& helices) {
+  return PhoenixEventText(Drawn(record, helices));
+}
+
+Json::Value EventValue(const EVEvent& record, const HelixSampler& helices) {
+  return ParseStrictJson(Text(record, helices));
+}
 
 void ExpectSamePoint(const Json::Value& position, const std::array<std::string, 3>& point) {
   ASSERT_TRUE(position.isArray());
@@ -169,9 +189,8 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   const std::string path = folder / "DROVEvents_1862.json";
   {
     PhoenixRunFile file(path);
-    PhoenixEventWriter writer;
     for (const ExportedEvent& event : events) {
-      file.Append(PhoenixEventKey(event.record), writer.Text(PhoenixEventValue(event.record, helices)));
+      file.Append(PhoenixEventKey(event.record), Text(event.record, helices));
     }
     file.Close();
   }
@@ -210,6 +229,62 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   EXPECT_EQ(output, std::to_string(events.size()) + "\n");
 }
 
+// What jsoncpp's writer makes of the value the text holds, in the form the
+// text keeps: one line, members by name, 6 significant digits, plain JSON.
+std::string AsJsoncppWritesIt(const std::string& text) {
+  Json::CharReaderBuilder reading;
+  Json::Value value;
+  std::string errors;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(reading, in, &value, &errors)) return "<not JSON: " + errors + ">";
+  Json::StreamWriterBuilder writing;
+  writing["indentation"] = "";
+  writing["precision"] = 6;
+  writing["precisionType"] = "significant";
+  writing["useSpecialFloats"] = false;
+  return Json::writeString(writing, value);
+}
+
+TEST(PhoenixEventTest, TheTextIsWhatJsoncppWritesOfTheSameValue) {
+  const testsupport::ExportSandbox sandbox;
+  std::vector<std::string> documents = formstest::BundledSample();
+  documents.push_back(formstest::HelixRichSpill());
+  std::vector<EVEvent> records;
+  for (const ExportedEvent& event : formstest::ExportEvents(documents, sandbox)) records.push_back(event.record);
+  // Numbers whose printing is easy to get subtly wrong, and members that come and go.
+  EVEvent edges;
+  edges.Reset();
+  edges.runNumber = -3;
+  edges.spillNumber = 0;
+  edges.eventNumber = 2147483647;
+  edges.tofPoints[0].SetXYZ(-0.0, 1e-5, 123456.5);
+  edges.tofPoints[2].SetXYZ(std::numeric_limits<double>::quiet_NaN(), 0.1, 2.5e-7);
+  edges.tkuTrackPointPositions[4].SetXYZ(1e22, 4.9e-324, 999999.5);
+  edges.tkuTrackPointMomenta[4].SetXYZ(0.000123456789, -1234567, 100000);
+  edges.tkdSpacePoints = {VANT::ThreeVector(1, 2, 3), VANT::ThreeVector(4, 5, 6)};
+  edges.tkdClusterInfo[1] = {{0.5, 7.25}, {-1, -2}};
+  edges.tkdClusterInfo[2] = {{3}, {4}};
+  edges.tkdStraightTrack[0].SetXYZ(1, 1, 18804);
+  records.push_back(edges);
+
+  const std::unique_ptr<DrovModule> tree = EventViewer::EVHepRepExporter::ReadModuleTree();
+  const HelixSampler helices(*tree);
+  for (const EVEvent& record : records) {
+    SCOPED_TRACE(PhoenixEventKey(record));
+    const std::string text = Text(record, helices);
+    EXPECT_EQ(text, AsJsoncppWritesIt(text));
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+  }
+
+  // jsoncpp reads no infinity back, so the words it wrote are pinned as they stand.
+  EVEvent infinite;
+  infinite.Reset();
+  const double inf = std::numeric_limits<double>::infinity();
+  infinite.tofPoints[1].SetXYZ(inf, -inf, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NE(Text(infinite, helices).find(R"("pos":[1e+9999,-1e+9999,null])"), std::string::npos)
+      << Text(infinite, helices);
+}
+
 TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {
   const TemporaryFolder folder;
   formstest::WriteFile(folder / "ParentGeometryFile.dat",
@@ -222,7 +297,7 @@ TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {
   record.spillNumber = 0;
   record.eventNumber = 0;
   EXPECT_EQ(PhoenixEventKey(record), "run 7 spill 0 event 0");
-  const Json::Value event = PhoenixEventValue(record, HelixSampler(tree));
+  const Json::Value event = EventValue(record, HelixSampler(tree));
   EXPECT_EQ(event["run number"], 7);
   EXPECT_EQ(event["event number"], 0);
   EXPECT_EQ(event["spill number"], 0);
@@ -253,7 +328,7 @@ TEST(PhoenixEventTest, ColoursAreWrittenAsEachTypeReadsThem) {
   record.tkdSpacePoints = {VANT::ThreeVector(7, 8, 9)};
   record.tkuStraightTrack[1].SetXYZ(1, 1, 15109);
   record.tkuHelicalTrack = {10, -5, 80, 0.2, 0.5, 0, 0, 0};
-  const Json::Value event = PhoenixEventValue(record, HelixSampler(tree));
+  const Json::Value event = EventValue(record, HelixSampler(tree));
   EXPECT_EQ(event["Hits"]["TOFPoints"][0]["color"], "0x00ffff");
   EXPECT_EQ(event["Vertices"]["TKUTrackPoints"][0]["color"], "#ffff00");
   EXPECT_EQ(event["Vertices"]["TKUTrackPoints"][0]["station"], 3);
@@ -269,7 +344,7 @@ TEST(PhoenixEventTest, ColoursAreWrittenAsEachTypeReadsThem) {
 // Phoenix's loader shows eventData["event number"] when it tests true, else
 // eventData["eventNumber"] (and the same for the run): the number it shows
 // must be the event's, 0 included.
-TEST(PhoenixEventValue, TheDisplayFindsEveryNumberZeroIncluded) {
+TEST(PhoenixEventTest, TheDisplayFindsEveryNumberZeroIncluded) {
   const testsupport::TemporaryFolder folder;
   formstest::WriteFile(folder / "ParentGeometryFile.dat",
                        "Module Tracker0.dat { Dimensions 350 900 350 mm Module S { } }\n"
@@ -279,20 +354,26 @@ TEST(PhoenixEventValue, TheDisplayFindsEveryNumberZeroIncluded) {
   const auto shown = [](const Json::Value& event, const char* spaced, const char* camel) {
     return event[spaced].asBool() ? event[spaced] : event[camel];
   };
+  // Three different numbers in each case, so that no two can stand in for each other.
   struct Case {
-    int run, event;
-  } const cases[] = {{1862, 0}, {1862, 3}, {0, 0}, {-1, 0}};
+    int run, spill, event;
+  } const cases[] = {{1862, 5, 0}, {1862, 40, 3}, {0, 1, 2}, {-1, 2147483647, 0}, {7, 0, 9}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("run " + std::to_string(c.run) + " event " + std::to_string(c.event));
+    SCOPED_TRACE("run " + std::to_string(c.run) + " spill " + std::to_string(c.spill) + " event " +
+                 std::to_string(c.event));
     EVEvent record;
     record.Reset();
     record.runNumber = c.run;
+    record.spillNumber = c.spill;
     record.eventNumber = c.event;
-    const Json::Value event = PhoenixEventValue(record, helices);
+    const Json::Value event = EventValue(record, helices);
     EXPECT_EQ(shown(event, "event number", "eventNumber"), c.event);
     EXPECT_EQ(shown(event, "run number", "runNumber"), c.run);
     EXPECT_EQ(event["event number"], c.event) << "the field written before stays";
     EXPECT_EQ(event["run number"], c.run);
+    EXPECT_EQ(event["spill number"], c.spill);
+    EXPECT_EQ(PhoenixEventKey(record), "run " + std::to_string(c.run) + " spill " + std::to_string(c.spill) +
+                                           " event " + std::to_string(c.event));
   }
 }
 

@@ -2,12 +2,12 @@
 // key on a re-run, compaction, repair after an interrupted append, and files
 // of other content left alone.
 #include <gtest/gtest.h>
+#include <json/writer.h>
 #include <sys/stat.h>
 
 #include "tests/event-forms/Concurrently.hh"
 #include "tests/event-forms/ExportedEvents.hh"
 #include "event-forms/FormError.hh"
-#include "event-forms/PhoenixEvent.hh"
 #include "event-forms/PhoenixRunFile.hh"
 #include "tests/event-forms/StrictJson.hh"
 #include "tests/support/TemporaryFolder.hh"
@@ -28,7 +28,10 @@ std::string Event(const std::string& tag) {
   event["Tracks"]["T"][0]["pos"][0] = Json::Value(Json::arrayValue);
   event["Tracks"]["T"][0]["pos"][0].append(1.5);
   event["Tracks"]["T"][0]["pos"][0].append(0.1234567);
-  return PhoenixEventWriter().Text(event);
+  Json::StreamWriterBuilder oneLine;
+  oneLine["indentation"] = "";
+  oneLine["precision"] = 6;
+  return Json::writeString(oneLine, event);
 }
 
 // Key -> tag of every event of the file.

@@ -14,7 +14,6 @@
 #include "ev-export/command/StatusLine.hh"
 #include "ev-export/jobs/SingleEventExport.hh"
 #include "ev-export/jobs/SpillExport.hh"
-#include "ev-export/exporting/SpillExporter.hh"
 #include "ev-export/command/UsageError.hh"
 #include "ev-export/command/UsageText.hh"
 
@@ -22,7 +21,8 @@ using namespace EvExport;
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  // The C++ streams buffered on their own, not kept in step with stdio, which nothing here writes through.
+  // Standard input read through the stream's own buffer, which shows whether a
+  // line is there before reading waits for it. Nothing here writes through stdio.
   std::ios::sync_with_stdio(false);
   ExportOptions options;
   try {
@@ -64,15 +64,15 @@ int main(int argc, char** argv) {
   RunSummary summary;
   int status = 0;
   {
-    // Under the taps, so that the lines they drop never reach it.
+    // Under the taps, so that what they close off never reaches it.
     StatusLine statusLine(!options.quiet && !options.spill);
-    // The library's own lines for every spill and event are counted, and shown only when asked for.
-    LineTap progress(std::cout, kProgressPrefix, !options.verbose);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, !options.verbose);
+    LineTap standardOutput(std::cout);
+    LineTap standardError(std::cerr);
     if (options.spill) {
-      status = SingleEventExport(options, environment, progress).Run(summary);
+      status = SingleEventExport(options, environment, standardOutput).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards.text, progress, announcements, statusLine).Run(summary);
+      status = SpillExport(options, environment, datacards.text, standardOutput, standardError, statusLine)
+                   .Run(summary);
     }
   }
   if (Interruption::Requested()) {

@@ -1,12 +1,15 @@
 #include "event-forms/EventPicture.hh"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "event-viewer/DisplayStyle.hh"
+#include "event-viewer/TrackerView.hh"
 
 namespace EventForms {
 namespace {
@@ -26,22 +29,8 @@ constexpr char kInk[] = "#e8e8e8";
 constexpr char kMutedInk[] = "#9aa3ab";
 constexpr double kMark = 5;  // half the size of a box or cross
 
-struct Point2 {
-  double u = 0, v = 0;
-};
-
-// A rectangle of the page into which one projection is drawn, and the range
-// of the projection's two coordinates (mm) it shows.
-struct Frame {
-  const char* id;
-  double left, top, width, height;  // px
-  double uMin, uMax, vMin, vMax;    // mm
-  double uScale = 1, vScale = 1;    // px per mm
-
-  Point2 ToPage(double u, double v) const {
-    return {left + (u - uMin) * uScale, top + height - (v - vMin) * vScale};
-  }
-};
+using Frame = EventPicture::Frame;
+using Point2 = Frame::Point;
 
 // One projection: which coordinates of a point are drawn across and up.
 struct Projection {
@@ -51,9 +40,15 @@ struct Projection {
 const Projection kSide = {[](double, double, double z) { return z; }, [](double, double y, double) { return y; }};
 const Projection kBeam = {[](double x, double, double) { return x; }, [](double, double y, double) { return y; }};
 
+// A page coordinate with one decimal, as printf's %.1f writes it, without printf's cost.
+void AppendNumber(std::string& text, double value) {
+  char digits[400];  // the integer digits of the largest double, and more
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
+}
+
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string text;
+  AppendNumber(text, value);
   return text;
 }
 
@@ -89,28 +84,26 @@ void AddPresent(const std::vector<VANT::ThreeVector>& points, std::vector<VANT::
   }
 }
 
-Items Collect(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices) {
+Items Collect(const EventViewer::DrawnEvent& drawn) {
   Items items;
-  AddPresent(event.tofPoints, items.tof);
-  AddPresent(event.tkuTrackPointPositions, items.trackPoints);
-  AddPresent(event.tkdTrackPointPositions, items.trackPoints);
-  AddPresent(event.tkuSpacePoints, items.spacePoints);
-  AddPresent(event.tkdSpacePoints, items.spacePoints);
-  for (const auto* track : {&event.tkuStraightTrack, &event.tkdStraightTrack}) {
+  AddPresent(drawn.record.tofPoints, items.tof);
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).trackPointPositions, items.trackPoints);
+  }
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).spacePoints, items.spacePoints);
+  }
+  for (const Tracker tracker : EventViewer::kTrackers) {
     std::vector<VANT::ThreeVector> line;
-    AddPresent(*track, line);
+    AddPresent(EventViewer::ViewOf(drawn.record, tracker).straightTrack, line);
     if (line.size() >= 2) items.straight.push_back(line);
   }
-  if (helices) {
-    const std::pair<Tracker, const std::vector<double>*> tracks[] = {{Tracker::upstream, &event.tkuHelicalTrack},
-                                                                     {Tracker::downstream, &event.tkdHelicalTrack}};
-    for (const auto& [tracker, parameters] : tracks) {
-      std::vector<VANT::ThreeVector> samples;
-      helices->Sample(tracker, *parameters, [&](double x, double y, double z) {
-        if (Finite(x, y, z)) samples.emplace_back(x, y, z);
-      });
-      if (samples.size() >= 2) items.helical.push_back(std::move(samples));
+  for (const Tracker tracker : EventViewer::kTrackers) {
+    std::vector<VANT::ThreeVector> samples;
+    for (const EventViewer::HelixPoint& p : drawn.Helix(tracker)) {
+      if (Finite(p.x, p.y, p.z)) samples.emplace_back(p.x, p.y, p.z);
     }
+    if (samples.size() >= 2) items.helical.push_back(std::move(samples));
   }
   return items;
 }
@@ -193,15 +186,19 @@ std::vector<Point2> Hull(std::vector<Point2> points) {
 
 std::string PagePoints(const std::vector<Point2>& points) {
   std::string text;
-  for (const Point2& p : points) text += (text.empty() ? "" : " ") + Number(p.u) + "," + Number(p.v);
+  for (const Point2& p : points) {
+    if (!text.empty()) text += ' ';
+    AppendNumber(text, p.u);
+    text += ',';
+    AppendNumber(text, p.v);
+  }
   return text;
 }
 
-class Page {
- public:
+// The outline of every part of the detector in one projection, as SVG.
+std::string OutlineSvg(const Frame& frame, const Projection& projection, const std::vector<DetectorPart>& outline) {
   std::ostringstream svg;
-
-  void Outline(const Frame& frame, const Projection& projection, const std::vector<DetectorPart>& outline) {
+  {
     for (const auto& part : outline) {
       std::vector<Point2> projected;
       for (const auto& p : part.points) {
@@ -216,6 +213,12 @@ class Page {
           << colour << "\" stroke-width=\"1\"/>\n";
     }
   }
+  return svg.str();
+}
+
+class Page {
+ public:
+  std::ostringstream svg;
 
   void Line(const Frame& frame, const Projection& projection, const std::vector<VANT::ThreeVector>& points,
             bool dashed) {
@@ -249,13 +252,13 @@ class Page {
         << Number(y2) << "\" stroke=\"" << kInk << "\" stroke-width=\"2\"/>\n";
   }
 
-  void Projected(const Frame& frame, const Projection& projection, const std::vector<DetectorPart>& outline,
-                 const Items& items, const char* title) {
+  void Projected(const Frame& frame, const Projection& projection, const std::string& outline, const Items& items,
+                 const char* title) {
     svg << "<rect x=\"" << Number(frame.left) << "\" y=\"" << Number(frame.top) << "\" width=\"" << Number(frame.width)
         << "\" height=\"" << Number(frame.height) << "\" fill=\"none\" stroke=\"" << kMutedInk << "\"/>\n";
     Text(frame.left + 8, frame.top + 18, title, 13, kMutedInk);
     svg << "<g clip-path=\"url(#" << frame.id << ")\">\n";
-    Outline(frame, projection, outline);
+    svg << outline;
     for (const auto& line : items.straight) Line(frame, projection, line, false);
     for (const auto& line : items.helical) Line(frame, projection, line, true);
     const auto at = [&](const VANT::ThreeVector& p) {
@@ -290,16 +293,34 @@ std::string LengthLabel(double mm) {
 
 }  // namespace
 
-std::string EventPictureSvg(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices,
-                            const std::vector<DetectorPart>& outline) {
-  const Items items = Collect(event, helices);
-  Frame side{"side", 20, kFrameTop, 760, kFrameHeight, 0, 0, 0, 0};
-  Frame beam{"beam", 800, kFrameTop, 380, kFrameHeight, 0, 0, 0, 0};
-  // Along the beam the detector is some fifty times longer than it is wide: the
-  // side view has a scale of its own in each direction, the beam view one for both.
-  Fit(side, kSide, outline, items, false);
-  Fit(beam, kBeam, outline, items, true);
+EventPicture::EventPicture(std::vector<DetectorPart> outline) : _outline(std::move(outline)) {
+  // With a drawable outline the frames hold it, whatever the event: the
+  // frames and the outline's polygons are the same for every picture.
+  const Items none;
+  _side = {"side", 20, kFrameTop, 760, kFrameHeight, 0, 0, 0, 0};
+  _beam = {"beam", 800, kFrameTop, 380, kFrameHeight, 0, 0, 0, 0};
+  Fit(_side, kSide, _outline, none, false);
+  Fit(_beam, kBeam, _outline, none, true);
+  _fixedFrames = std::any_of(_outline.begin(), _outline.end(), [](const DetectorPart& part) {
+    return std::any_of(part.points.begin(), part.points.end(),
+                       [](const auto& p) { return Finite(p.x, p.y, p.z); });
+  });
+  _sideOutline = OutlineSvg(_side, kSide, _outline);
+  _beamOutline = OutlineSvg(_beam, kBeam, _outline);
+}
 
+std::string EventPicture::Svg(const EventViewer::DrawnEvent& drawn) const {
+  const EventViewer::EVEvent& event = drawn.record;
+  const Items items = Collect(drawn);
+  // An outline without a finite point draws nothing: its texts are then empty.
+  Frame side = _side;
+  Frame beam = _beam;
+  if (!_fixedFrames) {
+    // Along the beam the detector is some fifty times longer than it is wide: the
+    // side view has a scale of its own in each direction, the beam view one for both.
+    Fit(side, kSide, _outline, items, false);
+    Fit(beam, kBeam, _outline, items, true);
+  }
   Page page;
   page.svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
@@ -316,8 +337,8 @@ std::string EventPictureSvg(const EventViewer::EVEvent& event, const EventViewer
             "DROV   run " + std::to_string(event.runNumber) + "   spill " + std::to_string(event.spillNumber) +
                 "   event " + std::to_string(event.eventNumber),
             20, kInk);
-  page.Projected(side, kSide, outline, items, "side view: y against z (beam from the left)");
-  page.Projected(beam, kBeam, outline, items, "beam view: y against x (looking downstream)");
+  page.Projected(side, kSide, _sideOutline, items, "side view: y against z (beam from the left)");
+  page.Projected(beam, kBeam, _beamOutline, items, "beam view: y against x (looking downstream)");
 
   // Scale bars below the frames: along z in the side view, across in the beam view.
   const double barsAt = kFrameTop + kFrameHeight + 24;

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "event-forms/DetectorOutline.hh"
-#include "event-viewer/EVEvent.hh"
-#include "event-viewer/HelixSampler.hh"
+#include "event-viewer/DrawnEvent.hh"
 
 namespace EventForms {
 
@@ -19,10 +18,35 @@ namespace EventForms {
 // What lies outside a projection's frame is cut off at its edge. The picture
 // is the same text for the same event, outline and helices.
 //
-// helices places the helical tracks (none are drawn without it); outline is
-// the detector's, which also sets the frames (the event's points do when it
-// is empty).
-std::string EventPictureSvg(const EventViewer::EVEvent& event, const EventViewer::HelixSampler* helices,
-                            const std::vector<DetectorPart>& outline);
+// The outline is the detector's; it also sets the frames (the event's points
+// do when it has no point to draw), so its polygons are drawn once for all
+// the pictures of one maker.
+class EventPicture {
+ public:
+  explicit EventPicture(std::vector<DetectorPart> outline);
+
+  // The event's helical tracks are drawn through its own helix samples.
+  std::string Svg(const EventViewer::DrawnEvent& event) const;
+
+  // A rectangle of the page into which one projection is drawn, and the range
+  // of the projection's two coordinates (mm) it shows.
+  struct Frame {
+    const char* id;
+    double left, top, width, height;  // px
+    double uMin, uMax, vMin, vMax;    // mm
+    double uScale = 1, vScale = 1;    // px per mm
+
+    struct Point {
+      double u = 0, v = 0;
+    };
+    Point ToPage(double u, double v) const { return {left + (u - uMin) * uScale, top + height - (v - vMin) * vScale}; }
+  };
+
+ private:
+  std::vector<DetectorPart> _outline;
+  bool _fixedFrames = false;  // the outline sets the frames: they and its polygons are the same for every event
+  Frame _side{}, _beam{};
+  std::string _sideOutline, _beamOutline;  // the outline's polygons in each view
+};
 
 }  // namespace EventForms

@@ -1,10 +1,10 @@
 #include "event-forms/GzipCopy.hh"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "event-forms/AtomicFile.hh"
@@ -15,76 +15,74 @@ namespace EventForms {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 1 << 18;
-// zlib's window bits plus 16: a gzip header and trailer around the deflate data.
-constexpr int kGzipWindowBits = 15 + 16;
-constexpr int kMemoryLevel = 8;
+constexpr std::size_t kReadChunk = 1 << 18;
+constexpr std::size_t kHeaderSize = 10;
+constexpr std::size_t kTrailerSize = 8;
+constexpr int kMinLevel = 1;
+constexpr int kMaxLevel = 9;
+constexpr unsigned char kUnixOs = 3;
 
-// The deflate stream, ended on every way out.
-class Deflater {
- public:
-  Deflater(int level, const std::string& target) {
-    if (level < 1 || level > 9) throw FormError("gzip level " + std::to_string(level) + " is not 1 to 9");
-    if (deflateInit2(&stream, level, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw FormError("cannot start compressing " + target + ": out of memory");
-    }
-  }
-  ~Deflater() { deflateEnd(&stream); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  // Compresses size bytes of input (all that remains at finish) into output.
-  void Pump(const char* input, std::size_t size, bool finish, char* output, AtomicFile& file) {
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
-    stream.avail_in = static_cast<uInt>(size);
-    int status = Z_OK;
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(output);
-      stream.avail_out = static_cast<uInt>(kChunkSize);
-      status = deflate(&stream, finish ? Z_FINISH : Z_NO_FLUSH);
-      if (status == Z_STREAM_ERROR) throw FormError("cannot compress " + file.target() + ": zlib stream error");
-      file.Write(output, kChunkSize - stream.avail_out);
-    } while (stream.avail_out == 0 || (finish && status != Z_STREAM_END));
-  }
-
- private:
-  z_stream stream{};
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
+using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
 
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : path(path), file(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (!file) Fail("cannot open");
+// One compressor per thread and level: taking one costs more than compressing
+// a small event, and one must not be used by two threads at once.
+libdeflate_compressor& CompressorFor(int level, const std::string& target) {
+  thread_local Compressor compressors[kMaxLevel + 1];
+  Compressor& compressor = compressors[level];
+  if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+  if (!compressor) throw FormError("cannot start compressing " + target + ": out of memory");
+  return *compressor;
+}
+
+std::string ReadWhole(const std::string& path) {
+  const FileIO::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) ThrowSystemError("cannot open", path);
+  std::string content;
+  std::size_t size = 0;
+  for (;;) {
+    content.resize(size + kReadChunk);
+    const ssize_t got = FileIO::ReadSome(file, &content[size], kReadChunk);
+    if (got < 0) ThrowSystemError("cannot read", path);
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
   }
+  content.resize(size);
+  return content;
+}
 
-  // Bytes read into buffer; 0 at the end.
-  std::size_t Read(char* buffer, std::size_t size) {
-    const ssize_t got = FileIO::ReadSome(file, buffer, size);
-    if (got < 0) Fail("cannot read");
-    return static_cast<std::size_t>(got);
-  }
+void PutLittleEndian(std::uint32_t value, char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
 
- private:
-  [[noreturn]] void Fail(const char* what) const { ThrowSystemError(what, path); }
-
-  std::string path;
-  FileIO::FileDescriptor file;
-};
+// The header zlib writes: no name, no time, the level's hint, a Unix system.
+void PutHeader(int level, char* out) {
+  const unsigned char extraFlags = level == kMaxLevel ? 2 : level == kMinLevel ? 4 : 0;
+  const unsigned char header[kHeaderSize] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, extraFlags, kUnixOs};
+  for (std::size_t i = 0; i < kHeaderSize; ++i) out[i] = static_cast<char>(header[i]);
+}
 
 }  // namespace
 
 void WriteGzipCopy(const std::string& source, const std::string& target, int level) {
-  InputFile input(source);
-  Deflater deflater(level, target);
-  AtomicFile output(target);
-  std::unique_ptr<char[]> buffers(new char[2 * kChunkSize]);
-  char* const in = buffers.get();
-  char* const out = buffers.get() + kChunkSize;
-  for (;;) {
-    const std::size_t got = input.Read(in, kChunkSize);
-    deflater.Pump(in, got, got == 0, out, output);
-    if (got == 0) break;
+  if (level < kMinLevel || level > kMaxLevel) {
+    throw FormError("gzip level " + std::to_string(level) + " is not 1 to 9");
   }
+  const std::string data = ReadWhole(source);
+  libdeflate_compressor& compressor = CompressorFor(level, target);
+  const std::size_t bound = libdeflate_deflate_compress_bound(&compressor, data.size());
+  std::unique_ptr<char[]> gzip(new char[kHeaderSize + bound + kTrailerSize]);
+  PutHeader(level, gzip.get());
+  const std::size_t deflated =
+      libdeflate_deflate_compress(&compressor, data.data(), data.size(), gzip.get() + kHeaderSize, bound);
+  if (deflated == 0) throw FormError("cannot compress " + source + ": no room for the deflate stream");
+  char* trailer = gzip.get() + kHeaderSize + deflated;
+  PutLittleEndian(libdeflate_crc32(0, data.data(), data.size()), trailer);
+  PutLittleEndian(static_cast<std::uint32_t>(data.size()), trailer + 4);
+  AtomicFile output(target);
+  output.Write(gzip.get(), kHeaderSize + deflated + kTrailerSize);
   output.Commit();
 }
 

@@ -1,56 +1,127 @@
 #include "event-forms/PhoenixEvent.hh"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "event-viewer/ClusterValues.hh"
 #include "event-viewer/DisplayStyle.hh"
+#include "event-viewer/GeneralFormat.hh"
 #include "event-viewer/HepRepXMLWriter.hh"
+#include "event-viewer/TrackerView.hh"
 
 namespace EventForms {
 
 namespace {
 
 using EventViewer::Colour;
+using EventViewer::DrawnEvent;
 using EventViewer::EVEvent;
-using EventViewer::HelixSampler;
+using EventViewer::HelixPoint;
+using EventViewer::HelixSamples;
 using EventViewer::IsPresent;
 using EventViewer::Tracker;
-using EventViewer::TrackerDisplay;
+using EventViewer::TrackerView;
 using VANT::ThreeVector;
 namespace display = EventViewer::display;
 
-// The fields of one tracker in the record.
-struct TrackerFields {
-  Tracker tracker;
-  const TrackerDisplay& names;
-  const std::vector<ThreeVector>& trackPointPositions;
-  const std::vector<ThreeVector>& trackPointMomenta;
-  const std::vector<ThreeVector>& spacePoints;
-  const std::vector<std::vector<std::vector<double>>>& clusters;
-  const std::vector<ThreeVector>& straightTrack;
-  const std::vector<double>& helicalTrack;
+// Appends one event's JSON text. Every name and text written is plain ASCII
+// without quotes or backslashes, so none needs escaping.
+class EventText {
+ public:
+  explicit EventText(std::string& out) : out(out) {}
+
+  // Starts an object or an array; its members or elements are then separated
+  // by commas. The caller gives an object's members in the order of their names.
+  void Open(char bracket) {
+    Separate();
+    out += bracket;
+    first = true;
+  }
+  void Close(char bracket) {
+    out += bracket;
+    first = false;
+  }
+  void Member(const char* name) {
+    Separate();
+    out += '"';
+    out += name;
+    out += "\":";
+    named = true;
+  }
+  void Text(const char* text) {
+    Separate();
+    out += '"';
+    out += text;
+    out += '"';
+  }
+  void Integer(int value) {
+    Separate();
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  void Number(double value) {
+    Separate();
+    if (!std::isfinite(value)) {
+      out += std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+      return;
+    }
+    char digits[32];
+    char* const end = FormatGeneral6(value, digits);
+    out.append(digits, end);
+    // A whole number keeps a fraction, so that it reads back as a double.
+    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
+  }
+  void Position(double x, double y, double z) {
+    Open('[');
+    Number(x);
+    Number(y);
+    Number(z);
+    Close(']');
+  }
+  void Position(const ThreeVector& point) { Position(point.x(), point.y(), point.z()); }
+
+  // Where the text stands, to go back to when what follows turns out empty.
+  struct Mark {
+    std::size_t size;
+    bool first;
+    bool named;
+  };
+  Mark Here() const { return {out.size(), first, named}; }
+  void Back(const Mark& mark) {
+    out.resize(mark.size);
+    first = mark.first;
+    named = mark.named;
+  }
+  std::size_t Size() const { return out.size(); }
+
+ private:
+  // A comma before every value but the first of its object or array, and none after a member's name.
+  void Separate() {
+    if (named) {
+      named = false;
+      return;
+    }
+    if (!first) out += ',';
+    first = false;
+  }
+
+  std::string& out;  // not owned
+  bool first = true;   // nothing written yet in the innermost open object or array
+  bool named = false;  // a member's name was written: its value follows
 };
-
-Json::Value Position(double x, double y, double z) {
-  Json::Value position(Json::arrayValue);
-  position.append(x);
-  position.append(y);
-  position.append(z);
-  return position;
-}
-
-Json::Value Position(const ThreeVector& point) { return Position(point.x(), point.y(), point.z()); }
 
 // The colour levels of the HepRep file as six hex digits after prefix.
 std::string ColourText(const Colour& colour, const char* prefix) {
-  const auto level = [](double component) {
-    return static_cast<unsigned>(std::clamp(HepRepXMLWriter::ColourLevel(component), 0.0, 255.0));
-  };
-  char text[16];
-  std::snprintf(text, sizeof text, "%s%02x%02x%02x", prefix, level(colour.red), level(colour.green),
-                level(colour.blue));
+  static const char kHex[] = "0123456789abcdef";
+  std::string text = prefix;
+  for (const double component : {colour.red, colour.green, colour.blue}) {
+    const auto level = static_cast<unsigned>(std::clamp(HepRepXMLWriter::ColourLevel(component), 0.0, 255.0));
+    text += kHex[level >> 4];
+    text += kHex[level & 15];
+  }
   return text;
 }
 
@@ -58,79 +129,110 @@ std::string ColourText(const Colour& colour, const char* prefix) {
 std::string HexColour(const Colour& colour) { return ColourText(colour, "0x"); }
 std::string CssColour(const Colour& colour) { return ColourText(colour, "#"); }
 
-Json::Value TofPoints(const EVEvent& event) {
-  Json::Value hits(Json::arrayValue);
+void TofPoints(EventText& json, const EVEvent& event) {
   const std::string colour = HexColour(display::kTofColour);
+  json.Open('[');
   for (const ThreeVector& point : event.tofPoints) {
     if (!IsPresent(point)) continue;
-    Json::Value hit;
-    hit["type"] = display::kPoint;
-    hit["pos"] = Position(point);
-    hit["color"] = colour;
-    hits.append(hit);
+    json.Open('{');
+    json.Member("color");
+    json.Text(colour.c_str());
+    json.Member("pos");
+    json.Position(point);
+    json.Member("type");
+    json.Text(display::kPoint);
+    json.Close('}');
   }
-  return hits;
+  json.Close(']');
 }
 
-Json::Value TrackPoints(const TrackerFields& fields) {
-  Json::Value points(Json::arrayValue);
+void TrackPoints(EventText& json, const TrackerView& fields) {
   const std::string colour = CssColour(display::kTrackPointColour);
   const std::size_t stations = std::min(fields.trackPointPositions.size(), fields.trackPointMomenta.size());
+  json.Open('[');
   for (std::size_t s = 0; s < stations; ++s) {
     if (!IsPresent(fields.trackPointPositions[s])) continue;
     const ThreeVector& momentum = fields.trackPointMomenta[s];
-    Json::Value point;
-    point["pos"] = Position(fields.trackPointPositions[s]);
-    point["color"] = colour;
-    point["station"] = static_cast<int>(s + 1);
-    point[display::kMomentum[0].key] = momentum.x();
-    point[display::kMomentum[1].key] = momentum.y();
-    point[display::kMomentum[2].key] = momentum.z();
-    points.append(point);
+    json.Open('{');
+    json.Member("color");
+    json.Text(colour.c_str());
+    json.Member("pos");
+    json.Position(fields.trackPointPositions[s]);
+    json.Member(display::kMomentum[0].key);
+    json.Number(momentum.x());
+    json.Member(display::kMomentum[1].key);
+    json.Number(momentum.y());
+    json.Member(display::kMomentum[2].key);
+    json.Number(momentum.z());
+    json.Member("station");
+    json.Integer(static_cast<int>(s + 1));
+    json.Close('}');
   }
-  return points;
+  json.Close(']');
 }
 
-Json::Value SpacePoints(const TrackerFields& fields) {
-  Json::Value points(Json::arrayValue);
+void SpacePoints(EventText& json, const TrackerView& fields) {
   const std::string colour = CssColour(display::kSpacePointColour);
+  json.Open('[');
   for (std::size_t i = 0; i < fields.spacePoints.size(); ++i) {
     if (!IsPresent(fields.spacePoints[i])) continue;
-    Json::Value point;
-    point["pos"] = Position(fields.spacePoints[i]);
-    point["color"] = colour;
-    for (const EventViewer::ClusterValue& cluster : EventViewer::ClusterValues(fields.clusters, i)) {
-      point[cluster.attribute->key] = cluster.value;
+    const EventViewer::ClusterValues clusters(fields.clusters, i);
+    // In the order of the names: the alphas, "color", "pos", then the z values.
+    const auto values = [&](bool alphas) {
+      for (const EventViewer::ClusterValue& cluster : clusters) {
+        if ((std::strncmp(cluster.attribute->key, "alpha", 5) == 0) != alphas) continue;
+        json.Member(cluster.attribute->key);
+        json.Number(cluster.value);
+      }
+    };
+    json.Open('{');
+    values(true);
+    json.Member("color");
+    json.Text(colour.c_str());
+    json.Member("pos");
+    json.Position(fields.spacePoints[i]);
+    values(false);
+    json.Close('}');
+  }
+  json.Close(']');
+}
+
+// The collection of the one track whose points add() writes with
+// json.Position, or of none when it writes none.
+template <typename AddPoints>
+void Tracks(EventText& json, AddPoints add) {
+  const EventText::Mark start = json.Here();
+  json.Open('[');
+  json.Open('{');
+  json.Member("color");
+  json.Text(HexColour(display::kTrackColour).c_str());
+  json.Member("pos");
+  json.Open('[');
+  const std::size_t noPoint = json.Size();
+  add();
+  if (json.Size() == noPoint) {
+    json.Back(start);
+    json.Open('[');
+    json.Close(']');
+    return;
+  }
+  json.Close(']');
+  json.Close('}');
+  json.Close(']');
+}
+
+void StraightTrack(EventText& json, const TrackerView& fields) {
+  Tracks(json, [&] {
+    for (const ThreeVector& point : fields.straightTrack) {
+      if (IsPresent(point)) json.Position(point);
     }
-    points.append(point);
-  }
-  return points;
+  });
 }
 
-// A collection of the one track whose points are given, or of none without points.
-Json::Value Tracks(Json::Value points) {
-  Json::Value tracks(Json::arrayValue);
-  if (points.empty()) return tracks;
-  Json::Value track;
-  track["pos"] = std::move(points);
-  track["color"] = HexColour(display::kTrackColour);
-  tracks.append(std::move(track));
-  return tracks;
-}
-
-Json::Value StraightTrack(const TrackerFields& fields) {
-  Json::Value points(Json::arrayValue);
-  for (const ThreeVector& point : fields.straightTrack) {
-    if (IsPresent(point)) points.append(Position(point));
-  }
-  return Tracks(std::move(points));
-}
-
-Json::Value HelicalTrack(const TrackerFields& fields, const HelixSampler& helices) {
-  Json::Value points(Json::arrayValue);
-  helices.Sample(fields.tracker, fields.helicalTrack,
-                 [&points](double x, double y, double z) { points.append(Position(x, y, z)); });
-  return Tracks(std::move(points));
+void HelicalTrack(EventText& json, const HelixSamples& samples) {
+  Tracks(json, [&] {
+    for (const HelixPoint& point : samples) json.Position(point.x, point.y, point.z);
+  });
 }
 
 }  // namespace
@@ -140,47 +242,52 @@ std::string PhoenixEventKey(const EVEvent& event) {
          std::to_string(event.eventNumber);
 }
 
-Json::Value PhoenixEventValue(const EVEvent& event, const HelixSampler& helices) {
-  const TrackerFields trackers[] = {
-      {Tracker::upstream, display::kUpstream, event.tkuTrackPointPositions, event.tkuTrackPointMomenta,
-       event.tkuSpacePoints, event.tkuClusterInfo, event.tkuStraightTrack, event.tkuHelicalTrack},
-      {Tracker::downstream, display::kDownstream, event.tkdTrackPointPositions, event.tkdTrackPointMomenta,
-       event.tkdSpacePoints, event.tkdClusterInfo, event.tkdStraightTrack, event.tkdHelicalTrack},
-  };
-  Json::Value value;
-  value["run number"] = event.runNumber;
-  value["event number"] = event.eventNumber;
-  value["spill number"] = event.spillNumber;
+std::string PhoenixEventText(const DrawnEvent& drawn) {
+  const EVEvent& event = drawn.record;
+  // Members in the order of their names: TKD before TKU, capitals before small letters.
+  const TrackerView downstream = ViewOf(event, Tracker::downstream);
+  const TrackerView upstream = ViewOf(event, Tracker::upstream);
+  const TrackerView* const trackers[] = {&downstream, &upstream};
+  std::string text;
+  EventText json(text);
+  json.Open('{');
+  json.Member("Hits");
+  json.Open('{');
+  json.Member(display::kTofPoints);
+  TofPoints(json, event);
+  json.Close('}');
+  json.Member("Tracks");
+  json.Open('{');
+  for (const TrackerView* fields : trackers) {
+    json.Member(fields->names.helicalTrack);
+    HelicalTrack(json, drawn.Helix(fields->tracker));
+    json.Member(fields->names.straightTrack);
+    StraightTrack(json, *fields);
+  }
+  json.Close('}');
+  json.Member("Vertices");
+  json.Open('{');
+  for (const TrackerView* fields : trackers) {
+    json.Member(fields->names.spacePoints);
+    SpacePoints(json, *fields);
+    json.Member(fields->names.trackPoints);
+    TrackPoints(json, *fields);
+  }
+  json.Close('}');
+  json.Member("event number");
+  json.Integer(event.eventNumber);
   // Phoenix's loader takes "event number" and "run number" only when they
   // test true, and else these names: without them it shows a 0 as undefined.
-  value["eventNumber"] = event.eventNumber;
-  value["runNumber"] = event.runNumber;
-  value["Hits"][display::kTofPoints] = TofPoints(event);
-  Json::Value& vertices = value["Vertices"];
-  Json::Value& tracks = value["Tracks"];
-  for (const TrackerFields& fields : trackers) {
-    vertices[fields.names.trackPoints] = TrackPoints(fields);
-    vertices[fields.names.spacePoints] = SpacePoints(fields);
-    tracks[fields.names.straightTrack] = StraightTrack(fields);
-    tracks[fields.names.helicalTrack] = HelicalTrack(fields, helices);
-  }
-  return value;
-}
-
-PhoenixEventWriter::PhoenixEventWriter() {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";  // no line break inside an event
-  builder["precision"] = 6;
-  builder["precisionType"] = "significant";
-  // NaN and the infinities as null and 1e+9999: plain JSON, not jsoncpp's extension.
-  builder["useSpecialFloats"] = false;
-  _writer.reset(builder.newStreamWriter());
-}
-
-std::string PhoenixEventWriter::Text(const Json::Value& value) {
-  _text.str(std::string());
-  _writer->write(value, &_text);
-  return _text.str();
+  json.Member("eventNumber");
+  json.Integer(event.eventNumber);
+  json.Member("run number");
+  json.Integer(event.runNumber);
+  json.Member("runNumber");
+  json.Integer(event.runNumber);
+  json.Member("spill number");
+  json.Integer(event.spillNumber);
+  json.Close('}');
+  return text;
 }
 
 }  // namespace EventForms

@@ -19,7 +19,7 @@ namespace EventForms {
 // starting with a comma), "}". Append writes the new line over the closing
 // brace together with a new closing brace, in one write, so the file is valid
 // JSON after every Append. The values are given as text, one line each, as
-// PhoenixEventWriter writes them, so they may be made elsewhere.
+// PhoenixEventText writes them, so they may be made elsewhere.
 //
 // An existing file of this layout is continued: an event appended under a key
 // the file holds replaces it (the old line is overwritten with blanks, which

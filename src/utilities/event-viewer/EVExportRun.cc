@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "event-viewer/MergeFilters.hh"
 
@@ -24,6 +25,23 @@ struct MemoryFile {
 };
 
 }  // namespace
+
+void EVExportRun::SpillSelected(int spillNumber) {
+  if (settings.progressLines) std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+  if (observer) observer->SpillSelected(spillNumber);
+}
+
+void EVExportRun::EventStarted(const EVEvent& record) {
+  if (settings.progressLines) {
+    std::cout << "EVExporter: processing spill " << record.spillNumber << "   event: " << record.eventNumber
+              << std::endl;
+  }
+  if (observer) observer->EventStarted(record);
+}
+
+void EVExportRun::EventFinished(const DrawnEvent& event, const ExportReport& report) {
+  if (observer) observer->EventFinished(event, report);
+}
 
 std::shared_ptr<const DrovModule> EVExportRun::ModuleTree(const std::string& path) {
   FileStamp before;
@@ -50,7 +68,10 @@ EVExportRun::Geometry EVExportRun::GeometryHead(const std::string& path, const s
   }
   geometry.held = false;
   merge::File in(std::fopen(path.c_str(), "rb"));
-  if (!in) return Geometry::cannotOpen;
+  if (!in) {
+    error = errno;
+    return Geometry::cannotOpen;
+  }
   MemoryFile kept;
   if (kept.file == nullptr) {
     error = errno;
@@ -73,14 +94,6 @@ EVExportRun::Geometry EVExportRun::GeometryHead(const std::string& path, const s
   geometry.stamp = stamped ? before : FileStamp{};
   head = &geometry.head;
   return Geometry::read;
-}
-
-char* EVExportRun::OutputBuffer(size_t size) {
-  if (size > outputSize) {
-    output.reset(new char[size]);
-    outputSize = size;
-  }
-  return output.get();
 }
 
 }  // namespace EventViewer

@@ -2,7 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "event-viewer/EVExportObserver.hh"
+#include "event-viewer/EVExportSettings.hh"
 #include "event-viewer/FileStamp.hh"
 #include "Geometry/DrovModule.hh"
 
@@ -13,11 +16,26 @@ namespace EventViewer {
 // is written into memory rather than into the data file, and the module tree
 // and the detector geometry are read once and read again only when their
 // file changes. The files written are those of an export without it.
+// The caller hands its settings over, in place of the environment, and may
+// be told of every spill and event through an observer.
 class EVExportRun {
  public:
-  EVExportRun() = default;
+  // observer is not owned; none: nobody is told.
+  explicit EVExportRun(EVExportSettings settings, EVExportObserver* observer = nullptr)
+      : settings(std::move(settings)), observer(observer) {}
   EVExportRun(const EVExportRun&) = delete;
   EVExportRun& operator=(const EVExportRun&) = delete;
+
+  const EVExportSettings& Settings() const { return settings; }
+  // The folder the next exports write into.
+  void SetDestination(std::string folder) { settings.destination = std::move(folder); }
+
+  // The reducer selected the spill: its line, when progress lines are on, and the observer's call.
+  void SpillSelected(int spillNumber);
+  // The reader hands the event over: likewise.
+  void EventStarted(const EVEvent& record);
+  // Tells the observer how the event's export ended.
+  void EventFinished(const DrawnEvent& event, const ExportReport& report);
 
   // The module tree of the file at path, built anew when the file's stamp
   // differs from the one it was built from (the files it includes are read
@@ -28,8 +46,8 @@ class EVExportRun {
   // Where a geometry file stands for the merge.
   enum class Geometry { read, cannotOpen, cannotRead };
   // The lines of the geometry file at path that the merge keeps, each ending
-  // in a newline, read anew when the file's stamp changed. On cannotRead,
-  // error holds the errno of the failed read.
+  // in a newline, read anew when the file's stamp changed. Otherwise error
+  // holds the errno of the failed open or read.
   Geometry GeometryHead(const std::string& path, const std::string*& head, int& error);
   // The stamp of the geometry file last read.
   const FileStamp& GeometryStamp() const { return geometry.stamp; }
@@ -37,8 +55,6 @@ class EVExportRun {
   // The text the writer fills with an event's document; reused, so that its
   // memory is taken once per run.
   std::string& DataText() { return data; }
-  // The buffer an output file is written through, at least size bytes.
-  char* OutputBuffer(size_t size);
 
  private:
   struct Tree {
@@ -53,11 +69,11 @@ class EVExportRun {
     std::string head;
   };
 
+  EVExportSettings settings;
+  EVExportObserver* observer;  // not owned; may be null
   Tree tree;
   GeometryText geometry;
   std::string data;
-  std::unique_ptr<char[]> output;
-  size_t outputSize = 0;
 };
 
 }  // namespace EventViewer

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iostream>
 
+#include "event-viewer/EVExportRun.hh"
 #include "event-viewer/EVHepRepExporter.hh"
 
 namespace EventViewer {
@@ -187,7 +188,9 @@ void EVExporter::FillEvent(VANT::ReconEvent* reconEvent) {
 }
 
 void EVExporter::ExportEvent(int display, bool verbose) {
-  if (verbose) {
+  if (run) {
+    run->EventStarted(event);
+  } else if (verbose) {
     std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber
               << std::endl;
   }

@@ -2,13 +2,13 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -75,12 +75,13 @@ void ReportPlacement(const HelixSampler& helices, Tracker tracker) {
   }
 }
 
+// Samples the helix into samples and writes them.
 void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tracker, const char* type,
-                const std::vector<double>& p) {
+                const std::vector<double>& p, HelixSamples& samples) {
   AddTypeInstance(writer, type, 1);
   writer.addPrimitive();
-  const HelixSampler::Outcome outcome =
-      helices.Sample(tracker, p, [&writer](double x, double y, double z) { writer.addPoint(x, y, z); });
+  const HelixSampler::Outcome outcome = helices.Sample(tracker, p, samples);
+  for (const HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z);
   if (outcome == HelixSampler::Outcome::tooFewParameters) {
     std::cerr << "WARNING: " << type << " has " << p.size()
               << " parameters instead of 8! The track is not drawn." << std::endl;
@@ -88,12 +89,6 @@ void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tr
     std::cerr << "WARNING: " << type << " reached " << helices.MaxSamples() << " samples from reference z = "
               << p[7] << " mm! The rest of the track is not drawn." << std::endl;
   }
-}
-
-// VANT_ROOT_DIR followed by suffix; empty altogether when the variable is unset.
-std::string UnderVantRoot(const char* suffix) {
-  const char* root = std::getenv("VANT_ROOT_DIR");
-  return root ? std::string(root) + suffix : std::string();
 }
 
 // Puts the standard streams' buffers back on every way out of a scope. Only
@@ -119,23 +114,19 @@ bool SameFile(std::FILE* file, const struct stat& other) {
   return fstat(fileno(file), &info) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino;
 }
 
-// The module tree an export reads, built by build(path): ParentGeometryFile.dat
-// in EV_GEOM_HOME, else the framework's default, and the event viewer's own
-// file when that one cannot be read.
+// The module tree of the settings, built by build(path), and their fallback
+// when that one cannot be read.
 template <typename Build>
-auto ReadTreeWith(Build build) -> decltype(build(std::string())) {
-  const char* geometryHome = std::getenv("EV_GEOM_HOME");
-  const std::string path = geometryHome ? std::string(geometryHome) + "/ParentGeometryFile.dat"
-                                        : UnderVantRoot("/files/geometry/download/ParentGeometryFile.dat");
+auto ReadTreeWith(const EVExportSettings& settings, Build build) -> decltype(build(std::string())) {
   // The tree's reader may redirect the standard streams; they are put back
   // however it ends.
   StreamBufferGuard streams;
   try {
-    return build(path);
+    return build(settings.moduleTree);
   } catch (VANT::Exceptions::Exception& exception) {
     std::cerr << "Caught exception while building DrovModules" << std::endl;
     exception.Print();
-    return build(UnderVantRoot("/src/utilities/event-viewer/ParentGeometryFile.dat"));
+    return build(settings.fallbackModuleTree);
   }
 }
 
@@ -144,12 +135,13 @@ auto ReadTreeWith(Build build) -> decltype(build(std::string())) {
 // cannot be completed (never a device such as /dev/full).
 class MergeOutput {
  public:
-  // Opens path, truncating it; false from ok() when it cannot be opened.
+  // Opens path, truncating it, written through buffer, or unbuffered when
+  // there is none; false from ok() when it cannot be opened.
   MergeOutput(const std::string& path, char* buffer, size_t size)
       : path(path), file(std::fopen(path.c_str(), "wb")) {
     if (!file) return;
     removable = fstat(fileno(file.get()), &created) == 0 && S_ISREG(created.st_mode);
-    std::setvbuf(file.get(), buffer, _IOFBF, size);
+    std::setvbuf(file.get(), buffer, buffer ? _IOFBF : _IONBF, size);
   }
 
   bool ok() const { return file != nullptr; }
@@ -172,15 +164,48 @@ class MergeOutput {
   bool removable = false;
 };
 
-void ReportWriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
+std::string WriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
   const char* outcome = output.RemoveIncomplete();
-  std::cerr << "ERROR: Could not write output heprep file " << outputFile << ": " << std::strerror(error)
-            << "! The file" << outcome << std::endl;
+  return "ERROR: Could not write output heprep file " + outputFile + ": " + std::strerror(error) + "! The file" +
+         outcome;
 }
+
+// Writes every piece, in order, through short writes and interrupted calls;
+// false, with errno set, when a write fails.
+bool WriteVector(int fd, const struct iovec* pieces, int count) {
+  std::vector<struct iovec> left(pieces, pieces + count);
+  size_t first = 0;
+  while (first < left.size()) {
+    if (left[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const ssize_t wrote = writev(fd, &left[first], static_cast<int>(left.size() - first));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto done = static_cast<size_t>(wrote);
+    while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
+  }
+  return true;
+}
+
+void ReportWriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
+  std::cerr << WriteFailure(outputFile, error, output) << std::endl;
+}
+
+const char kNoGeometryWarning[] =
+    "WARNING: Detector geometry file not defined! Modify and source configure.sh or "
+    "choose geometry file using selection button (if using GUI). Not writting output heprep file!";
 
 }  // namespace
 
-EVHepRepExporter::EVHepRepExporter(EVEvent event, EVExportRun* run) : event(std::move(event)), run(run) {}
+EVHepRepExporter::EVHepRepExporter(EVEvent event, EVExportRun* run) : drawn{std::move(event), {}}, run(run) {}
 
 std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int eventNumber) {
   std::string name = "DROVEvent_";
@@ -206,26 +231,26 @@ void EVHepRepExporter::Export(int display) {
   std::optional<FolderLock> folderLock;
   if (run == nullptr) folderLock.emplace(".");  // the working folder, where the data file lives
   HepRepXMLWriter writer;
-  std::string outputPath =
-      ComposeOutputPath(std::getenv("EV_DEST_DIR"), event.runNumber, event.spillNumber, event.eventNumber);
+  // Without a run every phase reads the environment as it then is.
+  const std::optional<std::string> destination =
+      run ? run->Settings().destination : EVExportSettings::FromEnvironment().destination;
+  const EVEvent& event = drawn.record;
+  std::string outputPath = ComposeOutputPath(destination ? destination->c_str() : nullptr, event.runNumber,
+                                             event.spillNumber, event.eventNumber);
   OpenData(writer);
 
   using display::kDownstream;
   using display::kUpstream;
   WriteTOFPoints(writer);
   AddEventType(writer, display::kTrackPoints, display::kPoint);
-  WriteTrackPoints(writer, kUpstream.trackPoints, kUpstream.trackPoint, event.tkuTrackPointPositions,
-                   event.tkuTrackPointMomenta);
-  WriteTrackPoints(writer, kDownstream.trackPoints, kDownstream.trackPoint, event.tkdTrackPointPositions,
-                   event.tkdTrackPointMomenta);
+  for (const Tracker tracker : kTrackers) WriteTrackPoints(writer, ViewOf(event, tracker));
   AddEventType(writer, display::kSpacePoints, display::kPoint);
-  WriteSpacePoints(writer, kUpstream.spacePoints, kUpstream.spacePoint, event.tkuSpacePoints,
-                   event.tkuClusterInfo);
-  WriteSpacePoints(writer, kDownstream.spacePoints, kDownstream.spacePoint, event.tkdSpacePoints,
-                   event.tkdClusterInfo);
+  for (const Tracker tracker : kTrackers) WriteSpacePoints(writer, ViewOf(event, tracker));
   AddEventType(writer, display::kStraightTracks, display::kLine);
   WriteColour(writer, display::kLineColour, display::kTrackColour);
-  WriteStraightTrack(writer, kUpstream.straightTrack, event.tkuStraightTrack);
+  const TrackerView upstream = ViewOf(event, Tracker::upstream);
+  const TrackerView downstream = ViewOf(event, Tracker::downstream);
+  WriteStraightTrack(writer, upstream);
 
   BuildGeometryTree();
 
@@ -237,38 +262,56 @@ void EVHepRepExporter::Export(int display) {
               << HelixSampler::ModuleName(Tracker::upstream)
               << " gives no sampling step of at least 1 mm! Helical tracks not drawn." << std::endl;
   }
-  WriteHelix(writer, helices, Tracker::upstream, kUpstream.helicalTrack, event.tkuHelicalTrack);
-  WriteStraightTrack(writer, kDownstream.straightTrack, event.tkdStraightTrack);
+  WriteHelix(writer, helices, Tracker::upstream, kUpstream.helicalTrack, upstream.helicalTrack,
+             drawn.helices[static_cast<int>(Tracker::upstream)]);
+  WriteStraightTrack(writer, downstream);
   tkdModules = helices.Modules(Tracker::downstream);
   ReportPlacement(helices, Tracker::downstream);
-  WriteHelix(writer, helices, Tracker::downstream, kDownstream.helicalTrack, event.tkdHelicalTrack);
+  WriteHelix(writer, helices, Tracker::downstream, kDownstream.helicalTrack, downstream.helicalTrack,
+             drawn.helices[static_cast<int>(Tracker::downstream)]);
 
   writer.close();
+  // In a run the observer hears how the file came out before the message that
+  // tells a person; without one, each message is written as it comes.
+  MergeOutcome merged;
+  const auto tell = [this, &merged](std::string message) {
+    if (run) {
+      merged.message = std::move(message);
+    } else {
+      std::cerr << message << std::endl;
+    }
+  };
   // A data file the writer could not complete (a full disk, an unwritable
   // folder, a stale file it could not replace) must not become an output file:
   // without it the merge reports the missing data file and writes nothing; one
   // that cannot be removed is not merged at all.
   bool mergeData = true;
   if (!writer.good()) {
-    std::cerr << "ERROR: Could not complete " << (run ? "the event's data" : "data file " + std::string(kDataFile))
-              << " needed for output to heprep! Not writing output heprep file " << outputPath << "!" << std::endl;
+    tell("ERROR: Could not complete " + (run ? "the event's data" : "data file " + std::string(kDataFile)) +
+         " needed for output to heprep! Not writing output heprep file " + outputPath + "!");
     mergeData = run != nullptr ? false : unlink(kDataFile) == 0 || errno == ENOENT;
   }
 
+  const std::optional<std::string> geometry =
+      run ? run->Settings().geometryFile : EVExportSettings::FromEnvironment().geometryFile;
   if (!mergeData) {
-    // Reported above.
-  } else if (const char* geometry = std::getenv("EV_DETGEOM_FILE")) {
-    std::string geometryFile = geometry;
+    // Told above.
+  } else if (geometry) {
+    std::string geometryFile = *geometry;
     std::string dataFile = kDataFile;
     if (run != nullptr) {
-      MergeInMemory(geometryFile, outputPath);
+      merged = MergeInMemory(geometryFile, outputPath);
     } else {
       Concatenate(geometryFile, dataFile, outputPath);
     }
   } else {
-    std::cerr << "WARNING: Detector geometry file not defined! Modify and source configure.sh or "
-              << "choose geometry file using selection button (if using GUI). "
-              << "Not writting output heprep file!" << std::endl;
+    tell(kNoGeometryWarning);
+  }
+
+  if (run) {
+    run->EventFinished(drawn, {OutputFileName(event.runNumber, event.spillNumber, event.eventNumber),
+                               merged.written, merged.error});
+    if (!merged.message.empty()) std::cerr << merged.message << std::endl;
   }
 
   if (folderLock) {
@@ -283,18 +326,18 @@ void EVHepRepExporter::WriteTOFPoints(HepRepXMLWriter& writer) const {
   AddEventType(writer, display::kTofPoints, display::kPoint);
   writer.addAttValue(display::kMarkName, display::kBox);
   WriteColour(writer, display::kMarkColour, display::kTofColour);
-  for (const VANT::ThreeVector& point : event.tofPoints) WritePoint(writer, point);
+  for (const VANT::ThreeVector& point : drawn.record.tofPoints) WritePoint(writer, point);
 }
 
-void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
-                                        const std::vector<VANT::ThreeVector>& positions,
-                                        const std::vector<VANT::ThreeVector>& momenta) const {
-  AddTypeInstance(writer, groupType, 1);
+void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const TrackerView& tracker) const {
+  const std::vector<VANT::ThreeVector>& positions = tracker.trackPointPositions;
+  const std::vector<VANT::ThreeVector>& momenta = tracker.trackPointMomenta;
+  AddTypeInstance(writer, tracker.names.trackPoints, 1);
   writer.addAttValue(display::kMarkName, display::kCross);
   WriteColour(writer, display::kMarkColour, display::kTrackPointColour);
   const size_t stations = std::min(positions.size(), momenta.size());
   for (size_t s = 0; s < stations; ++s) {
-    AddTypeInstance(writer, itemType, 2);
+    AddTypeInstance(writer, tracker.names.trackPoint, 2);
     for (const AttributeDefinition& component : display::kMomentum) WriteAttDef(writer, component);
     writer.addAttValue(display::kMomentum[0].name, momenta[s].x());
     writer.addAttValue(display::kMomentum[1].name, momenta[s].y());
@@ -303,31 +346,29 @@ void EVHepRepExporter::WriteTrackPoints(HepRepXMLWriter& writer, const char* gro
   }
 }
 
-void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
-                                        const std::vector<VANT::ThreeVector>& points,
-                                        const std::vector<std::vector<std::vector<double>>>& clusters) const {
-  AddTypeInstance(writer, groupType, 1);
+void EVHepRepExporter::WriteSpacePoints(HepRepXMLWriter& writer, const TrackerView& tracker) const {
+  const std::vector<VANT::ThreeVector>& points = tracker.spacePoints;
+  AddTypeInstance(writer, tracker.names.spacePoints, 1);
   writer.addAttValue(display::kMarkName, display::kCross);
   WriteColour(writer, display::kMarkColour, display::kSpacePointColour);
   for (size_t i = 0; i < points.size(); ++i) {
-    AddTypeInstance(writer, itemType, 2);
+    AddTypeInstance(writer, tracker.names.spacePoint, 2);
     for (size_t p = 0; p < 3; ++p) {
       WriteAttDef(writer, display::kClusterAlpha[p]);
       WriteAttDef(writer, display::kClusterZ[p]);
     }
-    for (const ClusterValue& cluster : ClusterValues(clusters, i)) {
+    for (const ClusterValue& cluster : ClusterValues(tracker.clusters, i)) {
       writer.addAttValue(cluster.attribute->name, cluster.value);
     }
     WritePoint(writer, points[i]);
   }
 }
 
-void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
-                                          const std::vector<VANT::ThreeVector>& track) const {
-  AddTypeInstance(writer, type, 1);
+void EVHepRepExporter::WriteStraightTrack(HepRepXMLWriter& writer, const TrackerView& tracker) const {
+  AddTypeInstance(writer, tracker.names.straightTrack, 1);
   writer.addPrimitive();
   // Both ends go into the one primitive, so the line joins them.
-  for (const VANT::ThreeVector& point : track) {
+  for (const VANT::ThreeVector& point : tracker.straightTrack) {
     if (IsPresent(point)) writer.addPoint(point.x(), point.y(), point.z());
   }
 }
@@ -342,30 +383,32 @@ void EVHepRepExporter::OpenData(HepRepXMLWriter& writer) {
 
 void EVHepRepExporter::BuildGeometryTree() {
   if (run != nullptr) {
-    geometryRoot = ReadTreeWith([this](const std::string& path) { return run->ModuleTree(path); });
+    geometryRoot = ReadTreeWith(run->Settings(), [this](const std::string& path) { return run->ModuleTree(path); });
   } else {
     geometryRoot = ReadModuleTree();
   }
 }
 
 std::unique_ptr<DrovModule> EVHepRepExporter::ReadModuleTree() {
-  return ReadTreeWith([](const std::string& path) { return std::make_unique<DrovModule>(path); });
+  return ReadTreeWith(EVExportSettings::FromEnvironment(),
+                      [](const std::string& path) { return std::make_unique<DrovModule>(path); });
 }
 
 void EVHepRepExporter::StartViewer(int display, const std::string& outputPath) const {
   std::cout << display << std::endl;
   std::vector<std::string> arguments;
-  const char* javaDir = std::getenv("EV_JAVA_DIR");
+  const EVExportSettings settings = run ? run->Settings() : EVExportSettings::FromEnvironment();
+  const std::optional<std::string>& javaDir = settings.javaHome;
   if (javaDir) {
-    arguments.push_back(std::string(javaDir) + "/bin/java");
+    arguments.push_back(*javaDir + "/bin/java");
     arguments.push_back("-jar");
   } else {
     std::cerr << "WARNING: No java directory selected! HepRApp display unavailable! "
               << "Select directory in which your JRE can be found!" << std::endl;
   }
-  const char* heprappDir = std::getenv("EV_HEPRAPP_DIR");
+  const std::optional<std::string>& heprappDir = settings.heprappFolder;
   if (heprappDir) {
-    arguments.push_back(std::string(heprappDir) + "/HepRApp.jar");
+    arguments.push_back(*heprappDir + "/HepRApp.jar");
     arguments.push_back("-file");
   } else {
     std::cerr << "WARNING: No HepRapp directory selected! HepRApp display unavailable! "
@@ -456,49 +499,54 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
   return true;
 }
 
-bool EVHepRepExporter::MergeInMemory(const std::string& geometryFile, const std::string& outputFile) {
+EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string& geometryFile,
+                                                               const std::string& outputFile) {
   const std::string* head = nullptr;
   int error = 0;
   switch (run->GeometryHead(geometryFile, head, error)) {
     case EVExportRun::Geometry::read:
       break;
     case EVExportRun::Geometry::cannotOpen:
-      std::cerr << "ERROR: Could not open geometry file needed for output to heprep!" << std::endl;
-      return false;
+      return {false, error, "ERROR: Could not open geometry file needed for output to heprep!"};
     case EVExportRun::Geometry::cannotRead:
-      std::cerr << "ERROR: Could not read geometry file needed for output to heprep: " << std::strerror(error)
-                << "! Not writing output heprep file " << outputFile << "!" << std::endl;
-      return false;
+      return {false, error,
+              "ERROR: Could not read geometry file needed for output to heprep: " + std::string(std::strerror(error)) +
+                  "! Not writing output heprep file " + outputFile + "!"};
   }
   // Truncating the geometry would destroy what the run goes on copying.
   FileStamp existing;
   const FileStamp& geometry = run->GeometryStamp();
   if (FileStamp::Of(outputFile, existing) && existing.device == geometry.device &&
       existing.inode == geometry.inode) {
-    std::cerr << "ERROR: Output heprep file " << outputFile << " is one of its input files!" << std::endl;
-    return false;
+    return {false, 0, "ERROR: Output heprep file " + outputFile + " is one of its input files!"};
   }
+  // The data's lines after its three header lines, the merge's rule, are the
+  // end of its text: the file is the geometry's kept lines and that end,
+  // written from where they lie in one call, with no copy.
   const std::string& data = run->DataText();
-  // One buffer for the whole file, so that it is written with one call at close.
-  const size_t size = head->size() + data.size() + 1;
-  MergeOutput output(outputFile, run->OutputBuffer(size), size);
-  if (!output.ok()) {
-    std::cerr << "ERROR: Could not open temporary file needed for output to heprep!" << std::endl;
-    return false;
+  size_t body = 0;
+  for (int line = 0; line < 3 && body != std::string::npos; ++line) {
+    body = data.find('\n', body);
+    if (body != std::string::npos) ++body;
   }
-  merge::DataLineFilter dataLines(output.get());
-  bool written = head->empty() || std::fwrite(head->data(), 1, head->size(), output.get()) == head->size();
-  written = written && dataLines.Feed(data.data(), data.size()) && dataLines.Finish();
+  if (body == std::string::npos) body = data.size();
+  static const char kNewline = '\n';
+  const bool endsLine = body == data.size() || data.back() == '\n';
+  const struct iovec pieces[] = {{const_cast<char*>(head->data()), head->size()},
+                                 {const_cast<char*>(data.data() + body), data.size() - body},
+                                 {const_cast<char*>(&kNewline), endsLine ? 0u : 1u}};
+  MergeOutput output(outputFile, nullptr, 0);
+  if (!output.ok()) {
+    return {false, errno, "ERROR: Could not open temporary file needed for output to heprep!"};
+  }
+  bool written = WriteVector(fileno(output.get()), pieces, 3);
   if (!written) error = errno;
   if (!output.Close() && written) {
     written = false;
     error = errno;
   }
-  if (!written) {
-    ReportWriteFailure(outputFile, error, output);
-    return false;
-  }
-  return true;
+  if (!written) return {false, error, WriteFailure(outputFile, error, output)};
+  return {true, 0, ""};
 }
 
 }  // namespace EventViewer

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "event-viewer/DrawnEvent.hh"
 #include "event-viewer/EVEvent.hh"
+#include "event-viewer/TrackerView.hh"
 #include "Geometry/DrovModule.hh"
 
 class HepRepXMLWriter;
@@ -18,8 +20,9 @@ class EVExportRun;
 // DROVEvent_<run>_<spill>_<event>.heprep in EV_DEST_DIR. Reports on standard
 // error and goes on; never throws for its own failures.
 // Given a run, the data stays in memory and the output file is written at
-// once, with the run's module tree and geometry: the same file, the same
-// messages, no data file and no lock on the working folder.
+// once, with the run's settings, module tree and geometry: the same file,
+// the same messages, no data file and no lock on the working folder; the
+// run's observer is told how each event's file came out.
 class EVHepRepExporter {
  public:
   explicit EVHepRepExporter(EVEvent event, EVExportRun* run = nullptr);  // run not owned
@@ -35,7 +38,7 @@ class EVHepRepExporter {
   // or the output is one of the inputs.
   bool Concatenate(std::string& geometryFile, std::string& dataFile, std::string& outputFile);
 
-  // The geometry module tree an export reads: ParentGeometryFile.dat in
+  // The geometry module tree an export without a run reads: ParentGeometryFile.dat in
   // EV_GEOM_HOME, else the framework's default under VANT_ROOT_DIR, and the
   // event viewer's own file there when that one cannot be read (with a
   // message). Other output forms place their helices by the same tree.
@@ -48,24 +51,27 @@ class EVHepRepExporter {
                                        int eventNumber);
 
  private:
+  // How the output file of a run's event came out, and the message to write.
+  struct MergeOutcome {
+    bool written = false;
+    int error = 0;        // errno of the failed call; 0 when none failed
+    std::string message;  // empty when there is nothing to say
+  };
+
   void WriteTOFPoints(HepRepXMLWriter& writer) const;
-  void WriteTrackPoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
-                        const std::vector<VANT::ThreeVector>& positions,
-                        const std::vector<VANT::ThreeVector>& momenta) const;
-  void WriteSpacePoints(HepRepXMLWriter& writer, const char* groupType, const char* itemType,
-                        const std::vector<VANT::ThreeVector>& points,
-                        const std::vector<std::vector<std::vector<double>>>& clusters) const;
-  void WriteStraightTrack(HepRepXMLWriter& writer, const char* type,
-                          const std::vector<VANT::ThreeVector>& track) const;
+  void WriteTrackPoints(HepRepXMLWriter& writer, const TrackerView& tracker) const;
+  void WriteSpacePoints(HepRepXMLWriter& writer, const TrackerView& tracker) const;
+  void WriteStraightTrack(HepRepXMLWriter& writer, const TrackerView& tracker) const;
   void BuildGeometryTree();
   // The output file of the run's in-memory data: the geometry's kept lines,
   // then the data's lines after its header, by the rule of Concatenate.
-  bool MergeInMemory(const std::string& geometryFile, const std::string& outputFile);
+  MergeOutcome MergeInMemory(const std::string& geometryFile, const std::string& outputFile);
   // Where the writer puts the data: the data file, or the run's memory.
   void OpenData(HepRepXMLWriter& writer);
   void StartViewer(int display, const std::string& outputPath) const;
 
-  EVEvent event;
+  // The exporter's own copy of the record, with the helix samples it draws.
+  DrawnEvent drawn;
   EVExportRun* run;  // not owned; null: data file, module tree read per export
   std::shared_ptr<const DrovModule> geometryRoot;  // shared with the run, if any
   std::vector<const DrovModule*> tkuModules;  // not owned: point into geometryRoot

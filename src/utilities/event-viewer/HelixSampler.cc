@@ -1,9 +1,8 @@
 #include "event-viewer/HelixSampler.hh"
 
 #include <cmath>
-#include <string>
 
-#include "event-viewer/VectorTransform.hh"
+#include "event-viewer/RotationMatrix.hh"
 
 namespace EventViewer {
 
@@ -49,6 +48,8 @@ HelixSampler::TrackerPlacement HelixSampler::Place(const DrovModule& root, Track
   const VANT::ThreeVector translation = origin->globalPosition();
   placed.placement = Placement::placed;
   placed.rotation = placed.modules.front()->globalRotation();
+  // The matrix's own check of its nine elements, which ends the process on a bad tree.
+  RotationMatrix{placed.rotation};
   placed.tx = translation.x();
   placed.ty = translation.y();
   placed.tz = translation.z();
@@ -56,27 +57,30 @@ HelixSampler::TrackerPlacement HelixSampler::Place(const DrovModule& root, Track
 }
 
 HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<double>& p,
-                                           const PointSink& sink) const {
+                                           HelixSamples& samples) const {
+  samples.clear();
   const TrackerPlacement& placed = Of(tracker);
   if (placed.placement != Placement::placed) return Outcome::notPlaced;
   if (!CanSample()) return Outcome::noStep;
   if (p.size() < kHelixParameters) return Outcome::tooFewParameters;
   const double maxSamples = MaxSamples();
-  const std::string regular = "reg";
+  // The rotation and translation of VectorTransform's regular sense, done in
+  // place with the same operations in the same order, so the bytes written
+  // are those of the transform, without its allocations and option checks.
+  const std::vector<double>& r = placed.rotation;
   const double inverseRadius = 1.0 / p[2];
   double z = p[7];
-  double samples = 0;
   // Strict: a NaN on either side ends the sampling.
   while (length > z) {
-    if (samples >= maxSamples) return Outcome::capped;
+    if (static_cast<double>(samples.size()) >= maxSamples) return Outcome::capped;
     z += step;
     const double phi = (p[3] * z + p[4]) * inverseRadius;
-    VectorTransform sample({p[0] + p[2] * std::cos(phi), p[1] + p[2] * std::sin(phi), z});
-    sample.Rotate(placed.rotation, regular);
-    sample.Translate(placed.tx, placed.ty, placed.tz, regular);
-    const std::vector<double>& global = sample.GetCoordinates();
-    sink(global[0], global[1], global[2]);
-    ++samples;
+    const double x = p[0] + p[2] * std::cos(phi);
+    const double y = p[1] + p[2] * std::sin(phi);
+    const double gx = r[0] * x + r[1] * y + r[2] * z;
+    const double gy = r[3] * x + r[4] * y + r[5] * z;
+    const double gz = r[6] * x + r[7] * y + r[8] * z;
+    samples.push_back({gx + placed.tx, gy + placed.ty, gz + placed.tz});
   }
   return Outcome::complete;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "Geometry/DrovModule.hh"
+#include "event-viewer/TrackerView.hh"
 
 namespace EventViewer {
 
-enum class Tracker { upstream = 0, downstream = 1 };
+// A point of a helix in the global frame, mm.
+struct HelixPoint {
+  double x, y, z;
+};
+using HelixSamples = std::vector<HelixPoint>;
 
 // Samples the helical tracks of both trackers in the global frame, placed by
 // one geometry module tree. Every output form draws exactly these points.
@@ -30,7 +34,6 @@ class HelixSampler {
     tooFewParameters,     // fewer than the eight helix parameters: no sample
     capped,               // MaxSamples() samples were taken and the rest dropped
   };
-  using PointSink = std::function<void(double x, double y, double z)>;
 
   // Looks both trackers up in root, which must outlive the sampler.
   explicit HelixSampler(const DrovModule& root);
@@ -48,9 +51,9 @@ class HelixSampler {
   // until the disk is full): ten times the tracker's own samples is the most.
   double MaxSamples() const;
 
-  // p: the eight helix parameters of the tracker's helical track. Hands every
-  // global sample to sink, in order.
-  Outcome Sample(Tracker tracker, const std::vector<double>& p, const PointSink& sink) const;
+  // p: the eight helix parameters of the tracker's helical track. Puts every
+  // global sample into samples (emptied first), in order.
+  Outcome Sample(Tracker tracker, const std::vector<double>& p, HelixSamples& samples) const;
 
  private:
   struct TrackerPlacement {

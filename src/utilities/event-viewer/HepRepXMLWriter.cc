@@ -1,8 +1,9 @@
 #include "event-viewer/HepRepXMLWriter.hh"
 
+#include "event-viewer/GeneralFormat.hh"
+
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -17,84 +18,6 @@ void report(const char* message) { std::cout << message << std::endl; }
 const char* nonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
   return value > 0 ? "INF" : "-INF";
-}
-
-// Powers of ten that doubles hold exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPower = 22;
-
-// Writes a finite value exactly as %g (precision 6) does and returns the end,
-// about twice as fast as std::to_chars: one correctly rounded multiplication or
-// division by an exact power of ten brings the value to six integer digits.
-// Where that cannot settle the rounding (a near-tie, a scale beyond the exact
-// powers, zero or a subnormal) std::to_chars decides.
-char* FormatGeneral6(double value, char* out) {
-  const double magnitude = std::fabs(value);
-  // log10(2) times the binary exponent: the decimal exponent or one below it.
-  std::uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
-  int exponent = (binaryExponent * 78913) >> 18;
-  double scaled = 0;
-  bool inRange = false;
-  for (int attempt = 0; attempt < 3 && magnitude >= 1e-300; ++attempt) {
-    const int shift = 5 - exponent;
-    if (shift > kMaxExactPower || shift < -kMaxExactPower) break;
-    scaled = shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
-    if (scaled < 1e5) {
-      --exponent;
-    } else if (scaled >= 1e6) {
-      ++exponent;
-    } else {
-      inRange = true;
-      break;
-    }
-  }
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
-  // The scaled value is within 1e-10 of the exact one: only a near-tie is in doubt.
-  if (!inRange || std::fabs(fraction - 0.5) < 1e-9) {
-    return std::to_chars(out, out + 32, value, std::chars_format::general, 6).ptr;
-  }
-  long digits = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
-  if (digits == 1000000) {
-    digits = 100000;
-    ++exponent;
-  }
-  char d[6];
-  for (int i = 5; i >= 0; --i) {
-    d[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  int significant = 6;
-  while (significant > 1 && d[significant - 1] == '0') --significant;
-
-  if (std::signbit(value)) *out++ = '-';
-  if (exponent < -4 || exponent >= 6) {
-    *out++ = d[0];
-    if (significant > 1) {
-      *out++ = '.';
-      for (int i = 1; i < significant; ++i) *out++ = d[i];
-    }
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    const int power = exponent < 0 ? -exponent : exponent;
-    *out++ = static_cast<char>('0' + power / 10);
-    *out++ = static_cast<char>('0' + power % 10);
-  } else if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *out++ = d[i];
-    if (significant > exponent + 1) {
-      *out++ = '.';
-      for (int i = exponent + 1; i < significant; ++i) *out++ = d[i];
-    }
-  } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > exponent; --i) *out++ = '0';
-    for (int i = 0; i < significant; ++i) *out++ = d[i];
-  }
-  return out;
 }
 
 }  // namespace
@@ -124,6 +47,7 @@ void HepRepXMLWriter::open(const char* fileName) {
     return;
   }
   output.rdbuf(&file);
+  line = &scratch;
   flushEachLine = true;
   // Clears the error state on success, sets the fail flag on failure (also
   // while a previous file is still attached).
@@ -144,19 +68,20 @@ void HepRepXMLWriter::openInMemory(std::string& text) {
   text.clear();
   memory.attach(&text);
   output.rdbuf(&memory);  // and clears the error state
+  line = &text;
   flushEachLine = false;
   writeHeader();
 }
 
 void HepRepXMLWriter::writeHeader() {
   beginLine(false);
-  line += "<?xml version=\"1.0\" ?>";
+  *line += "<?xml version=\"1.0\" ?>";
   endLine();
   beginLine(false);
-  line += "<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"";
+  *line += "<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"";
   endLine();
   beginLine(false);
-  line +=
+  *line +=
       "  xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\" "
       "xsi:schemaLocation=\"HepRep.xsd\">";
   endLine();
@@ -174,10 +99,11 @@ void HepRepXMLWriter::close() {
   // failed close leaves an incomplete file and must not pass unnoticed.
   const bool attached = output.rdbuf() == &memory || file.is_open();
   beginLine(false);
-  line += "</heprep:heprep>";
+  *line += "</heprep:heprep>";
   endLine();
   if (output.rdbuf() == &memory) {
     memory.attach(nullptr);
+    line = &scratch;  // nothing more reaches the text, as with no file
   } else if (file.close() == nullptr) {
     output.setstate(std::ios::failbit);
   }
@@ -211,9 +137,9 @@ void HepRepXMLWriter::addType(const char* name, int depth) {
   typeNameAt[depth].assign(name);
   typeOpen[depth] = true;
   beginLine(true);
-  line += "<heprep:type version=\"null\" name=\"";
-  line += name;
-  line += "\">";
+  *line += "<heprep:type version=\"null\" name=\"";
+  *line += name;
+  *line += "\">";
   endLine();
   currentDepth = depth;
 }
@@ -222,7 +148,7 @@ void HepRepXMLWriter::endType() {
   if (currentDepth < 0) return;
   endInstance();
   beginLine(true);
-  line += "</heprep:type>";
+  *line += "</heprep:type>";
   endLine();
   typeOpen[currentDepth] = false;
   typeNameAt[currentDepth].clear();
@@ -245,7 +171,7 @@ void HepRepXMLWriter::addInstance() {
   endInstance();
   instanceOpen[currentDepth] = true;
   beginLine(true);
-  line += "<heprep:instance>";
+  *line += "<heprep:instance>";
   endLine();
 }
 
@@ -253,7 +179,7 @@ void HepRepXMLWriter::endInstance() {
   if (currentDepth < 0 || !instanceOpen[currentDepth]) return;
   endPrimitive();
   beginLine(true);
-  line += "</heprep:instance>";
+  *line += "</heprep:instance>";
   endLine();
   instanceOpen[currentDepth] = false;
 }
@@ -270,7 +196,7 @@ void HepRepXMLWriter::addPrimitive() {
   endPrimitive();
   primitiveOpen = true;
   beginLine(true);
-  line += "<heprep:primitive>";
+  *line += "<heprep:primitive>";
   endLine();
 }
 
@@ -278,7 +204,7 @@ void HepRepXMLWriter::endPrimitive() {
   if (!primitiveOpen) return;
   endPoint();
   beginLine(true);
-  line += "</heprep:primitive>";
+  *line += "</heprep:primitive>";
   endLine();
   primitiveOpen = false;
 }
@@ -295,20 +221,20 @@ void HepRepXMLWriter::addPoint(double x, double y, double z) {
   endPoint();
   pointOpen = true;
   beginLine(true);
-  line += "<heprep:point x=\"";
+  *line += "<heprep:point x=\"";
   appendDouble(x);
-  line += "\" y=\"";
+  *line += "\" y=\"";
   appendDouble(y);
-  line += "\" z=\"";
+  *line += "\" z=\"";
   appendDouble(z);
-  line += "\">";
+  *line += "\">";
   endLine();
 }
 
 void HepRepXMLWriter::endPoint() {
   if (!pointOpen) return;
   beginLine(true);
-  line += "</heprep:point>";
+  *line += "</heprep:point>";
   endLine();
   pointOpen = false;
 }
@@ -319,18 +245,18 @@ void HepRepXMLWriter::addAttDef(const char* name, const char* desc, const char* 
     return;
   }
   beginLine(true);
-  line += "<heprep:attdef extra=\"";
+  *line += "<heprep:attdef extra=\"";
   if (!appendText(extra)) return;
-  line += "\" name=\"";
+  *line += "\" name=\"";
   if (!appendText(name)) return;
-  line += "\" type=\"";
+  *line += "\" type=\"";
   if (!appendText(type)) return;
-  line += '"';
+  *line += '"';
   endLine();
   beginLine(true);
-  line += "  desc=\"";
+  *line += "  desc=\"";
   if (!appendText(desc)) return;
-  line += "\"/>";
+  *line += "\"/>";
   endLine();
 }
 
@@ -360,7 +286,7 @@ void HepRepXMLWriter::addAttValue(const char* name, int value) {
   }
   if (!beginAttValue(name)) return;
   char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  line->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   endAttValue();
 }
 
@@ -370,7 +296,7 @@ void HepRepXMLWriter::addAttValue(const char* name, bool value) {
     return;
   }
   if (!beginAttValue(name)) return;
-  line += value ? "True" : "False";
+  *line += value ? "True" : "False";
   endAttValue();
 }
 
@@ -381,9 +307,9 @@ void HepRepXMLWriter::addAttValue(const char* name, double red, double green, do
   }
   if (!beginAttValue(name)) return;
   appendColourComponent(red);
-  line += ',';
+  *line += ',';
   appendColourComponent(green);
-  line += ',';
+  *line += ',';
   appendColourComponent(blue);
   endAttValue();
 }
@@ -393,32 +319,35 @@ void HepRepXMLWriter::indent() {
   for (int d = 0; d < kMaxIndentDepth && typeOpen[d]; ++d) units += instanceOpen[d] ? 2 : 1;
   if (primitiveOpen) ++units;
   if (pointOpen) ++units;
-  line.append(2 * static_cast<size_t>(units), ' ');
+  line->append(2 * static_cast<size_t>(units), ' ');
 }
 
 void HepRepXMLWriter::beginLine(bool indented) {
-  line.clear();
+  // In memory the line is built where it belongs: nothing to copy at its end.
+  if (line == &scratch) scratch.clear();
   if (indented) indent();
 }
 
 bool HepRepXMLWriter::appendText(const char* text) {
   if (text != nullptr) {
-    line += text;
+    *line += text;
     return true;
   }
-  output.write(line.data(), static_cast<std::streamsize>(line.size()));
-  if (flushEachLine) output.flush();
+  if (line == &scratch) {
+    output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
+    if (flushEachLine) output.flush();
+  }
   output.setstate(std::ios::badbit);
   return false;
 }
 
 void HepRepXMLWriter::appendDouble(double value) {
   if (!std::isfinite(value)) {
-    line += nonFiniteText(value);
+    *line += nonFiniteText(value);
     return;
   }
   char digits[32];  // "%g" of a double needs at most 13
-  line.append(digits, FormatGeneral6(value, digits));
+  line->append(digits, FormatGeneral6(value, digits));
 }
 
 double HepRepXMLWriter::ColourLevel(double component) {
@@ -429,37 +358,38 @@ double HepRepXMLWriter::ColourLevel(double component) {
 void HepRepXMLWriter::appendColourComponent(double component) {
   const double scaled = ColourLevel(component);
   if (!std::isfinite(scaled)) {
-    line += nonFiniteText(scaled);
+    *line += nonFiniteText(scaled);
     return;
   }
   char digits[400];  // the integer digits of the largest double
   if (std::fabs(scaled) < 9.0e18) {
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
+    line->append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
   } else {
-    line.append(digits,
+    line->append(digits,
                 std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr);
   }
 }
 
 void HepRepXMLWriter::endLine() {
-  line += '\n';
-  output.write(line.data(), static_cast<std::streamsize>(line.size()));
+  *line += '\n';
+  if (line != &scratch) return;
+  output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
   if (flushEachLine) output.flush();
 }
 
 bool HepRepXMLWriter::beginAttValue(const char* name) {
   beginLine(true);
-  line += "  <heprep:attvalue showLabel=\"NONE\" name=\"";
+  *line += "  <heprep:attvalue showLabel=\"NONE\" name=\"";
   if (!appendText(name)) return false;
-  line += '"';
+  *line += '"';
   endLine();
   beginLine(true);
-  line += "    value=\"";
+  *line += "    value=\"";
   return true;
 }
 
 void HepRepXMLWriter::endAttValue() {
-  line += "\"/>";
+  *line += "\"/>";
   endLine();
 }
 

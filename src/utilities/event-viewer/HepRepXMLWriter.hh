@@ -97,5 +97,8 @@ class HepRepXMLWriter {
   bool flushEachLine = true;  // false in memory, where nothing waits to be read
   bool primitiveOpen;
   bool pointOpen;
-  std::string line;  // reused for every line, so writing allocates once
+  std::string scratch;  // the line being built for the file; reused, so writing allocates once
+  // Where the current line is built: scratch, or the end of the text of
+  // openInMemory (not owned), which then needs no copy of it.
+  std::string* line = &scratch;
 };

@@ -51,8 +51,9 @@ const std::vector<double> kHelix = {10, -5, 80, 0.2, 0.5, 0, 0, 0};
 std::vector<Point> Samples(const HelixSampler& helices, Tracker tracker, const std::vector<double>& p,
                            HelixSampler::Outcome* outcome = nullptr) {
   std::vector<Point> points;
-  const HelixSampler::Outcome result =
-      helices.Sample(tracker, p, [&points](double x, double y, double z) { points.push_back({x, y, z}); });
+  HelixSamples samples;
+  const HelixSampler::Outcome result = helices.Sample(tracker, p, samples);
+  for (const HelixPoint& s : samples) points.push_back({s.x, s.y, s.z});
   if (outcome) *outcome = result;
   return points;
 }

@@ -3,10 +3,14 @@
 // say the same when they fail, and read a changed file again.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <iostream>
 #include <filesystem>
+#include <cmath>
 #include <functional>
 
+#include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportRun.hh"
 #include "event-viewer/EVHepRepExporter.hh"
 #include "tests/event-viewer/export/ExportFixture.hh"
@@ -35,7 +39,7 @@ TEST_F(ExportRunTest, WritesTheGoldenFileAndNoDataFile) {
   fs::create_directory(Path("out"));
   // Another program's data file in the working folder is not the run's to touch.
   WriteFile("data.heprep", "not ours\n");
-  EVExportRun run;
+  EVExportRun run(EVExportSettings::FromEnvironment());
   for (int eventNumber : {7, 8}) {
     SCOPED_TRACE(eventNumber);
     const Captured captured = ExportEvent(&run, eventNumber);
@@ -85,7 +89,7 @@ TEST_F(ExportRunTest, AChangedGeometryOrModuleTreeIsReadAgain) {
          fs::rename(Path("other.heprep"), Path("geometry.heprep"));
        }},
   };
-  EVExportRun run;
+  EVExportRun run(EVExportSettings::FromEnvironment());
   std::string previous;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -139,12 +143,125 @@ TEST_F(ExportRunTest, FailuresAreReportedAsWithoutARun) {
     const Captured alone = ExportEvent(nullptr, 3);
     const std::string aloneFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
     c.setUp();
-    EVExportRun run;
+    EVExportRun run(EVExportSettings::FromEnvironment());
     const Captured withRun = ExportEvent(&run, 3);
     const std::string runFile = FileExists(Path("out/DROVEvent_512_40_3.heprep")) ? Output(3) : "(none)";
     EXPECT_EQ(withRun.out, alone.out);
     EXPECT_EQ(withRun.err, alone.err);
     EXPECT_TRUE(runFile == aloneFile) << "the output files differ";
+  }
+}
+
+// Writes a mark on standard error at each call, so that a test sees where the
+// calls fall among the messages, and keeps what it was told.
+class Recorder : public EVExportObserver {
+ public:
+  struct Finished {
+    std::string fileName;
+    bool written;
+    int error;
+    std::vector<HelixPoint> upstream;
+  };
+  std::vector<int> selected;
+  std::vector<int> started;
+  std::vector<Finished> finished;
+
+ private:
+  void SpillSelected(int spillNumber) override { selected.push_back(spillNumber); }
+  void EventStarted(const EVEvent& record) override { started.push_back(record.eventNumber); }
+  void EventFinished(const DrawnEvent& event, const ExportReport& report) override {
+    finished.push_back({report.fileName, report.written, report.error, event.Helix(Tracker::upstream)});
+    std::cerr << "<told>" << std::endl;
+  }
+};
+
+EVExportSettings TestSettings(const std::string& destination) {
+  EVExportSettings settings;
+  settings.destination = destination;
+  settings.geometryFile = TestDataFolder() + "/geometry.heprep";
+  settings.moduleTree = TestDataFolder() + "/tree/ParentGeometryFile.dat";
+  settings.fallbackModuleTree = SourceFolder() + "/src/utilities/event-viewer/ParentGeometryFile.dat";
+  return settings;
+}
+
+// The observer hears how each file came out, with the errno of a failed call,
+// before the message for a person is written.
+TEST_F(ExportRunTest, TheObserverIsToldHowEachFileCameOutBeforeItsMessage) {
+  fs::create_directory(Path("out"));
+  struct Case {
+    const char* name;
+    std::function<void(EVExportSettings&)> change;
+    bool written;
+    int error;
+    const char* messageAfterMark;  // the start of what follows the mark on standard error
+  } const cases[] = {
+      {"written", [](EVExportSettings&) {}, true, 0, ""},
+      {"output folder missing", [this](EVExportSettings& s) { s.destination = Path("absent"); }, false, ENOENT,
+       "ERROR: Could not open temporary file needed for output to heprep!"},
+      {"geometry missing", [this](EVExportSettings& s) { s.geometryFile = Path("absent.heprep"); }, false, ENOENT,
+       "ERROR: Could not open geometry file needed for output to heprep!"},
+      {"no geometry", [](EVExportSettings& s) { s.geometryFile.reset(); }, false, 0,
+       "WARNING: Detector geometry file not defined!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EVExportSettings settings = TestSettings(Path("out"));
+    c.change(settings);
+    Recorder recorder;
+    EVExportRun run(settings, &recorder);
+    const Captured captured = ExportEvent(&run, 3);
+    ASSERT_EQ(recorder.finished.size(), 1u);
+    EXPECT_EQ(recorder.finished[0].fileName, "DROVEvent_512_40_3.heprep");
+    EXPECT_EQ(recorder.finished[0].written, c.written);
+    EXPECT_EQ(recorder.finished[0].error, c.error);
+    EXPECT_EQ(captured.err.rfind(std::string("<told>\n") + c.messageAfterMark, 0), 0u) << captured.err;
+  }
+}
+
+// The settings, not the environment, say where a run writes and what it reads;
+// the helix samples the observer is handed are the points of the file.
+TEST_F(ExportRunTest, ARunWritesAsItsSettingsSayAndHandsOverTheFilesHelix) {
+  SetEnv("EV_DEST_DIR", Path("elsewhere"));
+  SetEnv("EV_DETGEOM_FILE", Path("absent.heprep"));
+  SetEnv("EV_GEOM_HOME", Path("absent"));
+  fs::create_directory(Path("out"));
+  fs::create_directory(Path("elsewhere"));
+  Recorder recorder;
+  EVExportRun run(TestSettings(Path("out")), &recorder);
+  const Captured captured = ExportEvent(&run, 7);
+  EXPECT_EQ(captured.err, "<told>\n");
+  EXPECT_TRUE(Output(7) == ReadFile(TestDataFolder() + "/full_event.heprep")) << "not the golden file";
+  EXPECT_TRUE(fs::is_empty(Path("elsewhere")));
+  ASSERT_EQ(recorder.finished.size(), 1u);
+  const std::vector<Point> written = PointsOfType(Output(7), "TKUHelicalTrackTest");
+  const std::vector<HelixPoint>& handed = recorder.finished[0].upstream;
+  ASSERT_EQ(handed.size(), written.size());
+  ASSERT_FALSE(handed.empty());
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    // The file holds six significant digits of each.
+    EXPECT_NEAR(handed[i].x, written[i].x, 1e-5 * (1 + std::fabs(written[i].x)));
+    EXPECT_NEAR(handed[i].z, written[i].z, 1e-5 * (1 + std::fabs(written[i].z)));
+  }
+}
+
+// The reducer's and the reader's lines come from the run, as its settings say,
+// with the observer's calls.
+TEST_F(ExportRunTest, ProgressLinesAndCallsForEverySpillAndEvent) {
+  fs::create_directory(Path("out"));
+  for (const bool lines : {true, false}) {
+    SCOPED_TRACE(lines ? "progress lines" : "no progress lines");
+    EVExportSettings settings = TestSettings(Path("out"));
+    settings.progressLines = lines;
+    Recorder recorder;
+    EVExportRun run(settings, &recorder);
+    const Captured captured = Capture([&] {
+      run.SpillSelected(40);
+      run.EventStarted(GoldenEvent(512, 2));
+    });
+    EXPECT_EQ(recorder.selected, std::vector<int>{40});
+    EXPECT_EQ(recorder.started, std::vector<int>{2});
+    EXPECT_EQ(captured.err, lines ? "Exporting spill no: 40\n" : "");
+    EXPECT_EQ(captured.out, lines ? "EVExporter: processing spill 40   event: 2\n" : "");
   }
 }
 

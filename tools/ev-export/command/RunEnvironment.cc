@@ -29,21 +29,18 @@ std::string Absolute(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
-// The option, else the user's variable, else the default; exported for the run, absolute.
+// The option, else the user's variable, else the default.
 std::string Resolve(const char* name, const std::optional<std::string>& option, const std::string& fallback) {
   std::string value = option ? *option : Variable(name);
   if (value.empty()) value = fallback;
-  setenv(name, Absolute(value).c_str(), 1);
   return value;
 }
 
-void ResolveOptional(const char* name, const std::optional<std::string>& option) {
+// The option, else the user's variable, absolute; none when neither is given.
+std::optional<std::string> ResolveOptional(const char* name, const std::optional<std::string>& option) {
   const std::string value = option ? *option : Variable(name);
-  if (!value.empty()) {
-    setenv(name, Absolute(value).c_str(), 1);
-  } else if (std::getenv(name) != nullptr) {
-    unsetenv(name);
-  }
+  if (value.empty()) return std::nullopt;
+  return Absolute(value);
 }
 
 // With no input to read, the run would only leave an empty output folder behind.
@@ -98,15 +95,28 @@ RunEnvironment RunEnvironment::Apply(const ExportOptions& options) {
   const std::string root = Absolute(Resolve("VANT_ROOT_DIR", std::nullopt, InstalledDataRoot()));
   const std::string bundled = root + "/src/utilities/event-viewer";
   RunEnvironment env;
+  env._root = root;
   env._dest = Resolve("EV_DEST_DIR", options.dest, ".");
   env._destPath = Absolute(env._dest);
   env._geometry = Absolute(Resolve("EV_DETGEOM_FILE", options.geometry, bundled + "/DetectorGeometry.heprep"));
   env._modules = Absolute(Resolve("EV_GEOM_HOME", options.modules, bundled));
-  ResolveOptional("EV_JAVA_DIR", options.java);
-  ResolveOptional("EV_HEPRAPP_DIR", options.heprapp);
+  env._java = ResolveOptional("EV_JAVA_DIR", options.java);
+  env._heprapp = ResolveOptional("EV_HEPRAPP_DIR", options.heprapp);
   for (const auto& input : options.inputs) env._inputs.push_back({input, input == "-" ? input : Absolute(input)});
   if (options.datacardsFile) env._datacards = Absolute(*options.datacardsFile);
   return env;
+}
+
+EventViewer::EVExportSettings RunEnvironment::ExportSettings(const ExportOptions& options) const {
+  EventViewer::EVExportSettings settings;
+  settings.destination = _destPath;
+  settings.geometryFile = _geometry;
+  settings.moduleTree = _modules + "/ParentGeometryFile.dat";
+  settings.fallbackModuleTree = _root + "/src/utilities/event-viewer/ParentGeometryFile.dat";
+  settings.javaHome = _java;
+  settings.heprappFolder = _heprapp;
+  settings.progressLines = options.verbose;  // -q turns off the terminal's progress line alone
+  return settings;
 }
 
 void RunEnvironment::Check() const {

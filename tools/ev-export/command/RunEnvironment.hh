@@ -4,21 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/command/ExportOptions.hh"
 #include "ev-export/command/SpillInput.hh"
 
 namespace EvExport {
 
-// The exporter reads its configuration from environment variables at every
-// export; this fills them in for the run: an option wins over a variable the
-// user set, and a variable over the bundled default. An empty variable counts
-// as unset (an empty EV_DEST_DIR would send the files to the root folder).
-// Every path is made absolute, so that the exports may run in folders of
-// their own; messages still show the output folder and inputs as given.
+// What the run writes and reads: an option wins over the variable of the
+// user's environment that the module reads (EV_DEST_DIR, EV_DETGEOM_FILE,
+// EV_GEOM_HOME, VANT_ROOT_DIR, EV_JAVA_DIR, EV_HEPRAPP_DIR), and a variable
+// over the bundled default. An empty variable counts as unset (an empty
+// EV_DEST_DIR would send the files to the root folder). Every path is made
+// absolute, so that the exports may run in folders of their own; messages
+// still show the output folder and inputs as given. Nothing is set in the
+// environment: the exports are handed these settings (ExportSettings).
 class RunEnvironment {
  public:
-  // Sets EV_DEST_DIR, EV_DETGEOM_FILE, EV_GEOM_HOME, VANT_ROOT_DIR and, when
-  // given, EV_JAVA_DIR and EV_HEPRAPP_DIR.
   static RunEnvironment Apply(const ExportOptions& options);
 
   // Checks that the run can write anything before any file is written: the
@@ -34,11 +35,17 @@ class RunEnvironment {
   const std::vector<SpillInput>& inputs() const { return _inputs; }
   const std::optional<std::string>& datacards() const { return _datacards; }  // absolute
 
+  // What the exports of the run write and read, into the output folder.
+  EventViewer::EVExportSettings ExportSettings(const ExportOptions& options) const;
+
  private:
   std::string _dest;      // folder of the output files, as given
   std::string _destPath;  // the same, absolute
   std::string _geometry;  // detector-geometry HepRep file
   std::string _modules;   // folder of ParentGeometryFile.dat
+  std::string _root;      // the data root, below which the bundled module tree lies
+  std::optional<std::string> _java;     // Java runtime home for the viewer
+  std::optional<std::string> _heprapp;  // folder of HepRApp.jar
   std::vector<SpillInput> _inputs;
   std::optional<std::string> _datacards;
 };

@@ -17,11 +17,11 @@ FormStage::~FormStage() {
   _thread.join();
 }
 
-bool FormStage::Give(SpillOutcome outcome, std::unique_ptr<VANT::Data> record) {
+bool FormStage::Give(SpillOutcome outcome, SpillDrawing drawing) {
   std::unique_lock<std::mutex> lock(_mutex);
   _changed.wait(lock, [this] { return !_next || _broken; });
   if (_broken) return false;
-  _next = Job{std::move(outcome), std::move(record)};
+  _next = Job{std::move(outcome), std::move(drawing)};
   lock.unlock();
   _changed.notify_all();
   return true;
@@ -40,11 +40,11 @@ void FormStage::Run() {
     _changed.notify_all();
     const long sequence = job.outcome.sequence;
     try {
-      _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.record.get(), job.outcome);
+      _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.drawing, job.outcome);
     } catch (const std::exception& e) {
       job.outcome.formFailures.push_back(std::string("the other forms of the spill cannot be made: ") + e.what());
     }
-    job.record.reset();
+    job.drawing = SpillDrawing{};
     if (!_deliver(job.outcome)) {
       {
         const std::lock_guard<std::mutex> lock(_mutex);

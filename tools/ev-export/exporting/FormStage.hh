@@ -2,12 +2,10 @@
 
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "DataStructure/Data.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/exporting/SpillFormMaker.hh"
 #include "ev-export/exporting/SpillOutcome.hh"
@@ -31,15 +29,15 @@ class FormStage {
   // Makes the forms of what it was given, hands them on, and ends the thread.
   ~FormStage();
 
-  // Hands over the outcome of an export with the spill's record, waiting
+  // Hands over the outcome of an export with the events it drew, waiting
   // while the spill given before is not yet taken up. False when the stage
   // takes no more.
-  bool Give(SpillOutcome outcome, std::unique_ptr<VANT::Data> record);
+  bool Give(SpillOutcome outcome, SpillDrawing drawing);
 
  private:
   struct Job {
     SpillOutcome outcome;
-    std::unique_ptr<VANT::Data> record;
+    SpillDrawing drawing;
   };
 
   void Run();

@@ -16,8 +16,8 @@ namespace EvExport {
 class InProcessRunner : public SpillRunner {
  public:
   InProcessRunner(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
-                  LineTap& progress, LineTap& announcements)
-      : _exporter(datacards, options, folder, 0, progress, announcements) {}
+                  EventViewer::EVExportSettings settings, LineTap& standardOutput, LineTap& standardError)
+      : _exporter(datacards, options, folder, 0, std::move(settings), standardOutput, standardError) {}
 
   bool CanTake() const override { return !_outcome; }
   void Take(long sequence, const std::string& text) override { _outcome = _exporter.Export(sequence, text); }

@@ -1,17 +1,18 @@
 #include "ev-export/exporting/SpillExporter.hh"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
 namespace EvExport {
 
 SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
-                             int exporter, LineTap& progress, LineTap& announcements)
+                             int exporter, EventViewer::EVExportSettings settings, LineTap& standardOutput,
+                             LineTap& standardError)
     : _folder(folder),
-      _progress(progress),
-      _announcements(announcements),
+      _standardOutput(standardOutput),
+      _standardError(standardError),
       _disk(folder.path()),
+      _run(std::move(settings), this),
       _inFolder(folder.WorkingFolder(exporter)) {
   _reducer.SetExportRun(&_run);
   VANT::ReduceCppEVExport::Narrowing narrowing;
@@ -28,41 +29,54 @@ SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& 
   }
 }
 
-SpillOutcome SpillExporter::Export(long sequence, const std::string& text, std::unique_ptr<VANT::Data>* record) {
+SpillOutcome SpillExporter::Export(long sequence, const std::string& text, SpillDrawing* drawing) {
   SpillOutcome outcome;
   outcome.sequence = sequence;
-  const long announcedBefore = _announcements.count();
-  const long attemptedBefore = _progress.count();
   const std::string staging = _folder.SpillFolder(sequence);
   _disk.NextSpill();
+  _spill = &outcome;
+  _drawing = drawing;
+  if (_drawing) *_drawing = SpillDrawing{};
   // Only while the reducer runs: what this process says of its own goes through.
-  // The writer's messages begin with its name, on standard output; the merge's with "ERROR: ", on standard error.
-  _progress.Watch(&_disk, "HepRepXMLWriter:");
-  _announcements.Watch(&_disk, "ERROR: ");
+  _standardOutput.Watch(&_disk);
+  _standardError.Watch(&_disk);
   try {
     RunFolder::MakeFolder(staging);
-    setenv("EV_DEST_DIR", staging.c_str(), 1);
+    _run.SetDestination(staging);
     std::unique_ptr<VANT::Data> data = _documents.Read(text);
     if (data->GetSpill() != nullptr) outcome.spillNumber = data->GetSpill()->GetSpillNumber();
-    // Handed out even when the export fails part-way: the files written so far are published.
-    if (record) *record = std::move(data);
-    _reducer.process(record ? record->get() : data.get());
+    _reducer.process(data.get());
   } catch (const std::exception& e) {
     outcome.failed = true;
     outcome.error = DescribeError(e);
   }
   // Code under the reducer may swap the streams' buffers and not restore them when it throws.
-  _progress.Reattach();
-  _announcements.Reattach();
-  _progress.Watch(nullptr, "");
-  _announcements.Watch(nullptr, "");
-  outcome.attempted = _progress.count() - attemptedBefore;
-  outcome.announced = _announcements.count() > announcedBefore;
+  _standardOutput.Reattach();
+  _standardError.Reattach();
+  _standardOutput.Watch(nullptr);
+  _standardError.Watch(nullptr);
+  _spill = nullptr;
+  _drawing = nullptr;
   if (_disk.full()) {
     outcome.failed = true;
     outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
   }
   return outcome;
+}
+
+void SpillExporter::SpillSelected(int /*spillNumber*/) { _spill->announced = true; }
+
+void SpillExporter::EventStarted(const EventViewer::EVEvent& /*record*/) { ++_spill->attempted; }
+
+void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const EventViewer::ExportReport& report) {
+  if (!report.written) {
+    _disk.Check(report.error);
+    return;
+  }
+  if (_drawing) {
+    _drawing->names.push_back(report.fileName);
+    _drawing->events.push_back(event);
+  }
 }
 
 }  // namespace EvExport

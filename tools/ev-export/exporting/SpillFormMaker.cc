@@ -13,14 +13,14 @@ SpillFormMaker::SpillFormMaker(const FormChoice& forms) : _forms(MakeForms(forms
                _forms.end());
 }
 
-void SpillFormMaker::Prepare() {
+void SpillFormMaker::Prepare(const EventViewer::EVExportSettings& settings) {
   if (_prepared) return;
   _prepared = true;
-  for (const auto& form : _forms) form->Prepare();
+  for (const auto& form : _forms) form->Prepare(settings);
 }
 
-void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder, VANT::Data* record,
-                          SpillOutcome& outcome) const {
+void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder,
+                          const SpillDrawing& drawing, SpillOutcome& outcome) const {
   std::error_code ec;
   std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
   if (names.empty()) return;  // nothing written, or the listing fails again when the files are published
@@ -30,7 +30,7 @@ void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& f
     outcome.formFailures.push_back(e.what());
     return;
   }
-  SpillMaking spill(stagingFolder, formsFolder, std::move(names), record);
+  SpillMaking spill(stagingFolder, formsFolder, std::move(names), &drawing);
   for (const auto& form : _forms) form->Make(spill);
   outcome.formFailures.insert(outcome.formFailures.end(), spill.failures().begin(), spill.failures().end());
   outcome.formTexts = std::move(spill.texts);

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "DataStructure/Data.hh"
+#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/forms/FormTable.hh"
+#include "ev-export/forms/SpillEvents.hh"
 #include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
@@ -23,16 +24,15 @@ class SpillFormMaker {
   // Whether any chosen form makes something beside the export.
   bool MakesAnything() const { return !_forms.empty(); }
 
-  // Has every form read what it needs of the run, once: on the exporting
-  // thread, after the first export.
-  void Prepare();
+  // Has every form read what it needs of the run, once, from the settings
+  // the exports read, before the first spill is made.
+  void Prepare(const EventViewer::EVExportSettings& settings);
 
-  // Makes the forms of the event files in stagingFolder into formsFolder;
-  // record is the spill's record (null when the document held none). Puts
-  // into the outcome one message for each thing that could not be made, and
-  // the texts the forms made. Safe on another thread than the exports once
-  // Prepare has run.
-  void Make(const std::string& stagingFolder, const std::string& formsFolder, VANT::Data* record,
+  // Makes the forms of the event files in stagingFolder into formsFolder, of
+  // the events as the export drew them. Puts into the outcome one message for
+  // each thing that could not be made, and the texts the forms made. Safe on
+  // another thread than the exports once Prepare has run.
+  void Make(const std::string& stagingFolder, const std::string& formsFolder, const SpillDrawing& drawing,
             SpillOutcome& outcome) const;
 
  private:

@@ -137,9 +137,11 @@ std::string HowItEnded(int status) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards, const RunFolder& folder)
+WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards,
+                       EventViewer::EVExportSettings settings, const RunFolder& folder)
     : _options(std::move(options)),
       _datacards(std::move(datacards)),
+      _settings(std::move(settings)),
       _folder(folder),
       // One waiting, one exported and, with forms, one whose forms are made.
       _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 2),
@@ -205,6 +207,11 @@ bool WorkerPool::Flush(Worker& worker) {
   const bool alive = SendWithoutWaiting(worker.channel, worker.unsent, worker.sent);
   if (worker.sent == worker.unsent.size()) {
     std::string().swap(worker.unsent);  // its room too: a spill line may be large
+    worker.sent = 0;
+  } else if (worker.sent >= worker.unsent.size() / 2) {
+    // What the socket took goes, or a worker that never quite catches up would
+    // have every line of the run kept here; dropped at half, so each byte is moved once at most.
+    worker.unsent.erase(0, worker.sent);
     worker.sent = 0;
   }
   return alive;
@@ -333,13 +340,14 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
   int status = 0;
   {
     OutputCapture capture;
-    LineTap progress(std::cout, kProgressPrefix, !_options.verbose);
-    LineTap announcements(std::cerr, kAnnouncementPrefix, !_options.verbose);
+    LineTap standardOutput(std::cout);
+    LineTap standardError(std::cerr);
     try {
-      SpillExporter spills(_datacards, _options, _folder, exporter, progress, announcements);
+      SpillExporter spills(_datacards, _options, _folder, exporter, _settings, standardOutput, standardError);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
       SpillFormMaker maker(_options.forms);
+      maker.Prepare(_settings);
       // Frames go out whole from both threads: one at a time.
       std::mutex sending;
       const auto sendFrame = [&](const std::string& frame) {
@@ -354,13 +362,12 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
         if (!sendFrame(EncodeStarted(sequence))) break;
-        std::unique_ptr<VANT::Data> record;
-        SpillOutcome outcome = spills.Export(sequence, text, stage ? &record : nullptr);
-        if (stage) maker.Prepare();
-        std::cout.flush();  // a partial line the taps still hold
+        SpillDrawing drawing;
+        SpillOutcome outcome = spills.Export(sequence, text, stage ? &drawing : nullptr);
+        std::cout.flush();
         std::cerr.flush();
         outcome.output = capture.Take();
-        if (!(stage ? stage->Give(std::move(outcome), std::move(record)) : send(outcome))) break;
+        if (!(stage ? stage->Give(std::move(outcome), std::move(drawing)) : send(outcome))) break;
       }
     } catch (const std::exception& e) {
       dprintf(2, "ev-export: a worker cannot export: %s\n", e.what());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/command/ExportOptions.hh"
 #include "file-io/FileDescriptor.hh"
 #include "ev-export/output/RunFolder.hh"
@@ -34,7 +35,8 @@ class WorkerPool : public SpillRunner {
  public:
   // Each worker exports with the run's options and datacards into folder (not
   // owned). Throws std::runtime_error when not one worker can be started.
-  WorkerPool(int workers, ExportOptions options, std::string datacards, const RunFolder& folder);
+  WorkerPool(int workers, ExportOptions options, std::string datacards, EventViewer::EVExportSettings settings,
+             const RunFolder& folder);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   // Tells every worker that no spill follows and waits for it to end.
@@ -85,6 +87,7 @@ class WorkerPool : public SpillRunner {
 
   const ExportOptions _options;
   const std::string _datacards;
+  const EventViewer::EVExportSettings _settings;  // what every worker's exports write and read
   const RunFolder& _folder;  // not owned
   const size_t _capacity;  // spills a worker holds at a time
   std::vector<Worker> _workers;

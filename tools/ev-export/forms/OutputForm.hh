@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "DataStructure/Data.hh"
+#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/output/EventFileName.hh"
 #include "ev-export/forms/FormText.hh"
 
@@ -28,17 +28,19 @@ struct FormPlace {
 
 // One spill's event files as its export left them, and what the forms make of
 // them in a worker, beside the export.
+struct SpillDrawing;
+
 class SpillMaking {
  public:
   SpillMaking(std::string stagingFolder, std::string formsFolder, std::vector<std::string> names,
-              VANT::Data* record)
+              const SpillDrawing* drawing)
       : stagingFolder(std::move(stagingFolder)), formsFolder(std::move(formsFolder)), names(std::move(names)),
-        record(record) {}
+        drawing(drawing) {}
 
   const std::string stagingFolder;       // the event files the export wrote
   const std::string formsFolder;         // where a form leaves the files it made, for the command to publish
   const std::vector<std::string> names;  // the event files, in the order exported
-  VANT::Data* const record;              // the spill's record; null when the document held none. Not owned
+  const SpillDrawing* const drawing;      // the events as the export drew them (SpillEvents.hh); not owned
 
   // Texts that travel to the command with the spill's outcome.
   std::vector<FormText> texts;
@@ -89,9 +91,9 @@ class OutputForm {
 
   // Whether the worker makes anything of a spill for this form, beside the export.
   virtual bool MakesBesideExport() const { return false; }
-  // Reads what Make needs of the run, once, on the exporting thread after the
-  // first export (the environment it is found through changes on that thread).
-  virtual void Prepare() {}
+  // Reads what Make needs of the run, once, from the settings its exports
+  // read, before the first spill is made.
+  virtual void Prepare(const EventViewer::EVExportSettings& /*settings*/) {}
   // Makes the form's part of the spill into spill.formsFolder or spill.texts.
   // Safe on another thread than the exports once Prepare has run.
   virtual void Make(SpillMaking& /*spill*/) const {}

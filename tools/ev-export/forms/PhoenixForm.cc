@@ -13,15 +13,9 @@ const FormDescription PhoenixForm::kDescription = {
     "one file per run in the Phoenix event-data format (below), one line per event"};
 
 void PhoenixForm::Make(SpillMaking& spill) const {
-  if (spill.names.empty()) return;
-  if (!_tree.helices()) {
-    spill.Fail("the Phoenix events are not written: the module tree cannot be read: " + _tree.error());
-    return;
-  }
-  EventForms::PhoenixEventWriter writer;
-  ForEachEvent(spill, "the Phoenix file", [&](const std::string& name, const EventViewer::EVEvent& event) {
-    spill.texts.push_back({kDescription.name, name, EventForms::PhoenixEventKey(event),
-                           writer.Text(EventForms::PhoenixEventValue(event, *_tree.helices()))});
+  ForEachEvent(spill, "the Phoenix file", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
+    spill.texts.push_back({kDescription.name, name, EventForms::PhoenixEventKey(event.record),
+                           EventForms::PhoenixEventText(event)});
   });
 }
 

@@ -5,14 +5,12 @@
 #include "ev-export/output/OpenedOnce.hh"
 #include "ev-export/forms/OutputForm.hh"
 #include "event-forms/PhoenixRunFile.hh"
-#include "ev-export/forms/RunModuleTree.hh"
 
 namespace EvExport {
 
 // The Phoenix event-data files a run writes, one per run number
 // (DROVEvents_<run>.json in the output folder). The worker makes each event's
-// Phoenix text, read again from the spill's record with its helices placed by
-// the module tree the export reads; the text travels with the spill's outcome,
+// Phoenix text of the event and helices the export drew; the text travels with the spill's outcome,
 // and the command appends it to the run's file, open from its first event to
 // the end of the run.
 class PhoenixForm : public OutputForm {
@@ -23,7 +21,6 @@ class PhoenixForm : public OutputForm {
 
   const FormDescription& description() const override { return kDescription; }
   bool MakesBesideExport() const override { return true; }
-  void Prepare() override { _tree.Read(); }
   void Make(SpillMaking& spill) const override;
 
   bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
@@ -32,7 +29,6 @@ class PhoenixForm : public OutputForm {
 
  private:
   const FormPlace _place;
-  RunModuleTree _tree;                                           // in the worker
   std::map<int, OpenedOnce<EventForms::PhoenixRunFile>> _files;  // in the command, by run number
 };
 

@@ -1,29 +1,30 @@
 #include "ev-export/forms/SpillEvents.hh"
 
 #include <cstddef>
-#include <optional>
 
-#include "event-viewer/EVExporter.hh"
-#include "ev-export/output/EventFileName.hh"
+#include "ev-export/forms/OutputForm.hh"
 
 namespace EvExport {
 
 void ForEachEvent(SpillMaking& spill, const std::string& where,
-                  const std::function<void(const std::string& name, const EventViewer::EVEvent& event)>& use) {
-  VANT::Spill* record = spill.record ? spill.record->GetSpill() : nullptr;
-  const VANT::ReconEventPArray* events = record ? record->GetReconEvents() : nullptr;
-  EventViewer::EVExporter reader(record);
+                  const std::function<void(const std::string& name, const EventViewer::DrawnEvent& event)>& use) {
+  const SpillDrawing* drawing = spill.drawing;
+  std::size_t next = 0;  // the files are listed in the order the events were drawn: found at once
   for (const std::string& name : spill.names) {
-    const std::optional<EventFileName> file = EventFileName::Parse(name);
-    // Read again only where the record has the event the file was written of, so the reader has nothing to say.
-    if (!file || !events || static_cast<std::size_t>(file->event) >= events->size() ||
-        (*events)[file->event] == nullptr || file->run != record->GetRunNumber() ||
-        file->spill != record->GetSpillNumber()) {
+    std::size_t found = drawing ? drawing->names.size() : 0;
+    for (std::size_t i = 0; drawing && i < drawing->names.size(); ++i) {
+      const std::size_t at = (next + i) % drawing->names.size();
+      if (drawing->names[at] == name) {
+        found = at;
+        break;
+      }
+    }
+    if (!drawing || found == drawing->names.size()) {
       spill.Fail(name + " is no event of the spill's record, so it is not in " + where);
       continue;
     }
-    reader.ReadOneEvent(file->event, "no_exp", 0, 0);
-    use(name, reader.GetEvent());
+    next = found + 1;
+    use(name, drawing->events[found]);
   }
 }
 

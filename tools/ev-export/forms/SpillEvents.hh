@@ -2,17 +2,26 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "event-viewer/EVEvent.hh"
-#include "ev-export/forms/OutputForm.hh"
+#include "event-viewer/DrawnEvent.hh"
 
 namespace EvExport {
 
-// Reads again, from the spill's record, the event of every event file of the
-// spill, in order, and hands it to use with the file's name. A file that is no
-// event of the record is told as "NAME is no event of the spill's record, so
-// it is not in WHERE".
+class SpillMaking;
+
+// The events of a spill as its export drew them, by the name of their file,
+// for the forms that draw them again: one extraction of each event, and one
+// sampling of its helices, serves every form.
+struct SpillDrawing {
+  std::vector<std::string> names;               // the files written, in the order exported
+  std::vector<EventViewer::DrawnEvent> events;  // events[i] is the event of names[i]
+};
+
+// Hands the event of every event file of the spill to use, in order, with the
+// file's name. A file of which the export drew no event is told as "NAME is
+// no event of the spill's record, so it is not in WHERE".
 void ForEachEvent(SpillMaking& spill, const std::string& where,
-                  const std::function<void(const std::string& name, const EventViewer::EVEvent& event)>& use);
+                  const std::function<void(const std::string& name, const EventViewer::DrawnEvent& event)>& use);
 
 }  // namespace EvExport

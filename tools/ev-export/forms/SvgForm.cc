@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <utility>
 
 #include "event-forms/AtomicFile.hh"
 #include "event-forms/EventPicture.hh"
@@ -28,22 +28,22 @@ std::string SvgForm::PictureName(const std::string& eventFile) {
   return stem + ".svg";
 }
 
-void SvgForm::Prepare() {
-  _tree.Read();
+void SvgForm::Prepare(const EventViewer::EVExportSettings& settings) {
   // The geometry the exports put in front of every event, which the command checked before the run.
-  const char* geometry = std::getenv("EV_DETGEOM_FILE");
+  std::vector<EventForms::DetectorPart> outline;
   try {
-    if (geometry) _outline = EventForms::ReadDetectorOutline(geometry);
+    if (settings.geometryFile) outline = EventForms::ReadDetectorOutline(*settings.geometryFile);
   } catch (const EventForms::FormError&) {
     // The pictures are drawn without the outline; the export itself tells of a geometry it cannot read.
   }
+  _picture = std::make_unique<EventForms::EventPicture>(std::move(outline));
 }
 
 void SvgForm::Make(SpillMaking& spill) const {
-  ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::EVEvent& event) {
+  ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
     try {
       EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
-      file.Write(EventForms::EventPictureSvg(event, _tree.helices(), _outline));
+      file.Write(_picture->Svg(event));
       file.Commit();
     } catch (const EventForms::FormError& e) {
       spill.Fail(e.what());

@@ -1,19 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "event-forms/DetectorOutline.hh"
+#include "event-forms/EventPicture.hh"
 #include "ev-export/forms/OutputForm.hh"
-#include "ev-export/forms/RunModuleTree.hh"
 
 namespace EvExport {
 
 // A quick-look picture of every event, DROVEvent_<run>_<spill>_<event>.svg
-// (EventPicture.hh): the worker draws each event, read again from the
-// spill's record, with its helices placed by the run's module tree and the
-// outline of the run's detector geometry; the command moves the pictures into
-// the output folder.
+// (EventPicture.hh): the worker draws each event as the export drew it,
+// helices included, with the outline of the run's detector geometry; the
+// command moves the pictures into the output folder.
 class SvgForm : public OutputForm {
  public:
   static const FormDescription kDescription;
@@ -22,7 +21,7 @@ class SvgForm : public OutputForm {
 
   const FormDescription& description() const override { return kDescription; }
   bool MakesBesideExport() const override { return true; }
-  void Prepare() override;
+  void Prepare(const EventViewer::EVExportSettings& settings) override;
   void Make(SpillMaking& spill) const override;
   bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
 
@@ -31,8 +30,8 @@ class SvgForm : public OutputForm {
 
  private:
   const FormPlace _place;
-  RunModuleTree _tree;                            // in the worker
-  std::vector<EventForms::DetectorPart> _outline;  // in the worker; none when the geometry cannot be read
+  // In the worker: drawn with the outline of the run's geometry, none when it cannot be read.
+  std::unique_ptr<EventForms::EventPicture> _picture;
 };
 
 }  // namespace EvExport

@@ -2,13 +2,13 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "DataStructure/Data.hh"
 #include "event-viewer/EVExporter.hh"
 #include "event-viewer/EVHepRepExporter.hh"
-#include "event-viewer/FileStamp.hh"
+#include "event-viewer/EVExportObserver.hh"
+#include "event-viewer/EVExportRun.hh"
 #include "ev-export/command/ErrorText.hh"
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/command/Interruption.hh"
@@ -21,22 +21,25 @@
 namespace EvExport {
 namespace {
 
-// The file's stamp, none when it does not exist: enough to tell that it was written between two looks.
-std::optional<EventViewer::FileStamp> Look(const std::string& path) {
-  EventViewer::FileStamp stamp;
-  if (!EventViewer::FileStamp::Of(path, stamp)) return std::nullopt;
-  return stamp;
-}
+// What the export of the one event did, as it tells it.
+class OneEvent : public EventViewer::EVExportObserver {
+ public:
+  bool started = false;  // the reader handed the event to the exporter: the mode let it through
+  bool written = false;  // its file is complete
 
-bool Changed(const std::optional<EventViewer::FileStamp>& before, const std::optional<EventViewer::FileStamp>& after) {
-  return after && (!before || *before != *after);
-}
+ private:
+  void SpillSelected(int /*spillNumber*/) override {}
+  void EventStarted(const EventViewer::EVEvent& /*record*/) override { started = true; }
+  void EventFinished(const EventViewer::DrawnEvent& /*event*/, const EventViewer::ExportReport& report) override {
+    written = report.written;
+  }
+};
 
 }  // namespace
 
 SingleEventExport::SingleEventExport(const ExportOptions& options, const RunEnvironment& environment,
-                                     LineTap& progress)
-    : _options(options), _environment(environment), _progress(progress) {}
+                                     LineTap& standardOutput)
+    : _options(options), _environment(environment), _standardOutput(standardOutput) {}
 
 int SingleEventExport::Run(RunSummary& summary) {
   const int spillNumber = *_options.spill;
@@ -90,8 +93,8 @@ int SingleEventExport::Run(RunSummary& summary) {
   }
   const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
       _environment.destPath().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
-  const std::optional<EventViewer::FileStamp> before = Look(path);
-  const long attemptedBefore = _progress.count();
+  OneEvent told;
+  EventViewer::EVExportRun run(_environment.ExportSettings(_options), &told);
   int result = 0;
   try {
     // The exporter's data.heprep goes to a folder of this run's own.
@@ -100,30 +103,29 @@ int SingleEventExport::Run(RunSummary& summary) {
       std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
     }
     const FolderChange inFolder(folder.WorkingFolder(0));
-    EventViewer::EVExporter reader(spill);
+    EventViewer::EVExporter reader(spill, &run);
     result = reader.ReadOneEvent(eventIndex, "exp", _options.mode, _options.view ? 1 : 0);
   } catch (const std::exception& e) {
     std::cerr << "ev-export: spill " << spillNumber << ", event " << eventIndex << ": " << DescribeError(e).message
               << std::endl;
-    _progress.Reattach();
+    _standardOutput.Reattach();
     settle(Taken::failed);
     return 1;
   }
-  _progress.Reattach();
+  _standardOutput.Reattach();
   if (result == 0) {  // the reader said why
     settle(Taken::failed);
     return 1;
   }
 
-  const bool attempted = _progress.count() > attemptedBefore;
-  if (!attempted) {
+  if (!told.started) {
     const int mask = result == 1 ? 0 : result;
     std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " has detector mask " << mask
               << ", which mode " << _options.mode << " does not export" << std::endl;
     settle(Taken::skipped);
     return summary.allWentThrough() ? 0 : 1;
   }
-  if (!Changed(before, Look(path))) {
+  if (!told.written) {
     std::cerr << "ev-export: event " << eventIndex << " of spill " << spillNumber << " was not written to " << path
               << std::endl;
     settle(Taken::failed);

@@ -11,8 +11,8 @@ namespace EvExport {
 // spill reader export its event --event (and start the viewer with --view).
 class SingleEventExport {
  public:
-  // progress taps the reader's per-event lines; not owned.
-  SingleEventExport(const ExportOptions& options, const RunEnvironment& environment, LineTap& progress);
+  // The tap of standard output, which the viewer's start may leave on another buffer; not owned.
+  SingleEventExport(const ExportOptions& options, const RunEnvironment& environment, LineTap& standardOutput);
 
   // Returns the exit status: 0 when the event was read (and exported, when the
   // mode lets it through) and every line before it was a spill, else 1.
@@ -21,7 +21,7 @@ class SingleEventExport {
  private:
   const ExportOptions& _options;
   const RunEnvironment& _environment;
-  LineTap& _progress;
+  LineTap& _standardOutput;
 };
 
 }  // namespace EvExport

@@ -18,12 +18,12 @@
 namespace EvExport {
 
 SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-                         LineTap& progress, LineTap& announcements, StatusLine& status)
+                         LineTap& standardOutput, LineTap& standardError, StatusLine& status)
     : _options(options),
       _environment(environment),
       _datacards(std::move(datacards)),
-      _progress(progress),
-      _announcements(announcements),
+      _standardOutput(standardOutput),
+      _standardError(standardError),
       _status(status) {}
 
 int SpillExport::Run(RunSummary& summary) {
@@ -40,9 +40,11 @@ int SpillExport::Run(RunSummary& summary) {
     }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
     if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
-      runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _progress, _announcements);
+      runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _environment.ExportSettings(_options),
+                                                 _standardOutput, _standardError);
     } else {
-      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, *folder);
+      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, _environment.ExportSettings(_options),
+                                            *folder);
     }
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;
@@ -89,7 +91,7 @@ int SpillExport::Run(RunSummary& summary) {
   runner.reset();
   // After an interruption too: the archives hold every event finished.
   report.Finish();
-  return summary.allWentThrough() ? 0 : 1;
+  return summary.allWentThrough() && !Interruption::Requested() ? 0 : 1;
 }
 
 }  // namespace EvExport

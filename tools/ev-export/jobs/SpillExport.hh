@@ -16,11 +16,10 @@ namespace EvExport {
 // output folder and counts it.
 class SpillExport {
  public:
-  // progress taps the reader's per-event lines, announcements the reducer's
-  // "Exporting spill no:" lines, for exports in this process; status shows how
-  // far the run is. None is owned.
+  // The taps of the standard streams, for exports in this process, and the
+  // line that shows how far the run is; none is owned.
   SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-              LineTap& progress, LineTap& announcements, StatusLine& status);
+              LineTap& standardOutput, LineTap& standardError, StatusLine& status);
 
   // Returns the exit status: 0 when every spill went through, else 1.
   int Run(RunSummary& summary);
@@ -29,8 +28,8 @@ class SpillExport {
   const ExportOptions& _options;
   const RunEnvironment& _environment;
   const std::string _datacards;
-  LineTap& _progress;
-  LineTap& _announcements;
+  LineTap& _standardOutput;
+  LineTap& _standardError;
   StatusLine& _status;
 };
 

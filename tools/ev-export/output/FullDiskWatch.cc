@@ -40,13 +40,23 @@ int TakeRoom(const FileIO::FileDescriptor& file) {
 
 }  // namespace
 
+bool FullDiskWatch::Check(int error) {
+  if (full()) return true;
+  if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
+  return full() || TryRoom();
+}
+
 bool FullDiskWatch::Check(const std::string& failure) {
   if (full()) return true;
   for (const int error : {ENOSPC, EDQUOT}) {
     const char* cause = std::strerror(error);
     if (failure.find(cause) != std::string::npos) _cause = cause;
   }
-  if (full() || _tried) return full();
+  return full() || TryRoom();
+}
+
+bool FullDiskWatch::TryRoom() {
+  if (_tried) return false;
   _tried = true;
   const FileIO::FileDescriptor file = ScratchFile(_folder);
   const int error = file ? TakeRoom(file) : errno;

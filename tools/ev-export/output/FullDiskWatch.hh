@@ -15,10 +15,12 @@ class FullDiskWatch {
 
   // A new spill: the next Check tries again.
   void NextSpill() { _tried = false; }
-  // Whether the file system is full, after the failure told by failure: full
-  // when it names the cause (a failed write's own error), else when no room
-  // can be taken, which is tried once a spill. A write that failed for want
-  // of room may have freed what it held, so its own error is the surer sign.
+  // Whether the file system is full, after a failed call whose errno was
+  // error (0 when none is known): full when the error says so, else when no
+  // room can be taken, which is tried once a spill. A write that failed for
+  // want of room may have freed what it held, so its own error is the surer sign.
+  bool Check(int error);
+  // The same after a failure told only by its message, which may name the cause.
   bool Check(const std::string& failure);
 
   bool full() const { return !_cause.empty(); }
@@ -26,6 +28,9 @@ class FullDiskWatch {
   const std::string& cause() const { return _cause; }
 
  private:
+  // Full when no room can be taken, tried once a spill.
+  bool TryRoom();
+
   std::string _folder;  // where room is tried for
   bool _tried = false;
   std::string _cause;

@@ -2,31 +2,27 @@
 
 #include <ostream>
 #include <streambuf>
-#include <string>
 
 #include "ev-export/output/FullDiskWatch.hh"
 
 namespace EvExport {
 
-// Sits between a standard stream and its buffer for the length of a run:
-// counts the lines that begin with a prefix and, when asked, drops them.
-// Every other line goes through unchanged, a flushed partial line as soon as it
-// can no longer turn out to match. Watching a full disk, a line that tells of
-// a failure makes the watch look, and once the disk is full nothing more goes
-// through: what code writes about every write that then fails is no news.
+// Sits between a standard stream and its buffer for the length of a run and
+// passes everything on unchanged, until the disk it watches is full: from then
+// on nothing goes through, as what code writes about every write that then
+// fails is no news. The run stops with its own line instead.
 class LineTap : public std::streambuf {
  public:
-  LineTap(std::ostream& stream, std::string prefix, bool drop);
+  explicit LineTap(std::ostream& stream);
   LineTap(const LineTap&) = delete;
   LineTap& operator=(const LineTap&) = delete;
-  // Passes on what is pending and gives the stream its own buffer back.
+  // Gives the stream its own buffer back.
   ~LineTap() override;
 
   // Attaches the tap again when code under it left the stream on another buffer.
   void Reattach();
-  // Lines that begin with failure make watch check the disk (not owned; null: no more watching).
-  void Watch(FullDiskWatch* watch, std::string failure);
-  long count() const { return _count; }
+  // Closes the tap once watch finds the disk full (not owned; null: no more watching).
+  void Watch(const FullDiskWatch* watch) { _watch = watch; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -34,20 +30,11 @@ class LineTap : public std::streambuf {
   int sync() override;
 
  private:
-  void Put(char c);
-  void EndLine();
-  bool StartsWithPrefix() const;
-  bool MayMatch() const;
+  bool Closed() const { return _watch && _watch->full(); }
 
-  std::ostream& _stream;   // not owned
+  std::ostream& _stream;    // not owned
   std::streambuf* _target;  // not owned: the stream's own buffer
-  const std::string _prefix;
-  const bool _drop;
-  std::string _line;      // the current line, held back until it is decided
-  bool _passing = false;  // the current line is known not to match and partly passed on
-  long _count = 0;        // matching lines seen
-  FullDiskWatch* _watch = nullptr;  // not owned; none: every line not dropped goes through
-  std::string _failure;             // the beginning of a line that tells of a failure
+  const FullDiskWatch* _watch = nullptr;  // not owned; none: everything goes through
 };
 
 }  // namespace EvExport

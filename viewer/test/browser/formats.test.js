@@ -9,7 +9,7 @@ import { displayPixels, settle, shown, text } from '../support/chromium.js';
 import { openServedPage } from '../support/ev-view.js';
 import { exportSample, gzipFile, remove, scratch, zipFiles } from '../support/folders.js';
 import { fixtures } from '../support/paths.js';
-import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
+import { clickColour, jump, pixelsOnceDrawn, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
 import { countPixels, differingPixels } from '../support/png.js';
 
 const HIGHLIGHT = (r, g, b) => r > 200 && g < 110 && b > 200;
@@ -61,11 +61,11 @@ test('each event of every file is listed: archives and Phoenix files by their ev
 test('a gzip file and a zip archive entry are drawn like plain files', async () => {
   await jump(page, '1862 1 1');
   assert.equal((await shown(page, 'DROVEvent_1862_1_1.heprep.gz')).state, 'ok');
-  assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
+  assert.ok((await pixelsOnceDrawn(page, TOF_BLUE, 51)) > 50);
   await jump(page, '1862 2 2');
   assert.equal((await shown(page, 'DROVEvents_1862.heprep.zip#DROVEvent_1862_2_2.heprep')).state, 'ok');
   assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 2 · Event 2');
-  assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50);
+  assert.ok((await pixelsOnceDrawn(page, TOF_BLUE, 51)) > 50);
   assert.match(await text(page, '#type-tree'), /TKUTrackPoint/);
 });
 
@@ -79,8 +79,8 @@ test('a Phoenix event is drawn by Phoenix\'s loader, in the detector, with its c
   // The side view frames the event's own objects; the whole detector around them.
   await page.keyboard.press('g');
   await settle(400);
+  assert.ok((await pixelsOnceDrawn(page, TOF_BLUE, 21)) > 20, 'no detector around the Phoenix event');
   const first = await displayPixels(page);
-  assert.ok(countPixels(first, TOF_BLUE) > 20, 'no detector around the Phoenix event');
   const panel = await clickColour(page, RED);
   assert.match(panel, /Tracks › HelicalTracks/);
   assert.match(panel, /pz211\.8/);
@@ -131,7 +131,7 @@ test('a copied link to an event inside an archive or a Phoenix file shows that e
     await settle(500);
     assert.equal(await text(page, '#current-event'), title);
     assert.equal(await text(page, '#event-list .row.current .name'), id.replace('#', ' › '));
-    assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 20, `no detector drawn for ${id}`);
+    assert.ok((await pixelsOnceDrawn(page, TOF_BLUE, 21)) > 20, `no detector drawn for ${id}`);
   }
 });
 

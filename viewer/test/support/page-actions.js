@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { displayPixels, settle, text } from './chromium.js';
-import { clusters } from './png.js';
+import { clusters, countPixels } from './png.js';
 
 export const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
 export const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
@@ -13,6 +13,17 @@ export async function jump(page, query) {
   await page.$eval('#jump-input', (e) => (e.value = ''));
   await page.type('#jump-input', query);
   await page.keyboard.press('Enter');
+}
+
+// The count of pixels of the colour once at least `least` are drawn, or the
+// last count when the timeout passes first: a loaded machine draws late.
+export async function pixelsOnceDrawn(page, colour, least, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const count = countPixels(await displayPixels(page), colour);
+    if (count >= least || Date.now() > deadline) return count;
+    await settle(200);
+  }
 }
 
 export const rowNames = (page) => page.$$eval('#event-list .row .name', (rows) => rows.map((r) => r.textContent));
