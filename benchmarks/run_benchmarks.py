@@ -20,6 +20,8 @@ import jobs_bench
 import memory_bench
 import python_bench
 import scaling_bench
+import shards_bench
+import terminate_bench
 import writer_bench
 
 
@@ -41,6 +43,8 @@ def main(argv=None):
         jobs_bench.run(ctx)
         python_bench.run(ctx, args.base_spills, args.python_baseline and os.path.abspath(args.python_baseline))
         forms_bench.run(ctx)
+        shards_bench.run(ctx, 200)
+        terminate_bench.run(ctx, 10000)
     finally:
         ctx.close()
     print("== All benchmarks took %.0f s" % (time.perf_counter() - start))

@@ -39,8 +39,9 @@ test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
       python3-jsonschema  # checks the spill schema
       # ev-view's browser tests drive Debian's Chromium.
       chromium
+      iproute2  # ev-view's tests beyond loopback make a network namespace to stand for the outside
       lintian debootstrap debian-archive-keyring
-      # The array-job test's single-node Slurm (scripts/slurm-single-node.sh).
+      # The array-job tests' Slurm of three nodes on this machine (scripts/slurm-local-cluster.sh).
       slurmctld slurmd slurm-client munge)
 
 case "$layer" in

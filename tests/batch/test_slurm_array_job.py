@@ -1,12 +1,14 @@
-"""The Slurm array job of docs/scaling.md, run as it stands (only its example paths replaced) on a real
-single-node Slurm brought up for the test: the shards together write exactly what a plain run writes, in
-every form; a failed shard is seen as failed, and resubmitted alone it repairs the run; a shard cancelled
-mid-run leaves a folder that its re-run makes whole.
+"""The Slurm array job of docs/scaling.md, run as it stands (only its two example paths replaced) on a real
+Slurm of three nodes on this machine, brought up for the test and stopped whatever ends it.
+
+At scale: 20,000 events in the doc's shards and forms, twice into one folder; the folder equals a plain
+run's, every file byte for byte, after each job, and the figures against the targets are printed. Then the
+faults, one row each: a bad spill line, a task cancelled, a task over its time limit, a lost node, two
+array jobs at once into one folder.
 
 Exits with 77 (reported skipped) when Slurm cannot be brought up here, saying why."""
 
-import hashlib
-import json
+import math
 import os
 import re
 import shutil
@@ -15,139 +17,44 @@ import sys
 import tempfile
 import time
 import unittest
-import zipfile
+from dataclasses import dataclass, field
+from typing import Callable, Optional
 
-SOURCE_DIR = os.environ.get("EV_SOURCE_DIR", "")
+from doc_script import DocScript
+from local_slurm import CANNOT_INSTALL, SOURCE_DIR, LocalSlurm, why_not_here
+from run_folders import Comparison
+
 BUILD_DIR = os.environ.get("EV_BUILD_DIR", "")
-BRING_UP = os.path.join(SOURCE_DIR, "scripts", "slurm-single-node.sh")
 GENERATOR = os.path.join(SOURCE_DIR, "tools", "sample-generator", "generate_sample.py")
-DOC = os.path.join(SOURCE_DIR, "docs", "scaling.md")
-# The example paths of the doc's script, replaced by the test's own.
-DOC_DEST = "/shared/ev/run1862"
-DOC_SPILLS = "/shared/spills/run1862.jsonl"
-FINAL_STATES = {"COMPLETED", "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL", "OUT_OF_MEMORY", "PREEMPTED"}
 SKIPPED = 77
+# Targets of the run at scale.
+TASKS_OVER_PLAIN = 1.5
+COMPLETED = ("COMPLETED", "0:0")
+# A task stopped by a signal that the command took itself: its own exit status, not a signal's.
+STOPPED_BY_ITSELF = r"[1-9][0-9]*:0"
+EVENT_FILE = re.compile(r"DROVEvent_\d+_(\d+)_\d+\.heprep$")
+CLOSING_LINE = re.compile(r"^ev-export: .* in ([0-9.]+) s$", re.M)
 
 
-def why_not_here():
-    """Why Slurm cannot be brought up on this machine, or None."""
-    if os.geteuid() != 0:
-        return "a Slurm of its own needs root (its daemons run as root, slurm and munge)"
-    if not shutil.which("apt-get") and not shutil.which("slurmctld"):
-        return "Slurm is not installed and there is no apt-get to install it"
-    return None
+def figure(text):
+    print("figure: " + text, flush=True)
 
 
-def doc_script():
-    """The Slurm script of docs/scaling.md, exactly as the doc shows it."""
-    with open(DOC, encoding="utf-8") as f:
-        doc = f.read()
-    section = re.search(r"^## Slurm\n(.*?)(?=^## )", doc, re.S | re.M)
-    if not section:
-        raise AssertionError("docs/scaling.md has no Slurm section")
-    script = re.search(r"^```bash\n(.*?)^```", section.group(1), re.S | re.M)
-    if not script:
-        raise AssertionError("the Slurm section of docs/scaling.md shows no bash script")
-    return script.group(1)
-
-
-def folder_forms(folder):
-    """What a run wrote in folder, form by form: the event files and their gzip copies byte for byte, the
-    archive's entries and the Phoenix file's events by content. A hidden folder left behind is listed too."""
-    found = {}
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if name.startswith("."):
-            found[name] = "a hidden folder left behind"
-        elif name.endswith(".heprep.zip"):
-            with zipfile.ZipFile(path) as archive:
-                if archive.testzip() is not None:
-                    raise AssertionError("a bad entry in " + path)
-                entries = {i.filename: archive.read(i) for i in archive.infolist()}
-            # Its bytes too: however the shards' commits interleaved, the plain run's archive.
-            with open(path, "rb") as f:
-                found[name] = {"entries": entries, "sha256": hashlib.sha256(f.read()).hexdigest()}
-        elif name.endswith(".json"):
-            with open(path, encoding="utf-8") as f:
-                found[name] = json.load(f)
-        else:
-            with open(path, "rb") as f:
-                found[name] = f.read()
-    return found
-
-
-class SingleNodeSlurm:
-    """The cluster of scripts/slurm-single-node.sh in a folder of its own."""
-
-    def __init__(self, folder, commands):
-        """commands: the folder of the installed ev-export, put first on the jobs' PATH."""
-        self.folder = folder
-        self.env = dict(os.environ, SLURM_CONF=os.path.join(folder, "slurm.conf"),
-                        PATH=commands + os.pathsep + os.environ.get("PATH", ""))
-        for variable in ("EV_DEST_DIR", "EV_DETGEOM_FILE", "EV_GEOM_HOME", "VANT_ROOT_DIR"):
-            self.env.pop(variable, None)
-
-    def start(self):
-        """The bring-up script's run: its exit status is 3 when the packages cannot be installed."""
-        return subprocess.run([BRING_UP, "start", self.folder], capture_output=True, text=True, timeout=900)
-
-    def stop(self):
-        subprocess.run([BRING_UP, "stop", self.folder], timeout=120)
-
-    def slurm(self, *args, cwd=None):
-        done = subprocess.run(list(args), cwd=cwd, env=self.env, capture_output=True, text=True, timeout=60)
-        if done.returncode != 0:
-            raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
-        return done.stdout
-
-    def submit(self, script, cwd, *options):
-        """The array job's id."""
-        return self.slurm("sbatch", "--parsable", *options, script, cwd=cwd).strip().split(";")[0]
-
-    def tasks(self, job):
-        """{task id: (state, exit code)} of the array job's tasks; a range while some still wait."""
-        found = {}
-        for record in self.slurm("scontrol", "-o", "show", "job", job).splitlines():
-            fields = dict(f.split("=", 1) for f in record.split() if "=" in f)
-            found[fields["ArrayTaskId"]] = (fields["JobState"], fields["ExitCode"])
-        return found
-
-    def wait(self, job, seconds=300):
-        deadline = time.monotonic() + seconds
-        while True:
-            tasks = self.tasks(job)
-            if all(state in FINAL_STATES for state, _ in tasks.values()) and all(t.isdigit() for t in tasks):
-                return {int(task): value for task, value in tasks.items()}
-            if time.monotonic() > deadline:
-                raise AssertionError("job %s did not end: %s" % (job, tasks))
-            time.sleep(0.2)
-
-
-class SlurmArrayJobTest(unittest.TestCase):
-
+class ArrayJobCase(unittest.TestCase):
     dir = None      # the folder of the cluster and of every test's files
-    cluster = None  # SingleNodeSlurm, up for the whole run
-
-    @classmethod
-    def setUpClass(cls):
-        cls.shards = int(re.search(r"^shards=(\d+)$", doc_script(), re.M).group(1))
+    cluster = None  # LocalSlurm, up for the whole run
+    doc = None      # DocScript
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix=self.id().rsplit(".", 1)[1] + "-", dir=self.dir)
         os.chmod(self.work, 0o755)
 
+    def tearDown(self):
+        # 20,000 events take some 2.6 GB a folder: each test's go before the next one's come.
+        shutil.rmtree(self.work, True)
+
     def path(self, *parts):
         return os.path.join(self.work, *parts)
-
-    def script(self, spills, dest):
-        """The doc's script with its example paths replaced, and nothing else."""
-        text = doc_script()
-        for example in (DOC_DEST, DOC_SPILLS):
-            self.assertIn(example, text, "the doc's script no longer names its example paths")
-        path = self.path("ev-export.sh")
-        with open(path, "w") as f:
-            f.write(text.replace(DOC_DEST, dest).replace(DOC_SPILLS, spills))
-        return path
 
     def generated(self, name, spills, events):
         path = self.path(name)
@@ -155,89 +62,231 @@ class SlurmArrayJobTest(unittest.TestCase):
                        check=True)
         return path
 
-    def plain_run(self, spills, forms):
-        """The files of the same input exported by one plain run, in every form the doc's script writes."""
-        dest = self.path("plain")
-        done = subprocess.run(["ev-export", "--quiet", "--format", forms, "--dest", dest, spills], env=self.cluster.env,
-                              capture_output=True, text=True, timeout=300)
+    def plain_run(self, spills, dest):
+        """One plain run of the input in the doc's forms, into dest; the seconds it says it took."""
+        done = subprocess.run(["ev-export", "--quiet", "--jobs", "1", "--format", self.doc.forms, "--dest", dest,
+                               spills], env=self.cluster.env, capture_output=True, text=True, timeout=1800)
         self.assertEqual(done.returncode, 0, done.stderr)
-        return folder_forms(dest)
+        return float(CLOSING_LINE.findall(done.stdout)[-1])
 
-    def forms(self):
-        return re.search(r"--format (\S+)", doc_script()).group(1)
+    def log(self, job, task):
+        with open(self.path("ev-export-%s_%d.log" % (job, task))) as f:
+            return f.read()
 
-    def assert_tasks(self, tasks, expected):
-        self.assertEqual(tasks, expected, "task: (state, exit code)")
+    def deadline(self, tasks=None):
+        """Seconds within which an array job of the doc's script ends, each task within its limit."""
+        slots = self.cluster.slots()
+        waves = math.ceil((tasks or self.doc.shards) / slots)
+        return waves * (self.doc.time_limit + 30) + 120
 
-    def test_the_shards_write_the_whole_run_and_a_failed_one_resubmitted_alone_repairs_it(self):
-        spills = self.generated("run.jsonl", 2 * self.shards + 3, 4)
+    def assert_ends(self, tasks, expected):
+        """tasks: {task: Task}; expected: {task: (state, exit code pattern)}."""
+        found = {t: (task.state, task.exit_code) for t, task in tasks.items()}
+        matches = set(found) == set(expected) and all(
+            found[t][0] == state and re.fullmatch(code, found[t][1]) for t, (state, code) in expected.items())
+        self.assertTrue(matches, "task: (state, exit code)\nfound:    %s\nexpected: %s" % (found, expected))
+
+    def assert_same_folder(self, folder, expected, when):
+        comparison = Comparison(folder, expected)
+        self.assertTrue(comparison.same, "%s, the folder is not the plain run's:\n%s" % (when, comparison))
+
+
+class DocArrayJobAtScale(ArrayJobCase):
+
+    def job(self, script):
+        """The array job run to its end: its tasks, and its wall time."""
+        started = time.monotonic()
+        job = self.cluster.submit(script, self.work)
+        tasks = self.cluster.wait(job, self.deadline())
+        return job, tasks, time.monotonic() - started
+
+    def test_twenty_thousand_events_twice_into_one_folder(self):
+        spills = self.generated("run.jsonl", 200, 100)
+        load_before = os.getloadavg()[0]
+        plain = self.path("plain")
+        plain_seconds = self.plain_run(spills, plain)
+        figure("one plain ev-export --jobs 1 of the same 20,000 events, forms %s: %.1f s" % (
+            self.doc.forms, plain_seconds))
+        dest = self.path("out")
+        script = self.doc.write(self.path("ev-export.sh"), spills, dest)
+        for attempt, target in (("the first job", "at most %.1f x" % TASKS_OVER_PLAIN),
+                                ("the same job again into the full folder", "every task within the doc's limit")):
+            job, tasks, wall = self.job(script)
+            self.report(attempt, target, job, tasks, wall, plain_seconds)
+            self.assert_ends(tasks, {t: COMPLETED for t in range(self.doc.shards)})
+            self.assert_same_folder(dest, plain, "after " + attempt)
+        figure("the cluster: %s; load average %.1f before the plain run, %.1f after the jobs" % (
+            self.cluster.describe(), load_before, os.getloadavg()[0]))
+
+    def report(self, attempt, target, job, tasks, wall, plain_seconds):
+        """The figures of one job against its target, printed before anything is asserted of it."""
+        own = [float(line[-1]) for line in (CLOSING_LINE.findall(self.log(job, t)) for t in tasks) if line]
+        slurm = sum(task.run_seconds for task in tasks.values())
+        states = sorted({task.state for task in tasks.values()})
+        figure("%s, %d tasks (target: %s): the tasks' run times add up to %d s, %.2f x the plain run (the "
+               "commands' own figures, of %d tasks: %.1f s); the longest task %d s against the doc's limit "
+               "of %d s; the job took %.0f s; tasks ended %s" % (
+                   attempt, len(tasks), target, slurm, slurm / plain_seconds, len(own), sum(own),
+                   max(task.run_seconds for task in tasks.values()), self.doc.time_limit, wall,
+                   ", ".join(states)))
+
+
+def one_shard_input(test, shard, spills, events):
+    """Only the shard's lines are spills to export, of many events; every other line a spill that is not."""
+    with open(test.generated("physics.jsonl", spills, events)) as f:
+        physics = [line for line in f if '"physics_event"' in line]
+    lines = []
+    for position in range(test.doc.shards * len(physics)):
+        if position % test.doc.shards == shard:
+            lines.append(physics[position // test.doc.shards])
+        else:
+            lines.append('{"daq_event_type": "start_of_burst", "run_number": 1862, "spill_number": %d}\n'
+                         % position)
+    path = test.path("run.jsonl")
+    with open(path, "w") as f:
+        f.write("".join(lines))
+    return path
+
+
+def wait_for_event_file(dest, shard, shards, seconds=300):
+    """Waits until dest holds an event file of the shard (spill number modulo shards), or any with None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for name in os.listdir(dest) if os.path.isdir(dest) else []:
+            found = EVENT_FILE.match(name)
+            if found and (shard is None or int(found.group(1)) % shards == shard):
+                return
+        time.sleep(0.05)
+    raise AssertionError("shard %s wrote nothing into %s within %d s" % (shard, dest, seconds))
+
+
+# What is done to a running job, given the test, the job and its output folder.
+def cancel_once_it_writes(test, job, dest):
+    wait_for_event_file(dest, None, test.doc.shards)
+    test.cluster.slurm("scancel", job)
+
+
+def pause_once_it_writes(test, job, dest):
+    """The task paused past its time limit whatever the machine's speed: Slurm's SIGCONT and SIGTERM at the
+    limit find it mid-run."""
+    wait_for_event_file(dest, None, test.doc.shards)
+    test.cluster.pause_task(job, 2)
+
+
+def lose_the_node_of_task_0(test, job, dest):
+    """Task 0, paused mid-run so that it cannot end first, loses its node; the node comes back once the task
+    has been requeued."""
+    wait_for_event_file(dest, 0, test.doc.shards)
+    test.cluster.pause_task(job, 0)
+    node = test.cluster.tasks(job)["0"].node
+    test.log_before_loss = test.log(job, 0)
+    test.cluster.lose_node(node)
+    test.cluster.wait_for_task(job, 0, lambda t: t.restarts == 1, 180, "requeued")
+    test.cluster.return_node(node)
+
+
+def check_bad_line_log(test, job):
+    test.assertIn("run.jsonl:4:", test.log(job, 3))
+
+
+def check_requeue(test, job):
+    tasks = test.cluster.tasks(job)
+    test.assertEqual(tasks["0"].restarts, 1)
+    test.assertIn((0, "NODE_FAIL"), test.cluster.ends(job), "the lost node's task did not end NODE_FAIL first")
+    # --open-mode=append: the log of the run on the lost node is kept, the requeued run's follows it.
+    test.assertTrue(test.log_before_loss, "the doc's script says nothing before the command runs")
+    log = test.log(job, 0)
+    test.assertTrue(log.startswith(test.log_before_loss) and len(log) > len(test.log_before_loss),
+                    "the requeued task's log does not follow the first run's:\n" + log)
+
+
+@dataclass
+class Fault:
+    """A row: the job, what goes wrong, how its tasks end, and how the folder is made whole."""
+    slug: str                       # of the test's name
+    name: str
+    make_input: Callable            # (test) -> path of the spills
+    options: tuple = ()             # of sbatch, besides the doc's script's own
+    jobs: int = 1                   # submitted at once, into one folder
+    cut_line: Optional[int] = None  # this spill line cut short for the first job, mended for the re-run
+    during: Optional[Callable] = None  # (test, job, dest), while the job runs
+    ends: dict = field(default_factory=dict)  # {task: (state, exit code pattern)}; the others COMPLETED
+    check: Optional[Callable] = None  # (test, job) once the job has ended
+    rerun: Optional[str] = None     # the --array of the re-run that makes the folder whole; None: whole already
+
+
+FAULTS = (
+    Fault("bad_spill_line",
+          "a bad spill line fails its task; that task run again alone, the line mended, makes the folder whole",
+          lambda test: test.generated("run.jsonl", 23, 4), cut_line=3, ends={3: ("FAILED", "1:0")},
+          check=check_bad_line_log, rerun="--array=3"),
+    Fault("cancelled",
+          "a task cancelled mid-run stops by itself, leaving nothing behind; its re-run makes the folder whole",
+          lambda test: one_shard_input(test, 2, 6, 60), options=("--array=2",), during=cancel_once_it_writes,
+          ends={2: ("CANCELLED", STOPPED_BY_ITSELF)}, rerun="--array=2"),
+    Fault("over_its_time_limit",
+          "a task over its time limit stops by itself, mid-spill, leaving nothing behind; its re-run within the "
+          "doc's limit makes the folder whole",
+          lambda test: one_shard_input(test, 2, 6, 500), options=("--array=2", "--time=1"),
+          during=pause_once_it_writes, ends={2: ("TIMEOUT", STOPPED_BY_ITSELF)}, rerun="--array=2"),
+    Fault("lost_node",
+          "a lost node's task ends NODE_FAIL, is requeued and completes on a node that lives; the folder is whole",
+          lambda test: test.generated("run.jsonl", 40, 100), during=lose_the_node_of_task_0, check=check_requeue),
+    Fault("two_jobs_at_once",
+          "two array jobs at once into one folder: every task completes and the folder is whole",
+          lambda test: test.generated("run.jsonl", 40, 100), jobs=2),
+)
+
+
+class DocArrayJobFaults(ArrayJobCase):
+    """One test a row of FAULTS."""
+
+    def run_fault(self, fault):
+        spills = fault.make_input(self)
+        plain = self.path("plain")
+        self.plain_run(spills, plain)
         with open(spills) as f:
             good = f.read()
-        expected = self.plain_run(spills, self.forms())
-        self.assertIn("DROVEvents_1862.heprep.zip", expected)
-
+        if fault.cut_line is not None:
+            lines = good.splitlines(keepends=True)
+            lines[fault.cut_line] = lines[fault.cut_line][:40] + "\n"
+            with open(spills, "w") as f:
+                f.write("".join(lines))
         dest = self.path("out")
-        script = self.script(spills, dest)
-        job = self.cluster.submit(script, self.work)
-        self.assert_tasks(self.cluster.wait(job), {t: ("COMPLETED", "0:0") for t in range(self.shards)})
-        self.assertEqual(folder_forms(dest), expected)
+        script = self.doc.write(self.path("ev-export.sh"), spills, dest)
+        jobs = [self.cluster.submit(script, self.work, *fault.options) for _ in range(fault.jobs)]
+        if fault.during:
+            fault.during(self, jobs[0], dest)
+        for job in jobs:
+            tasks = self.cluster.wait(job, self.deadline(fault.jobs * self.doc.shards) + 300)
+            self.assert_ends(tasks, {t: fault.ends.get(t, COMPLETED) for t in tasks})
+        if fault.check:
+            fault.check(self, jobs[0])
+        after = Comparison(dest, plain)
+        self.assertFalse(after.left_over, "once the tasks ended, left in the folder:\n%s" % after)
+        if fault.rerun is not None:
+            self.assertFalse(after.same, "the fault came too late: the folder was whole before the re-run")
+            with open(spills, "w") as f:
+                f.write(good)
+            job = self.cluster.submit(script, self.work, fault.rerun)
+            tasks = self.cluster.wait(job, self.deadline() + 300)
+            self.assert_ends(tasks, {t: COMPLETED for t in tasks})
+        self.assert_same_folder(dest, plain, "at the end")
 
-        # Spill line 3 cut short: shard 3 fails, as its exit status says, and the others do not.
-        broken = good.splitlines(keepends=True)
-        broken[3] = broken[3][:40] + "\n"
-        with open(spills, "w") as f:
-            f.write("".join(broken))
-        again = self.path("again")
-        job = self.cluster.submit(self.script(spills, again), self.work)
-        tasks = self.cluster.wait(job)
-        self.assert_tasks(tasks, {t: ("FAILED", "1:0") if t == 3 else ("COMPLETED", "0:0")
-                                  for t in range(self.shards)})
-        with open(self.path("ev-export-%s_3.log" % job)) as f:
-            self.assertIn("run.jsonl:4:", f.read())
-        self.assertNotEqual(folder_forms(again), expected)
 
-        # The line mended, shard 3 alone is run again: the run is whole.
-        with open(spills, "w") as f:
-            f.write(good)
-        job = self.cluster.submit(self.script(spills, again), self.work, "--array=3")
-        self.assert_tasks(self.cluster.wait(job), {3: ("COMPLETED", "0:0")})
-        self.assertEqual(folder_forms(again), expected)
+def _fault_test(fault):
+    def test(self):
+        started = time.monotonic()
+        try:
+            self.run_fault(fault)
+        finally:
+            figure("%s: %.0f s" % (fault.slug, time.monotonic() - started))
+    test.__doc__ = fault.name
+    return test
 
-    def test_a_shard_cancelled_mid_run_is_made_whole_by_its_rerun(self):
-        # Shard 2's lines are spills of many events, every other line a spill that is not exported.
-        lines = []
-        with open(self.generated("physics.jsonl", 6, 60)) as f:
-            physics = [line for line in f if '"physics_event"' in line]
-        for position in range(self.shards * len(physics)):
-            if position % self.shards == 2:
-                lines.append(physics[position // self.shards])
-            else:
-                lines.append(json.dumps({"daq_event_type": "start_of_burst", "run_number": 1862,
-                                         "spill_number": position}) + "\n")
-        spills = self.path("run.jsonl")
-        with open(spills, "w") as f:
-            f.write("".join(lines))
-        expected = self.plain_run(spills, self.forms())
 
-        dest = self.path("out")
-        script = self.script(spills, dest)
-        job = self.cluster.submit(script, self.work, "--array=2")
-        deadline = time.monotonic() + 120
-        while not any(name.endswith(".heprep") for name in (os.listdir(dest) if os.path.isdir(dest) else [])):
-            self.assertLess(time.monotonic(), deadline, "shard 2 wrote nothing")
-            time.sleep(0.05)
-        self.cluster.slurm("scancel", job)
-        # The command took the SIGTERM itself (exec), ended by its own exit status, not by a signal.
-        self.assert_tasks(self.cluster.wait(job), {2: ("CANCELLED", "1:0")})
-        with open(self.path("ev-export-%s_2.log" % job)) as f:
-            self.assertIn("ev-export: interrupted; the spills read so far are exported", f.read())
-        cancelled = folder_forms(dest)
-        self.assertNotEqual(cancelled, expected, "cancelled once done: nothing shows what a cancel leaves")
-        self.assertFalse([name for name in cancelled if name.startswith(".")], "a hidden folder is left")
-
-        job = self.cluster.submit(script, self.work, "--array=2")
-        self.assert_tasks(self.cluster.wait(job), {2: ("COMPLETED", "0:0")})
-        self.assertEqual(folder_forms(dest), expected)
+for _number, _fault in enumerate(FAULTS, 1):
+    setattr(DocArrayJobFaults, "test_%d_%s" % (_number, _fault.slug), _fault_test(_fault))
 
 
 def main():
@@ -245,27 +294,31 @@ def main():
     if reason:
         print("skipped: " + reason)
         return SKIPPED
-    SlurmArrayJobTest.dir = tempfile.mkdtemp(prefix="ev-slurm-test-")
-    os.chmod(SlurmArrayJobTest.dir, 0o755)  # the daemons' users reach the cluster's files through it
+    ArrayJobCase.doc = DocScript()
+    ArrayJobCase.dir = tempfile.mkdtemp(prefix="ev-slurm-test-")
+    os.chmod(ArrayJobCase.dir, 0o755)  # the daemons' users reach the cluster's files through it
     # The doc's script runs the installed command, as users do: installed here, in the build folder.
     prefix = tempfile.mkdtemp(prefix="installed-", dir=os.getcwd())
-    cluster = SingleNodeSlurm(os.path.join(SlurmArrayJobTest.dir, "slurm"), os.path.join(prefix, "bin"))
+    cluster = LocalSlurm(os.path.join(ArrayJobCase.dir, "slurm"), os.path.join(prefix, "bin"))
     try:
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True, capture_output=True,
                        timeout=300)
         started = cluster.start()
-        if started.returncode == 3:
+        if started.returncode == CANNOT_INSTALL:
             print("skipped: Slurm cannot be installed here:\n" + started.stdout + started.stderr)
             return SKIPPED
         if started.returncode != 0:
             print("Slurm could not be brought up:\n" + started.stdout + started.stderr)
             return 1
-        SlurmArrayJobTest.cluster = cluster
+        ArrayJobCase.cluster = cluster
+        began = time.monotonic()
         result = unittest.main(exit=False, verbosity=2).result
+        figure("the Slurm test took %.0f s, the cluster's bring-up and the install besides" % (
+            time.monotonic() - began))
         return 0 if result.wasSuccessful() else 1
     finally:
         cluster.stop()
-        shutil.rmtree(SlurmArrayJobTest.dir, True)
+        shutil.rmtree(ArrayJobCase.dir, True)
         shutil.rmtree(prefix, True)
 
 

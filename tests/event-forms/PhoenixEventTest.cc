@@ -15,7 +15,8 @@
 #include "event-viewer/HelixSampler.hh"
 #include "tests/event-forms/HepRepReading.hh"
 #include "event-forms/PhoenixEvent.hh"
-#include "event-forms/PhoenixRunFile.hh"
+#include "event-forms/PhoenixJoin.hh"
+#include "event-forms/PhoenixPart.hh"
 #include "tests/event-forms/StrictJson.hh"
 #include "tests/support/TemporaryFolder.hh"
 
@@ -188,11 +189,12 @@ TEST(PhoenixEventTest, ShowsWhatTheHepRepFileOfTheSameEventShows) {
   const TemporaryFolder folder;
   const std::string path = folder / "DROVEvents_1862.json";
   {
-    PhoenixRunFile file(path);
+    PhoenixPart file(folder / "share");
     for (const ExportedEvent& event : events) {
       file.Append(PhoenixEventKey(event.record), Text(event.record, helices));
     }
     file.Close();
+    JoinPhoenixFiles(path, {folder / "share"}, path);
   }
   const Json::Value run = ParseStrictJson(ReadFile(path));
   ASSERT_EQ(run.size(), events.size());

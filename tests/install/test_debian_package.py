@@ -170,7 +170,7 @@ class DebianPackageTest(PackageFixture):
     def test_its_dependencies_come_from_the_binaries_and_need_no_browser(self):
         depends = [d.strip() for d in self.field("Depends").split(",")]
         self.assertIn("nodejs (>= 18)", depends)
-        for library in ("libjsoncpp25", "libxml2", "libzip4", "libstdc++6"):
+        for library in ("libjsoncpp25", "libxml2", "zlib1g", "libstdc++6"):
             self.assertTrue(any(d.startswith(library + " ") for d in depends), (library, depends))
         self.assertNotIn("chromium", self.field("Depends") + self.field("Pre-Depends") + self.field("Recommends"))
 

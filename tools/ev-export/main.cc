@@ -75,11 +75,14 @@ int main(int argc, char** argv) {
                    .Run(summary);
     }
   }
-  if (Interruption::Requested()) {
+  if (Interruption::Abandoning()) {
+    std::cerr << "ev-export: asked to terminate; the spills in hand are abandoned and every one finished is in place"
+              << std::endl;
+  } else if (Interruption::Requested()) {
     std::cerr << "ev-export: interrupted; the spills read so far are exported" << std::endl;
-    // As the shell reports a command a signal ended: 130 for Ctrl-C, 143 for a termination request.
-    status = 128 + Interruption::Signal();
   }
+  // As the shell reports a command a signal ended: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
+  if (Interruption::Requested()) status = 128 + Interruption::Signal();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::cout << summary.Line(environment.dest(), elapsed.count()) << std::endl;
   return status;

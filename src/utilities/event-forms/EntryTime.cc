@@ -22,13 +22,6 @@ std::time_t Moment() {
 
 }  // namespace
 
-std::time_t ArchiveEntryTime() {
-  const std::time_t moment = Moment();
-  std::tm fields{};
-  gmtime_r(&moment, &fields);
-  fields.tm_isdst = -1;  // the local rule decides, as libzip's localtime will
-  const std::time_t local = std::mktime(&fields);
-  return local == static_cast<std::time_t>(-1) ? moment : local;
-}
+std::time_t ArchiveEntryTime() { return Moment(); }
 
 }  // namespace EventForms

@@ -29,7 +29,7 @@ std::string PhoenixEventKey(const EventViewer::EVEvent& event);
 // are Vertices, which keep their values for the display to show on click, as
 // Hits do not. Colours are the HepRep file's, "0xRRGGBB" for Hits and Tracks
 // (read as hex numbers) and "#RRGGBB" for Vertices (read as CSS colours).
-// The text is as a Phoenix run file holds it (PhoenixRunFile): members in
+// The text is as a Phoenix run file holds it (PhoenixPart, joined by JoinPhoenixFiles): members in
 // the order of their names, no blanks, numbers with 6 significant digits as
 // the HepRep writer prints them (with ".0" on a whole number, so it reads as
 // one with a fraction), NaN as null and the infinities as 1e+9999 and -1e+9999.

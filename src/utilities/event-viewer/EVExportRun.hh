@@ -56,6 +56,19 @@ class EVExportRun {
   // memory is taken once per run.
   std::string& DataText() { return data; }
 
+  // Asked before each event of a spill: once it answers true, the spill's
+  // remaining events are left out (a caller that must stop within seconds,
+  // whatever the spill's size, abandons the spill). Not owned; may be null.
+  void StopWhen(bool (*stop)()) { stopWhen = stop; }
+  // Whether the spill being read is to stop here; then Stopped() stays true
+  // until ClearStopped.
+  bool StopsHere() {
+    stopped = stopped || (stopWhen != nullptr && stopWhen());
+    return stopped;
+  }
+  bool Stopped() const { return stopped; }
+  void ClearStopped() { stopped = false; }
+
  private:
   struct Tree {
     std::string path;
@@ -74,6 +87,8 @@ class EVExportRun {
   Tree tree;
   GeometryText geometry;
   std::string data;
+  bool (*stopWhen)() = nullptr;
+  bool stopped = false;
 };
 
 }  // namespace EventViewer

@@ -55,6 +55,7 @@ void EVExporter::ReadAllEvents(int mode, bool verbose) {
   for (int i = 0; spill->GetReconEvents() != nullptr &&
                   static_cast<std::size_t>(i) < spill->GetReconEvents()->size();
        ++i) {
+    if (run != nullptr && run->StopsHere()) return;
     VANT::ReconEvent* reconEvent = EventAt(spill, i);
     if (reconEvent == nullptr) {
       ReportNotAvailable(i);

@@ -71,7 +71,7 @@ TEST(FormTable, EveryFormIsMadeUnderItsOwnName) {
     EXPECT_TRUE(names.insert(row.description.name).second) << row.description.name << " twice";
     every.push_back(row.description.name);
   }
-  const auto forms = MakeForms(every, FormPlace{"/nowhere", "nowhere/"});
+  const auto forms = MakeForms(every, FormPlace{"/nowhere", "nowhere/", "/nowhere/.ev-export-run"});
   ASSERT_EQ(forms.size(), FormTable().size());
   for (std::size_t i = 0; i < forms.size(); ++i) {
     EXPECT_EQ(&forms[i]->description(), &FormTable()[i].description);

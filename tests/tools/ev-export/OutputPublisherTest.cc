@@ -1,6 +1,7 @@
 // The one road into the output folder: every form of an event published from a
 // spill's staging and forms folders, in the order exported, and counted once
-// every chosen form holds it; archive entries once a commit has written them.
+// every chosen form holds it (the run's archive and Phoenix file: once this
+// run's share holds it); the shares joined into the run's files at the end.
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <stdlib.h>
@@ -16,8 +17,6 @@
 
 #include "ev-export/forms/GzipCopies.hh"
 #include "event-forms/GzipCopy.hh"
-#include "event-forms/HepRepArchive.hh"
-#include "event-viewer/FolderLock.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
 
@@ -136,27 +135,25 @@ class OutputPublisherTest : public ::testing::Test {
 };
 
 TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
-  OutputPublisher publisher(dest, "out", kEveryForm);
+  OutputPublisher publisher(dest, "out", kEveryForm, *run);
   Stage(4, {"DROVEvent_7_1_10.heprep", "DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep"});
   const std::vector<std::string> order = {"DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep",
                                           "DROVEvent_7_1_10.heprep"};
   const OutputPublisher::Published published = Publish(publisher, 4);
   EXPECT_EQ(published.events, order);
   EXPECT_TRUE(published.failures.empty());
-  EXPECT_TRUE(published.waiting);
-  EXPECT_EQ(published.written, 0) << "not until the archive holds them";
+  EXPECT_FALSE(published.waiting);
+  EXPECT_EQ(published.written, 3) << "in the run's shares already";
   for (const std::string& name : order) {
     EXPECT_EQ(Read(dest + "/" + name), Content(name));
     EXPECT_EQ(Gunzip(dest + "/" + name + ".gz"), Content(name));
   }
   EXPECT_FALSE(fs::exists(run->SpillFolder(4)));
-  EXPECT_TRUE(fs::exists(run->FormsFolder(4))) << "the archive reads its entries from there";
+  EXPECT_FALSE(fs::exists(run->FormsFolder(4))) << "the entries are copied at once";
 
   const OutputPublisher::Published finished = publisher.Finish();
   EXPECT_TRUE(finished.failures.empty());
-  EXPECT_EQ(finished.written, 3);
-  EXPECT_EQ(finished.settled, std::vector<long>{4});
-  EXPECT_FALSE(fs::exists(run->FormsFolder(4)));
+  EXPECT_EQ(finished.written, 0);
   const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
   ASSERT_EQ(entries.size(), 3u);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -174,81 +171,62 @@ TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
     const char* name;
     FormChoice forms;
     std::vector<std::string> files;
-    long writtenAtOnce;  // else at the end, with the archive's commit
   } const cases[] = {
-      {"heprep", Forms(true, false, false, false), {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"}, 2},
-      {"heprep.gz", Forms(false, true, false, false), {"DROVEvent_7_2_0.heprep.gz", "DROVEvent_7_2_1.heprep.gz"}, 2},
-      {"heprep.zip", Forms(false, false, true, false), {"DROVEvents_7.heprep.zip"}, 0},
-      {"phoenix", Forms(false, false, false, true), {"DROVEvents_7.json"}, 2},
+      {"heprep", Forms(true, false, false, false), {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"}},
+      {"heprep.gz", Forms(false, true, false, false), {"DROVEvent_7_2_0.heprep.gz", "DROVEvent_7_2_1.heprep.gz"}},
+      {"heprep.zip", Forms(false, false, true, false), {"DROVEvents_7.heprep.zip"}},
+      {"phoenix", Forms(false, false, false, true), {"DROVEvents_7.json"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    OutputPublisher publisher(dest, "out", c.forms);
+    OutputPublisher publisher(dest, "out", c.forms, *run);
     Stage(0, {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"});
     const OutputPublisher::Published published = Publish(publisher, 0);
     EXPECT_EQ(published.events.size(), 2u);
-    EXPECT_EQ(published.written, c.writtenAtOnce);
+    EXPECT_EQ(published.written, 2);
     const OutputPublisher::Published finished = publisher.Finish();
-    EXPECT_EQ(published.written + finished.written, 2);
-    EXPECT_EQ(Files(), c.files);
-    EXPECT_EQ(fs::directory_iterator(run->path()), fs::directory_iterator()) << "nothing left in the run's folder";
+    EXPECT_EQ(finished.written, 0);
+    EXPECT_EQ(Files(), c.files) << "the shares joined, and their folder gone";
+    for (const auto& left : fs::directory_iterator(run->path())) {
+      const std::string name = left.path().filename();
+      EXPECT_TRUE(name == "owner" || name == "published") << name << " left in the run's folder";
+    }
   }
 }
 
-TEST_F(OutputPublisherTest, ASpillOfMoreThanABatchKeepsItsCopiesUntilEveryEntryIsWritten) {
-  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
-  std::vector<std::string> names;
-  for (int event = 0; event < 100; ++event) names.push_back("DROVEvent_7_5_" + std::to_string(event) + ".heprep");
-  Stage(0, names);
-  // The batch rule starts a commit of the first entries while the rest are
-  // still to be queued; it runs in the background, so they count as written
-  // once it has ended: by this call's end, or at the latest at Finish.
-  const OutputPublisher::Published published = Publish(publisher, 0);
-  const long batch = static_cast<long>(EventForms::HepRepArchive::kMinimumBatch);
-  EXPECT_TRUE(published.written == 0 || published.written == batch) << published.written;
-  EXPECT_TRUE(published.waiting);
-  EXPECT_TRUE(published.settled.empty());
-  EXPECT_TRUE(fs::exists(run->FormsFolder(0)));
+TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold) {
+  OutputPublisher publisher(dest, "out", Forms(false, false, true, true), *run);
+  Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"});
+  EXPECT_EQ(Publish(publisher, 0).written, 2);
+  // Someone puts other files where the run's go, after the run has begun.
+  Write(dest + "/DROVEvents_7.heprep.zip", "someone else's notes, long enough to be searched through\n");
+  Write(dest + "/DROVEvents_7.json", "someone else's notes\n");
   const OutputPublisher::Published finished = publisher.Finish();
-  EXPECT_TRUE(finished.failures.empty()) << finished.failures.front();
-  EXPECT_EQ(published.written + finished.written, 100);
-  EXPECT_EQ(finished.settled, std::vector<long>{0});
+  ASSERT_EQ(finished.failures.size(), 2u);
+  for (const std::string& failure : finished.failures) {
+    EXPECT_NE(failure.find("is left as it is"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("its events wait in out/.ev-export.parts for the next run"), std::string::npos) << failure;
+  }
+  EXPECT_EQ(Read(dest + "/DROVEvents_7.json"), "someone else's notes\n");
+  EXPECT_EQ(fs::directory_iterator(dest + "/.ev-export.parts/DROVEvents_7.json") == fs::directory_iterator(), false);
+
+  // Once the files are out of the way, the next run into the folder, of the plain files alone, joins them.
+  fs::remove(dest + "/DROVEvents_7.heprep.zip");
+  fs::remove(dest + "/DROVEvents_7.json");
+  const RunFolder next(dest);
+  OutputPublisher nextPublisher(dest, "out", Forms(true, false, false, false), next);
+  EXPECT_TRUE(nextPublisher.Finish().failures.empty());
   const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
-  ASSERT_EQ(entries.size(), 100u);
-  EXPECT_EQ(entries.back(), std::make_pair(names.back(), Content(names.back())));
-}
-
-TEST_F(OutputPublisherTest, AFailedLastCommitLosesOnlyTheSpillsItDropped) {
-  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
-  const long batch = static_cast<long>(EventForms::HepRepArchive::kMinimumBatch);
-  std::vector<std::string> first;
-  for (long event = 0; event < batch; ++event) first.push_back("DROVEvent_7_5_" + std::to_string(event) + ".heprep");
-  const std::string last = "DROVEvent_7_6_0.heprep";
-  Stage(0, first);
-  Stage(1, {last});
-  long written = 0;
-  {
-    // Held, the folder's lock keeps the first spill's background commit
-    // waiting until the second spill, whose copy then goes, is queued behind it.
-    const EventViewer::FolderLock held(dest);
-    written += Publish(publisher, 0).written;
-    written += Publish(publisher, 1).written;
-    fs::remove(GzipCopyPath(run->FormsFolder(1), last));
-  }
-  const OutputPublisher::Published finished = publisher.Finish();
-  written += finished.written;
-  EXPECT_EQ(written, batch) << "the first spill's events are in the archive and count";
-  EXPECT_EQ(finished.lost, std::vector<long>{1});
-  ASSERT_EQ(finished.failures.size(), 1u);
-  EXPECT_NE(finished.failures.front().find("the 1 events waiting for it are not in it"), std::string::npos)
-      << finished.failures.front();
-  EXPECT_EQ(Entries(dest + "/DROVEvents_7.heprep.zip").size(), first.size());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].second, Content("DROVEvent_7_1_1.heprep"));
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json").size(), 2u);
+  EXPECT_FALSE(fs::exists(dest + "/.ev-export.parts"));
 }
 
 TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessage) {
-  OutputPublisher publisher(dest, "out", kEveryForm);
+  OutputPublisher publisher(dest, "out", kEveryForm, *run);
   const std::vector<std::string> names = {"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
                                           "DROVEvent_7_3_2.heprep"};
   Stage(0, names);
@@ -258,8 +236,9 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   const OutputPublisher::Published published = Publish(publisher, 0);
   EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
   EXPECT_TRUE(published.failures.empty()) << published.failures.front();
+  EXPECT_EQ(published.written, 1) << "only event 2 is in every form";
   const OutputPublisher::Published finished = publisher.Finish();
-  EXPECT_EQ(finished.written, 1) << "only event 2 is in every form";
+  EXPECT_EQ(finished.written, 0);
   EXPECT_EQ(Files(), (std::vector<std::string>{"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
                                                "DROVEvent_7_3_1.heprep.gz", "DROVEvent_7_3_2.heprep",
                                                "DROVEvent_7_3_2.heprep.gz", "DROVEvents_7.heprep.zip",
@@ -268,25 +247,6 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].first, names[1]);
   EXPECT_EQ(Keys(dest + "/DROVEvents_7.json"), (std::vector<std::string>{Key(names[0]), Key(names[2])}));
-}
-
-TEST_F(OutputPublisherTest, AFailedCommitLosesTheSpillsWhoseEntriesWaited) {
-  OutputPublisher publisher(dest, "out", Forms(false, false, true, false));
-  Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"});
-  Stage(1, {"DROVEvent_7_2_0.heprep", "DROVEvent_7_2_1.heprep"});
-  EXPECT_TRUE(Publish(publisher, 0).waiting);
-  EXPECT_TRUE(Publish(publisher, 1).waiting);
-  // The copy an entry of spill 0 is read from goes before the commit.
-  fs::remove(GzipCopyPath(run->FormsFolder(0), "DROVEvent_7_1_1.heprep"));
-  const OutputPublisher::Published finished = publisher.Finish();
-  ASSERT_EQ(finished.failures.size(), 1u);
-  EXPECT_NE(finished.failures[0].find("cannot write the archive"), std::string::npos) << finished.failures[0];
-  EXPECT_NE(finished.failures[0].find("the 4 events waiting for it are not in it"), std::string::npos);
-  EXPECT_EQ(finished.lost, (std::vector<long>{0, 1}));
-  EXPECT_TRUE(finished.settled.empty());
-  EXPECT_EQ(finished.written, 0);
-  EXPECT_EQ(Files(), std::vector<std::string>{}) << "never committed, the archive is not written";
-  EXPECT_EQ(fs::directory_iterator(run->path()), fs::directory_iterator());
 }
 
 TEST_F(OutputPublisherTest, AFileOfOtherContentIsLeftAsItIsAndToldOnceASpill) {
@@ -303,7 +263,7 @@ TEST_F(OutputPublisherTest, AFileOfOtherContentIsLeftAsItIsAndToldOnceASpill) {
     TearDown();
     SetUp();
     Write(dest + "/" + c.file, "someone else's notes\n");
-    OutputPublisher publisher(dest, "out", c.forms);
+    OutputPublisher publisher(dest, "out", c.forms, *run);
     for (long spill : {0, 1}) {
       Stage(spill, {"DROVEvent_7_" + std::to_string(spill) + "_0.heprep",
                     "DROVEvent_7_" + std::to_string(spill) + "_1.heprep"});
@@ -317,18 +277,18 @@ TEST_F(OutputPublisherTest, AFileOfOtherContentIsLeftAsItIsAndToldOnceASpill) {
   }
 }
 
-TEST_F(OutputPublisherTest, ARepublishedEventIsNamedAndARepairedPhoenixFileTold) {
+TEST_F(OutputPublisherTest, ARepublishedEventIsNamedAndCountedOnceAndAnOlderCutFileMended) {
+  // As an older release's interrupted append left the file.
   Write(dest + "/DROVEvents_7.json", "{\n\"key of an older run\":{}\n,\"key of a cut event\":{\"pos\":[1,");
-  OutputPublisher publisher(dest, "out", Forms(true, false, false, true));
+  OutputPublisher publisher(dest, "out", Forms(true, false, false, true), *run);
   Stage(0, {"DROVEvent_7_1_0.heprep"});
   const OutputPublisher::Published first = Publish(publisher, 0);
-  ASSERT_EQ(first.notes.size(), 1u);
-  EXPECT_NE(first.notes[0].find("DROVEvents_7.json"), std::string::npos) << first.notes[0];
+  EXPECT_EQ(first.written, 1);
   EXPECT_TRUE(first.replaced.empty());
   Stage(1, {"DROVEvent_7_1_0.heprep"});
   const OutputPublisher::Published second = Publish(publisher, 1);
   EXPECT_EQ(second.replaced, std::vector<std::string>{"DROVEvent_7_1_0.heprep"});
-  EXPECT_TRUE(second.notes.empty());
+  EXPECT_EQ(second.written, 0) << "one file in the folder, counted once";
   publisher.Finish();
   EXPECT_EQ(Keys(dest + "/DROVEvents_7.json"),
             (std::vector<std::string>{"key of DROVEvent_7_1_0.heprep", "key of an older run"}));

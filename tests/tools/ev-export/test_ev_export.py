@@ -269,7 +269,8 @@ class BadInputTest(FolderTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(spills_file + ":2: " + output_name(1, 0) + " replaces a file written earlier in this run",
                       result.stderr)
-        self.assertEqual(summary(result)[:4], (2, 0, 2, 4))
+        # A replaced file is one file: counted once, as the folder holds it.
+        self.assertEqual(summary(result)[:4], (2, 0, 2, 2))
         self.assertEqual(len(heprep_files(self.path("out"))), 2)
 
 
@@ -455,7 +456,7 @@ class InterruptTest(FolderTest):
                     process.send_signal(stop)  # while the command waits for the next line
                     stdout, stderr = process.communicate(timeout=30)
                 self.assertEqual(process.returncode, status, stderr)
-                self.assertIn("interrupted", stderr)
+                self.assertIn("interrupted" if stop == signal.SIGINT else "asked to terminate", stderr)
                 self.assertEqual(summary(subprocess.CompletedProcess([], status, stdout, stderr)),
                                  (1, 0, 1, 2, dest + "/"))
                 self.assertEqual(listing(dest), [output_name(1, 0), output_name(1, 1)])

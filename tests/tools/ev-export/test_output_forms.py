@@ -177,7 +177,7 @@ class FormsTest(FormsTestCase):
 
     def test_a_form_that_cannot_be_written_fails_its_spills_and_counts_no_event(self):
         spills = self.write("spills.jsonl", lines(helix_rich_spill(1), helix_rich_spill(2)))
-        cases = [("heprep.zip", "DROVEvents_%d.heprep.zip" % RUN, "cannot open the archive"),
+        cases = [("heprep.zip", "DROVEvents_%d.heprep.zip" % RUN, "is not a zip archive of deflated HepRep files"),
                  ("phoenix", "DROVEvents_%d.json" % RUN, "is not a Phoenix file of one event a line")]
         for form, taken, message in cases:
             with self.subTest(form):
@@ -193,22 +193,30 @@ class FormsTest(FormsTestCase):
                     self.assertEqual(f.read(), "someone else's notes\n")
                 self.assertEqual(len(plain_files(dest)), 10)
 
-    def test_a_failed_commit_of_the_archive_fails_the_spills_that_waited_for_it(self):
+    def test_shares_that_cannot_be_put_in_place_fail_the_run_and_wait_for_the_next(self):
         dest = self.path("out")
+        spills = lines(helix_rich_spill(1), helix_rich_spill(2))
         process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,heprep.zip", "--dest", dest, "-"],
                                    cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         with reaped(process):
-            process.stdin.write(lines(helix_rich_spill(1), helix_rich_spill(2)))
+            process.stdin.write(spills)
             process.stdin.flush()
             wait_until(lambda: len(plain_files(dest)) == 10)
-            # Their entries wait for the commit at the end, which cannot put the archive in place.
+            # The run's share holds the events; the archive cannot be put in place at the end.
             os.makedirs(os.path.join(dest, "DROVEvents_%d.heprep.zip" % RUN))
             stdout, stderr = process.communicate("", timeout=60)
         self.assertEqual(process.returncode, 1)
-        self.assertRegex(stderr, r"(?m)^ev-export: cannot write the archive .*DROVEvents_%d\.heprep\.zip: .*; "
-                                 r"the 10 events waiting for it are not in it$" % RUN)
-        self.assertEqual(counts(stdout), (2, 2, 0, 0, 0))
+        self.assertRegex(stderr, r"(?m)^ev-export: .*DROVEvents_%d\.heprep\.zip.*; its events wait in "
+                                 r".*out/\.ev-export\.parts for the next run into the folder$" % RUN)
+        self.assertEqual(counts(stdout), (2, 0, 2, 0, 10))
+        # Out of the way, the next run into the folder puts them in: here one of the plain files alone.
+        os.rmdir(os.path.join(dest, "DROVEvents_%d.heprep.zip" % RUN))
+        again = run(["--quiet", "--dest", dest, self.write("none.jsonl", lines(helix_rich_spill(3)))], cwd=self.dir)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        with zipfile.ZipFile(os.path.join(dest, "DROVEvents_%d.heprep.zip" % RUN)) as archive:
+            self.assertEqual(len(archive.namelist()), 10)
+        self.assertFalse(os.path.exists(os.path.join(dest, ".ev-export.parts")))
 
     def test_bad_format_choices_are_usage_errors(self):
         spills = self.write("spills.jsonl", lines(helix_rich_spill(1)))

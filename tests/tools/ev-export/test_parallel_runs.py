@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -104,8 +105,8 @@ class JobsTest(ParallelTest):
         # With the library's own lines, so that their order, spill by spill, is compared too.
         one = run(["--verbose", "--dest", "one", spills], cwd=self.dir)
         self.assertEqual(one.returncode, 1)  # the faulty lines
-        # 96 files: spill 3, read twice, is written twice.
-        self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 104))
+        # 96 files: spill 3, read twice, replaces its own files, which count once.
+        self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 96))
         self.assertEqual(len(listing(self.path("one"))), 96)
         with open(spills) as f:
             spill_lines = sum(1 for line in f if line.strip())
@@ -178,9 +179,30 @@ class JobsTest(ParallelTest):
         self.assert_complete(self.path("out"))
 
 
+    def test_a_spill_line_larger_than_the_worker_socket_takes_at_once_goes_through_whole(self):
+        # A socket's buffer holds some hundreds of kB: the line is sent as the worker reads it.
+        import socket as sockets
+        probe = sockets.socketpair()
+        room = probe[0].getsockopt(sockets.SOL_SOCKET, sockets.SO_SNDBUF)
+        probe[0].close()
+        probe[1].close()
+        spills = self.generated("large.jsonl", 2, 600)
+        with open(spills) as f:
+            longest = max(len(line) for line in f)
+        self.assertGreater(longest, 4 * room, "the line must not fit the socket's buffer")
+        one = run(["--quiet", "--dest", "one", spills], cwd=self.dir)
+        many = run(["--quiet", "--jobs", "2", "--format", "heprep,phoenix", "--dest", "many", spills], cwd=self.dir)
+        self.assertEqual((one.returncode, many.returncode), (0, 0), many.stderr)
+        self.assertEqual(counts(many.stdout), counts(one.stdout))
+        plain = {name: data for name, data in contents(self.path("many")).items() if name.endswith(".heprep")}
+        self.assertEqual(plain, contents(self.path("one")))
+
+
 class InterruptTest(ParallelTest):
 
-    def interrupt(self, to_group):
+    def interrupt(self, signal_number, to_group):
+        """Runs 200 spills of 10 events with 4 workers, sends the signal once 50 files are written, and
+        returns what the command wrote and told."""
         spills = self.generated("spills.jsonl", 200, 10)
         process = subprocess.Popen([binary(), "--quiet", "--jobs", "4", "--dest", "out", spills], cwd=self.dir,
                                    env=clean_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -190,22 +212,43 @@ class InterruptTest(ParallelTest):
             workers = children(process.pid)
             self.assertEqual(len(workers), 4)
             if to_group:
-                os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C does: every process of the terminal's group
+                os.killpg(process.pid, signal_number)  # as a terminal or a batch system does: every process
             else:
-                os.kill(process.pid, signal.SIGTERM)   # as a batch system may: the command alone
+                os.kill(process.pid, signal_number)    # the command alone
             stdout, stderr = process.communicate(timeout=60)
-        written = self.assert_stopped_after_whole_spills(process, stdout, stderr,
-                                                         signal.SIGINT if to_group else signal.SIGTERM)
-        self.assertEqual(written, len(listing(self.path("out"))))
-        self.assert_complete(self.path("out"))
         for worker in workers:
             self.assertFalse(os.path.exists("/proc/%d" % worker), "worker %d is still there" % worker)
+        self.assert_complete(self.path("out"))
+        self.assertEqual([name for name in os.listdir(self.path("out")) if name.startswith(".")], [])
+        return process, stdout, stderr
 
     def test_ctrl_c_stops_every_worker_after_its_spill(self):
-        self.interrupt(to_group=True)
+        process, stdout, stderr = self.interrupt(signal.SIGINT, to_group=True)
+        written = self.assert_stopped_after_whole_spills(process, stdout, stderr)
+        self.assertEqual(written, len(listing(self.path("out"))))
 
-    def test_termination_of_the_command_stops_its_workers_after_their_spills(self):
-        self.interrupt(to_group=False)
+    def test_a_termination_request_abandons_the_spills_in_hand_and_keeps_every_one_finished(self):
+        cases = [("SIGTERM to the command", signal.SIGTERM, False), ("SIGTERM to the job", signal.SIGTERM, True),
+                 ("SIGHUP to the command", signal.SIGHUP, False), ("SIGHUP to the session", signal.SIGHUP, True)]
+        for name, signal_number, to_group in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                process, stdout, stderr = self.interrupt(signal_number, to_group)
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                self.assertIn("ev-export: asked to terminate; the spills in hand are abandoned", stderr)
+                read, failed, exported, skipped, written = counts(stdout)
+                # Abandoned by the command, or ended by the signal itself when it went to every process.
+                abandoned = [line for line in stderr.splitlines()
+                             if ": abandoned: the run was asked to terminate" in line
+                             or re.search(r": the worker exporting it was killed by signal %d " % signal_number, line)]
+                # At most what four workers hold: the spill each exports, one waiting, one whose forms it makes.
+                self.assertEqual(failed, len(abandoned), stderr)
+                self.assertLessEqual(failed, 4 * 3)
+                self.assertEqual(read, failed + exported + skipped)
+                self.assertLess(read, 202)
+                # What is finished is in place, whole; what was abandoned left nothing.
+                self.assertEqual(written, 10 * exported)
+                self.assertEqual(written, len(listing(self.path("out"))))
 
 
 class ShardTest(ParallelTest):
@@ -217,16 +260,22 @@ class ShardTest(ParallelTest):
                  ("more shards than lines", 20, [])]
         for name, count, extra in cases:
             with self.subTest(name):
-                union, totals = {}, [0] * 5
+                union, totals, files_in_parts = {}, [0] * 5, 0
                 for index in range(count):
                     dest = "shard-%d-of-%d" % (index, count)
                     part = run(["--quiet", "--shard", "%d/%d" % (index, count), "--dest", dest] + extra + [spills],
                                cwd=self.dir)
                     totals = [t + n for t, n in zip(totals, counts(part.stdout))]
                     union.update(contents(self.path(dest)))
+                    # Each part counts the files its folder holds.
+                    self.assertEqual(counts(part.stdout)[4], len(listing(self.path(dest))))
+                    files_in_parts += len(listing(self.path(dest)))
                 self.assertEqual(union, contents(self.path("whole")))
-                # Every line went to one shard: the counts, files written included, add up to the whole run's.
-                self.assertEqual(tuple(totals), counts(whole.stdout))
+                # Every line went to one shard: the spill counts add up to the whole run's, and the files
+                # written to the files of the parts (a spill read twice, in two parts, is a file in each).
+                self.assertEqual(tuple(totals[:4]), counts(whole.stdout)[:4])
+                self.assertEqual(totals[4], files_in_parts)
+                self.assertEqual(counts(whole.stdout)[4], len(listing(self.path("whole"))))
 
     def test_shard_rule_deals_the_spill_lines_round(self):
         spills = self.write("spills.jsonl", "".join(

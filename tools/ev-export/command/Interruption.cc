@@ -6,8 +6,12 @@ namespace EvExport {
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+volatile std::sig_atomic_t abandoning = 0;
 
-void OnSignal(int signal) { requested = signal; }
+void OnSignal(int signal) {
+  requested = signal;
+  if (signal != SIGINT) abandoning = 1;
+}
 
 }  // namespace
 
@@ -20,10 +24,13 @@ void Interruption::Install() {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool Interruption::Requested() { return requested != 0; }
 
 int Interruption::Signal() { return requested; }
+
+bool Interruption::Abandoning() { return abandoning != 0; }
 
 }  // namespace EvExport

@@ -2,14 +2,19 @@
 
 namespace EvExport {
 
-// Ctrl-C or a termination request ends the run after the spill in hand, so that
-// its files are in place and the summary is written; a second one stops at once.
+// Ctrl-C ends the run after the spill in hand, so that its files are in place
+// and the summary is written; a second one stops at once. A termination
+// request (SIGTERM: a batch system's time limit or scancel; SIGHUP: a closed
+// terminal or session) must end the run within seconds, so the spills in hand
+// are abandoned instead, and what is finished is published.
 class Interruption {
  public:
   static void Install();
   static bool Requested();
   // The signal that asked, 0 when none did.
   static int Signal();
+  // Whether a termination request came: the spills in hand are abandoned.
+  static bool Abandoning();
 };
 
 }  // namespace EvExport

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ev-export/command/Interruption.hh"
+
 namespace EvExport {
 
 SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
@@ -22,6 +24,8 @@ SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& 
   narrowing.mode = options.mode;
   narrowing.event = options.event;
   _reducer.Narrow(std::move(narrowing));
+  // A termination request abandons the spill in hand between two events, whatever its size.
+  _run.StopWhen(Interruption::Abandoning);
   try {
     _reducer.birth(datacards);
   } catch (const std::exception& e) {
@@ -34,6 +38,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
   outcome.sequence = sequence;
   const std::string staging = _folder.SpillFolder(sequence);
   _disk.NextSpill();
+  _run.ClearStopped();
   _spill = &outcome;
   _drawing = drawing;
   if (_drawing) *_drawing = SpillDrawing{};
@@ -57,7 +62,13 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
   _standardError.Watch(nullptr);
   _spill = nullptr;
   _drawing = nullptr;
-  if (_disk.full()) {
+  if (_run.Stopped()) {
+    // Part of a spill is no spill: none of its files is kept, and the next run exports it whole.
+    outcome.failed = true;
+    outcome.filesKept = false;
+    outcome.error = ErrorText{"abandoned: the run was asked to terminate before this spill was finished; "
+                              "its files are not kept"};
+  } else if (_disk.full()) {
     outcome.failed = true;
     outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
   }

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,10 @@ bool WorkerPool::CanTake() const {
 void WorkerPool::Take(long sequence, const std::string& text) { Place(Held{sequence, text}); }
 
 void WorkerPool::Place(Held held) {
+  if (_abandoned || Interruption::Abandoning()) {
+    _ready.push_back(Lost(held.sequence, "abandoned: the run was asked to terminate before this spill was exported"));
+    return;
+  }
   // The readiest: the fewest spills waiting, then the fewest in hand; an empty slot counts as idle.
   Worker* chosen = nullptr;
   for (auto& worker : _workers) {
@@ -219,6 +224,7 @@ bool WorkerPool::Flush(Worker& worker) {
 
 bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
   for (;;) {
+    if (Interruption::Abandoning() && !_abandoned) Abandon();
     if (!_ready.empty()) {
       outcome = std::move(_ready.front());
       _ready.pop_front();
@@ -234,10 +240,17 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
     }
     if (waits.empty()) return false;
     if (input >= 0) waits.push_back({input, POLLIN, 0});
-    while (poll(waits.data(), waits.size(), -1) < 0) {
-      if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
+    // Woken now and then besides: a termination request that came just before the wait must not wait for a worker.
+    constexpr int kLookAgainMs = 200;
+    int ready = 0;
+    while ((ready = poll(waits.data(), waits.size(), kLookAgainMs)) <= 0) {
+      if (ready < 0 && errno != EINTR) {
+        throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
+      }
       if (interruptible && Interruption::Requested()) return false;
+      if (Interruption::Abandoning()) break;
     }
+    if (ready <= 0) continue;
     bool answered = false;
     for (size_t i = 0; i < waiting.size() && !answered; ++i) {
       Worker& worker = *waiting[i];
@@ -318,11 +331,25 @@ std::string WorkerPool::Stop(Worker& worker) {
   return HowItEnded(status);
 }
 
+void WorkerPool::Abandon() {
+  _abandoned = true;
+  for (auto& worker : _workers) {
+    if (worker.pid < 0) continue;
+    kill(worker.pid, SIGKILL);
+    const std::deque<Held> inHand = std::move(worker.inHand);
+    Stop(worker);
+    for (const Held& held : inHand) {
+      _ready.push_back(Lost(held.sequence, "abandoned: the run was asked to terminate before this spill was finished"));
+    }
+  }
+}
+
 std::string WorkerPool::Lose(Worker& worker) {
   std::deque<Held> inHand = std::move(worker.inHand);
   const std::string ended = Stop(worker);
   for (Held& held : inHand) {
-    if (held.started || held.handedOver) {
+    // After a termination request no spill goes to another worker.
+    if (held.started || held.handedOver || Interruption::Abandoning()) {
       _ready.push_back(Lost(held.sequence, "the worker exporting it " + ended));
       continue;
     }
@@ -334,6 +361,10 @@ std::string WorkerPool::Lose(Worker& worker) {
 }
 
 void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
+  // A termination request to the whole job (a batch system signals every process) ends a worker at once:
+  // the command abandons its spills. Ctrl-C still ends it after the spill in hand.
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   // The other workers' sockets: held open here, they would hide those workers' ends.
   for (auto& other : _workers) other.channel.release();
   CloseInheritedDescriptors(channel.get());

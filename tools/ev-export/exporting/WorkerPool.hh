@@ -76,6 +76,9 @@ class WorkerPool : public SpillRunner {
   // Stops the slot's worker, fails the spills it had started and hands the
   // others to another; says how it ended.
   std::string Lose(Worker& worker);
+  // On a termination request: ends every worker at once; each spill it held
+  // comes back abandoned, its files not kept.
+  void Abandon();
   // Gives the spill to the readiest worker with room, starting one in an empty slot if need be.
   void Place(Held held);
   // Writes what the worker's socket takes of its unsent frames; false when the worker is gone.
@@ -92,6 +95,7 @@ class WorkerPool : public SpillRunner {
   const size_t _capacity;  // spills a worker holds at a time
   std::vector<Worker> _workers;
   std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker
+  bool _abandoned = false;          // every worker ended by a termination request
   int _nextExporter = 0;            // a new worker gets a working folder never used before
 };
 

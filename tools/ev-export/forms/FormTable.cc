@@ -87,6 +87,16 @@ std::vector<std::unique_ptr<OutputForm>> MakeForms(const FormChoice& choice, con
   return forms;
 }
 
+std::function<void(const std::string&, const std::vector<std::string>&, const std::string&)> JoinOf(
+    const std::string& shared) {
+  const auto endsWith = [&](const std::string& suffix) {
+    return shared.size() > suffix.size() && shared.compare(shared.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (endsWith(".heprep.zip")) return ZipForm::Join;
+  if (endsWith(".json")) return PhoenixForm::Join;
+  return nullptr;
+}
+
 std::string FormsHelp(const std::string& indent) {
   constexpr std::size_t kNameWidth = 12;
   std::ostringstream help;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ FormChoice ParseFormChoice(const std::string& option, const std::string& text);
 
 // The chosen forms, made for the place, in the order of the table.
 std::vector<std::unique_ptr<OutputForm>> MakeForms(const FormChoice& choice, const FormPlace& place);
+
+// How the shares of the shared file named shared (a run's archive or Phoenix
+// file, whichever form wrote them) are joined; empty for no such name.
+std::function<void(const std::string& shared, const std::vector<std::string>& parts, const std::string& output)>
+JoinOf(const std::string& shared);
 
 // The forms' part of the --format help and of the README, from the table.
 std::string FormsHelp(const std::string& indent);

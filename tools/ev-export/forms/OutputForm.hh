@@ -24,6 +24,7 @@ struct FormDescription {
 struct FormPlace {
   std::string destPath;   // the output folder, absolute
   std::string destShown;  // the same as the user gave it, ending in "/", for messages
+  std::string runFolder;  // the run's working folder (RunFolder), where its shares of shared files are written
 };
 
 // One spill's event files as its export left them, and what the forms make of

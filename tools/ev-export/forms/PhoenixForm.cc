@@ -4,6 +4,9 @@
 
 #include "event-forms/FormError.hh"
 #include "event-forms/PhoenixEvent.hh"
+#include "event-forms/PhoenixJoin.hh"
+#include "ev-export/forms/SharedFileCheck.hh"
+#include "ev-export/output/SharedFileJoin.hh"
 #include "ev-export/forms/SpillEvents.hh"
 
 namespace EvExport {
@@ -25,14 +28,20 @@ bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commit
   });
   if (!event.event || text == event.texts.end()) return false;  // the worker said why
   const int run = event.event->run;
-  OpenedOnce<EventForms::PhoenixRunFile>& opened = _files[run];
-  const std::string name = RunFileName(run, ".json");
-  if (opened.Open(_place.destPath + "/" + name) && opened.form()->Repaired()) {
-    notes.notes.push_back(name + ": the unfinished or replaced events an interrupted run left are dropped");
+  OpenedOnce<EventForms::PhoenixPart>& share = _shares[run];
+  if (!share.tried()) {
+    const std::string name = RunFileName(run, ".json");
+    // A file of other content where the file goes is left as it is, and no share is written for it.
+    const std::string refusal = SharedFileRefusal(_place.destPath + "/" + name, {"{\n"}, "a Phoenix file of one event a line");
+    if (refusal.empty()) {
+      share.Open(_place.runFolder + "/" + name);
+    } else {
+      share.Refuse(refusal);
+    }
   }
-  EventForms::PhoenixRunFile* file = opened.form();
+  EventForms::PhoenixPart* file = share.form();
   if (!file) {
-    notes.Fail(opened.error());
+    notes.Fail(share.error());
     return false;
   }
   try {
@@ -45,14 +54,19 @@ bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commit
 }
 
 void PhoenixForm::Finish(FormNotes& notes, Commits& /*commits*/) {
-  for (auto& [run, file] : _files) {
-    if (!file.form()) continue;
+  for (auto& [run, share] : _shares) {
+    if (!share.form()) continue;
     try {
-      file.form()->Close();
-    } catch (const EventForms::FormError& e) {
+      share.form()->Close();
+      SharedFileJoin::Publish(_place.destPath, _place.runFolder, share.form()->path(), RunFileName(run, ".json"));
+    } catch (const std::exception& e) {
       notes.failures.push_back(e.what());
     }
   }
+}
+
+void PhoenixForm::Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output) {
+  EventForms::JoinPhoenixFiles(shared, parts, output);
 }
 
 }  // namespace EvExport

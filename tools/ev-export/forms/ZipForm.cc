@@ -1,7 +1,10 @@
 #include "ev-export/forms/ZipForm.hh"
 
+#include "event-forms/ArchiveJoin.hh"
 #include "event-forms/FormError.hh"
 #include "ev-export/forms/GzipCopies.hh"
+#include "ev-export/forms/SharedFileCheck.hh"
+#include "ev-export/output/SharedFileJoin.hh"
 
 namespace EvExport {
 
@@ -11,74 +14,66 @@ const FormDescription ZipForm::kDescription = {
     "one archive per run: each event's file under its plain name, deflated, by spill and event number, every entry "
     "dated `SOURCE_DATE_EPOCH` (else 1980-01-01), so the same events make the same archive byte for byte"};
 
+namespace {
+
+// What a run's archive starts with: a local header, or the end record of an archive of no entries.
+const std::initializer_list<const char*> kArchiveStarts = {"PK\x03\x04", "PK\x05\x06"};
+
+}  // namespace
+
 void ZipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
 
-ZipForm::Archive& ZipForm::Of(int run) {
-  Archive& archive = _archives[run];
-  // In export order whatever order the commits of this run, its shards and re-runs came in.
-  // Committed on a thread of its own, so that the command hands out spills meanwhile.
-  archive.file.Open(_place.destPath + "/" + RunFileName(run, ".heprep.zip"), InExportOrder,
-                    EventForms::HepRepArchive::Commits::inBackground);
-  return archive;
+OpenedOnce<EventForms::HepRepArchive>& ZipForm::ShareOf(int run) {
+  OpenedOnce<EventForms::HepRepArchive>& share = _shares[run];
+  if (share.tried()) return share;
+  const std::string name = RunFileName(run, ".heprep.zip");
+  // A file of other content where the archive goes is left as it is, and no share is written for it.
+  const std::string refusal =
+      SharedFileRefusal(_place.destPath + "/" + name, kArchiveStarts, "a zip archive of deflated HepRep files");
+  if (refusal.empty()) {
+    share.Open(_place.runFolder + "/" + name);
+  } else {
+    share.Refuse(refusal);
+  }
+  return share;
 }
 
-bool ZipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) {
+bool ZipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
   if (!HasGzipCopy(event)) return false;
   if (!event.event) {
     notes.Fail(event.name + " is no event file name, so it goes into no run's archive");
     return false;
   }
-  Archive& archive = Of(event.event->run);
-  EventForms::HepRepArchive* file = archive.file.form();
-  if (!file) {
-    notes.Fail(archive.file.error());
+  OpenedOnce<EventForms::HepRepArchive>& share = ShareOf(event.event->run);
+  EventForms::HepRepArchive* archive = share.form();
+  if (!archive) {
+    notes.Fail(share.error());
     return false;
   }
   try {
-    const std::vector<std::string> written = file->Add(event.name, GzipCopyPath(event.formsFolder, event.name));
-    archive.waiting.push_back({event.spill, event.counted});
-    ++_waiting[event.spill];
-    Written(archive, written.size(), commits);
+    archive->Add(event.name, GzipCopyPath(event.formsFolder, event.name));
     return true;
   } catch (const EventForms::FormError& e) {
     notes.Fail(e.what());
-    // A refused entry leaves the others waiting; a failed commit drops them all.
-    if (file->Waiting() < archive.waiting.size()) Dropped(archive, e.what(), commits);
     return false;
   }
 }
 
-void ZipForm::Finish(FormNotes& /*notes*/, Commits& commits) {
-  for (auto& [run, archive] : _archives) {
-    if (!archive.file.form()) continue;
+void ZipForm::Finish(FormNotes& notes, Commits& /*commits*/) {
+  for (auto& [run, share] : _shares) {
+    if (!share.form()) continue;
     try {
-      Written(archive, archive.file.form()->Commit().size(), commits);
-    } catch (const EventForms::FormError& e) {
-      // The commit that ended before the failed one wrote its entries all the same.
-      Written(archive, archive.file.form()->Commit().size(), commits);
-      Dropped(archive, e.what(), commits);
+      share.form()->Seal();
+      SharedFileJoin::Publish(_place.destPath, _place.runFolder, share.form()->path(),
+                              RunFileName(run, ".heprep.zip"));
+    } catch (const std::exception& e) {
+      notes.failures.push_back(e.what());
     }
   }
 }
 
-void ZipForm::Written(Archive& archive, std::size_t count, Commits& commits) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const Entry entry = archive.waiting.front();
-    archive.waiting.pop_front();
-    if (entry.counted) ++commits.written;
-    // A spill already lost by a failed commit of another archive stays lost.
-    const auto spill = _waiting.find(entry.spill);
-    if (spill != _waiting.end() && --spill->second == 0) _waiting.erase(spill);
-  }
-}
-
-void ZipForm::Dropped(Archive& archive, const std::string& failure, Commits& commits) {
-  commits.failures.push_back(failure + "; the " + std::to_string(archive.waiting.size()) +
-                             " events waiting for it are not in it");
-  for (const Entry& entry : archive.waiting) {
-    if (_waiting.erase(entry.spill) != 0) commits.lost.push_back(entry.spill);
-  }
-  archive.waiting.clear();
+void ZipForm::Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output) {
+  EventForms::JoinArchives(shared, parts, output, InExportOrder);
 }
 
 }  // namespace EvExport

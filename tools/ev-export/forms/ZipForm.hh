@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <deque>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "event-forms/HepRepArchive.hh"
 #include "ev-export/output/OpenedOnce.hh"
@@ -13,10 +13,9 @@ namespace EvExport {
 // The heprep.zip archives a run writes, one per run number
 // (DROVEvents_<run>.heprep.zip in the output folder), each event file an
 // entry, by spill and event number. The worker makes the gzip copy an entry is
-// read from; the command queues the entries with the spill each came from. An
-// entry counts as written only once a commit has written it, and a failed
-// commit drops the entries of the spills that wait. A spill is done with once
-// none of its entries waits.
+// read from; the command adds each entry to this run's own share of the
+// archive, in its working folder, where it counts as written. At the end the
+// shares go where the run that joins them finds them (SharedFileJoin).
 class ZipForm : public OutputForm {
  public:
   static const FormDescription kDescription;
@@ -27,32 +26,19 @@ class ZipForm : public OutputForm {
   bool MakesBesideExport() const override { return true; }
   void Make(SpillMaking& spill) const override;
 
-  bool WritesAtCommit() const override { return true; }
   bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
-  bool Waiting(long spill) const override { return _waiting.count(spill) != 0; }
-  // Commits every archive.
+  // Seals every share and publishes it.
   void Finish(FormNotes& notes, Commits& commits) override;
 
- private:
-  struct Entry {
-    long spill;
-    bool counted;
-  };
-  struct Archive {
-    OpenedOnce<EventForms::HepRepArchive> file;
-    std::deque<Entry> waiting;  // as the archive's own waiting entries, in order
-  };
+  // Joins a run's archive at shared with the shares parts into output.
+  static void Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output);
 
-  // The run's archive, opened at its first use.
-  Archive& Of(int run);
-  // The first count waiting entries were written.
-  void Written(Archive& archive, std::size_t count, Commits& commits);
-  // The waiting entries were dropped by a failed commit, told by failure.
-  void Dropped(Archive& archive, const std::string& failure, Commits& commits);
+ private:
+  // This run's share of the run's archive, opened at its first use.
+  OpenedOnce<EventForms::HepRepArchive>& ShareOf(int run);
 
   const FormPlace _place;
-  std::map<int, Archive> _archives;  // by run number
-  std::map<long, long> _waiting;     // spill -> its entries waiting in any archive
+  std::map<int, OpenedOnce<EventForms::HepRepArchive>> _shares;  // by run number
 };
 
 }  // namespace EvExport

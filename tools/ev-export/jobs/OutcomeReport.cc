@@ -80,10 +80,12 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
 
 void OutcomeReport::Finish() {
   const OutputPublisher::Published published = _publisher.Finish();
+  for (const auto& note : published.notes) std::cerr << "ev-export: " << note << std::endl;
   // On a disk found full, a failure to commit is that, told already.
   if (!published.failures.empty() && !StopsHere(true, published.failures)) {
     for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
   }
+  _summary.sharingFailed = _summary.sharingFailed || !published.failures.empty();
   _summary.eventsWritten += published.written;
   Settle(published);
 }

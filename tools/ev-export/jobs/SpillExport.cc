@@ -50,7 +50,8 @@ int SpillExport::Run(RunSummary& summary) {
     std::cerr << "ev-export: " << e.what() << std::endl;
     return 1;
   }
-  OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms);
+  OutputPublisher publisher(_environment.destPath(), _environment.dest(), _options.forms, *folder,
+                            Interruption::Requested);
   OutcomeReport report(*folder, publisher, summary, _environment.dest());
   // Spills handed over and not yet published: those in hand and at most two
   // finished besides, waiting for an earlier, slower one. So a finished spill

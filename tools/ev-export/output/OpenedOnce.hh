@@ -8,7 +8,7 @@
 
 namespace EvExport {
 
-// A run's file of one form (HepRepArchive, PhoenixRunFile), opened at its
+// A run's file of one form (HepRepArchive, PhoenixPart), opened at its
 // first use and only then: a file that cannot be opened, such as one of other
 // content, stays so for the run and is not tried again.
 template <class Form>
@@ -29,6 +29,13 @@ class OpenedOnce {
     }
   }
 
+  // Marks the file as not to be opened, for the reason given.
+  void Refuse(std::string error) {
+    _tried = true;
+    _error = std::move(error);
+  }
+
+  bool tried() const { return _tried; }
   Form* form() const { return _form.get(); }  // null when it could not be opened
   const std::string& error() const { return _error; }  // why not
 

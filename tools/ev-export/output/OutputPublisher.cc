@@ -6,11 +6,13 @@
 
 #include "ev-export/output/EventFileName.hh"
 #include "ev-export/output/RunFolder.hh"
+#include "ev-export/output/SharedFileJoin.hh"
 
 namespace EvExport {
 
-OutputPublisher::OutputPublisher(std::string destPath, std::string destShown, const FormChoice& forms)
-    : _place{std::move(destPath), std::move(destShown)} {
+OutputPublisher::OutputPublisher(std::string destPath, std::string destShown, const FormChoice& forms,
+                                 const RunFolder& folder, std::function<bool()> stop)
+    : _place{std::move(destPath), std::move(destShown), folder.path()}, _folder(folder), _stop(std::move(stop)) {
   if (_place.destShown.empty() || _place.destShown.back() != '/') _place.destShown += '/';
   _forms = MakeForms(forms, _place);
   // Those that write at a commit last: whether the event counts then depends on the others.
@@ -43,8 +45,12 @@ OutputPublisher::Published OutputPublisher::Publish(long spill, const std::strin
     }
     if (!complete) continue;
     published.events.push_back(name);
-    if (!_written.Add(name)) published.replaced.push_back(name);
-    if (!_writesAtCommit) ++published.written;
+    // A file that replaces one of this run is one file in the folder: counted once.
+    if (!_written.Add(name)) {
+      published.replaced.push_back(name);
+    } else if (!_writesAtCommit) {
+      ++published.written;
+    }
   }
   published.notes = std::move(notes.notes);
   for (std::string& failure : notes.failures) published.failures.push_back(std::move(failure));
@@ -72,6 +78,8 @@ OutputPublisher::Published OutputPublisher::Finish() {
     notes.failures.clear();
   }
   Absorb(commits, published);
+  SharedFileJoin(_place.destPath, _place.destShown, _folder)
+      .JoinWhenLast(JoinOf, _stop, published.notes, published.failures);
   return published;
 }
 

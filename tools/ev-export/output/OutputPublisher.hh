@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "ev-export/forms/FormTable.hh"
 #include "ev-export/forms/FormText.hh"
 #include "ev-export/forms/OutputForm.hh"
+#include "ev-export/output/RunFolder.hh"
 #include "ev-export/output/WrittenFiles.hh"
 
 namespace EvExport {
@@ -22,8 +24,11 @@ namespace EvExport {
 // in the run is named.
 class OutputPublisher {
  public:
-  // destPath is the output folder's absolute path, destShown its name in messages.
-  OutputPublisher(std::string destPath, std::string destShown, const FormChoice& forms);
+  // destPath is the output folder's absolute path, destShown its name in
+  // messages; the run's shares of shared files are written in folder. A wait
+  // for the output folder's turn at the end ends when stop() says so.
+  OutputPublisher(std::string destPath, std::string destShown, const FormChoice& forms, const RunFolder& folder,
+                  std::function<bool()> stop = [] { return false; });
 
   struct Published {
     std::vector<std::string> events;    // of the spill, in every form (an archive entry at least queued), in order
@@ -43,7 +48,9 @@ class OutputPublisher {
   // the event then lacks that form, without a second message.
   Published Publish(long spill, const std::string& stagingFolder, const std::string& formsFolder,
                     const std::vector<FormText>& texts);
-  // Commits what waits and closes the run's files, at the end of the run.
+  // Closes the run's files, publishes its shares of shared files and, when
+  // it is the last run at work in the folder to do so, joins every share
+  // published into the shared files (SharedFileJoin), at the end of the run.
   Published Finish();
 
  private:
@@ -52,6 +59,8 @@ class OutputPublisher {
   bool Waiting(long spill) const;
 
   FormPlace _place;
+  const RunFolder& _folder;        // not owned
+  std::function<bool()> _stop;
   std::vector<std::unique_ptr<OutputForm>> _forms;  // in the order of the table
   bool _writesAtCommit = false;                     // a form counts its events only once committed
   WrittenFiles _written;                            // every event published in this run

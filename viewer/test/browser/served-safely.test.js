@@ -1,12 +1,13 @@
 // What a browser makes of ev-view's answers: an event file with scripts in
 // it opened at its own address, a page elsewhere reaching the server through
 // a name of its own (DNS rebinding), and the page itself under its policy,
-// served and written by --static.
+// served and written by --static. Served beyond loopback, ev-view runs on a
+// test host of the test's own, in a network namespace, and the browser
+// reaches it there as it would across a network.
 
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { networkInterfaces } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
@@ -14,6 +15,7 @@ import { openBrowser, settle, shown, text } from '../support/chromium.js';
 import { run, serve } from '../support/ev-view.js';
 import { exportSample, remove, scratch } from '../support/folders.js';
 import { jump, rowNames } from '../support/page-actions.js';
+import { testHost } from '../support/test-host.js';
 
 const RAN = 'hostile script ran';
 // Markup a HepRep file may carry that a browser runs when it shows the file
@@ -32,9 +34,7 @@ const HOSTILE = {
 };
 const REBIND = 'rebind.test';
 const OUTSIDE = 'viewer.test';
-const outsideAddress = Object.values(networkInterfaces())
-  .flat()
-  .find((a) => a.family === 'IPv4' && !a.internal)?.address;
+const outside = testHost();
 
 const folder = scratch('served-safely');
 let chromium;
@@ -43,8 +43,9 @@ let messages;
 before(async () => {
   exportSample(folder);
   for (const [name, text] of Object.entries(HOSTILE)) writeFileSync(join(folder, name), text);
-  // Names another site controls, resolving to this machine.
-  const rules = [`MAP ${REBIND} 127.0.0.1`, ...(outsideAddress ? [`MAP ${OUTSIDE} ${outsideAddress}`] : [])];
+  // A name another site controls, resolving to this machine; and the name
+  // the test host goes by.
+  const rules = [`MAP ${REBIND} 127.0.0.1`, ...(outside.skip ? [] : [`MAP ${OUTSIDE} ${outside.address}`])];
   chromium = await openBrowser({ args: [`--host-resolver-rules=${rules.join(', ')}`] });
   messages = [];
   chromium.page.on('console', (m) => messages.push(m.text()));
@@ -56,6 +57,7 @@ before(async () => {
 after(async () => {
   await chromium?.close();
   remove(folder);
+  outside.remove?.();
 });
 
 // Opens an address as a person would, whatever the browser then does with
@@ -150,8 +152,8 @@ describe('a page elsewhere, through a name of its own', () => {
     }
   });
 
-  test('gets nothing from a server beyond loopback that it reaches from the network without its token', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
-    const server = await serve(['--host', '0.0.0.0', folder]);
+  test('gets nothing from a server beyond loopback that it reaches from the network without its token', { skip: outside.skip }, async () => {
+    const server = await serve(['--host', '0.0.0.0', folder], undefined, { within: outside });
     try {
       // The page's own code loads, and holds nothing of the folder; the folder is refused.
       const { status, reads } = await whatItReads(`http://${OUTSIDE}:${new URL(server.url).port}/`);
@@ -165,8 +167,8 @@ describe('a page elsewhere, through a name of its own', () => {
 });
 
 describe('the page under its policy: it works, with no breach reported', () => {
-  test('served beyond loopback, opened at the address printed, the token kept by the tab and no cookie set', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
-    const server = await serve(['--host', '0.0.0.0', folder]);
+  test('served beyond loopback, opened at the address printed, the token kept by the tab and no cookie set', { skip: outside.skip }, async () => {
+    const server = await serve(['--host', '0.0.0.0', folder], undefined, { within: outside });
     try {
       chromium.errors.length = 0;
       const base = `http://${OUTSIDE}:${new URL(server.url).port}/`;

@@ -1,26 +1,32 @@
 // A server listening on every address: the page's own code for anyone,
 // nothing of the folder without the token in an Authorization header, no
 // cookie ever (a host's cookies reach every port of it), and the Host check
-// still on what arrives on loopback.
+// still on what arrives on loopback. "The network" is a test host of the
+// test's own, in a network namespace of its own.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
-import { networkInterfaces } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { createViewServer } from '../../src/server/server.js';
 import { remove, scratch } from '../support/folders.js';
 import { goldenEvent } from '../support/paths.js';
+import { testHost } from '../support/test-host.js';
 
 const root = scratch('beyond');
 const folder = join(root, 'events');
 const pageDir = join(root, 'page');
 const golden = readFileSync(goldenEvent, 'latin1');
 const EVENT = '/files/DROVEvent_1_1_0.heprep';
+const httpGet = fileURLToPath(new URL('../support/http-get.js', import.meta.url));
 let server;
 let port;
 let token;
+// Where each request came from and arrived at, as the server saw it.
+const arrivals = [];
+const outside = testHost();
 
 before(async () => {
   mkdirSync(folder);
@@ -31,6 +37,7 @@ before(async () => {
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
   server = await createViewServer({ folder, pageDir });
+  server.on('request', (req) => arrivals.push({ from: req.socket.remoteAddress, at: req.socket.localAddress }));
   await new Promise((resolve) => server.listen(0, '0.0.0.0', resolve));
   ({ port } = server.address());
   ({ token } = server);
@@ -40,6 +47,7 @@ after(() => {
   server.close();
   server.closeAllConnections?.();
   remove(root);
+  outside.remove?.();
 });
 
 function get(path, { address = '127.0.0.1', headers = {} } = {}) {
@@ -54,10 +62,13 @@ function get(path, { address = '127.0.0.1', headers = {} } = {}) {
   });
 }
 
-// An address of this machine that is not loopback, if it has one.
-const outsideAddress = Object.values(networkInterfaces())
-  .flat()
-  .find((a) => a.family === 'IPv4' && !a.internal)?.address;
+// A GET made from the test host, to this namespace's end of its link.
+async function getFromOutside(path, headers) {
+  const done = await outside.run(process.execPath, [httpGet, `http://${outside.rootAddress}:${port}${path}`, JSON.stringify(headers)]);
+  assert.equal(done.status, 0, done.stderr);
+  const res = JSON.parse(done.stdout);
+  return { ...res, body: Buffer.from(res.body, 'base64').toString('latin1') };
+}
 
 describe('beyond loopback', () => {
   test('the address given out carries the token, a long random one of its own', () => {
@@ -138,10 +149,13 @@ describe('beyond loopback', () => {
     assert.equal(near.status, 403);
   });
 
-  test('what arrives from the network is let in by its token alone, whatever host it names', { skip: !outsideAddress && 'this machine has no address beyond loopback' }, async () => {
+  test('what arrives from the network is let in by its token alone, whatever host it names', { skip: outside.skip }, async () => {
     const headers = { Host: `viewer.example:${port}` };
-    assert.equal((await get(EVENT, { address: outsideAddress, headers: { ...headers, Authorization: `Bearer ${token}` } })).body, golden);
-    assert.equal((await get(`${EVENT}?token=${token}`, { address: outsideAddress, headers })).status, 403);
+    arrivals.length = 0;
+    assert.equal((await getFromOutside(EVENT, { ...headers, Authorization: `Bearer ${token}` })).body, golden);
+    assert.equal((await getFromOutside(`${EVENT}?token=${token}`, headers)).status, 403);
+    // Both came from the test host, to an address that is not loopback.
+    assert.deepEqual(arrivals, Array(2).fill({ from: outside.address, at: outside.rootAddress }));
   });
 });
 

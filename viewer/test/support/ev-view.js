@@ -20,10 +20,12 @@ export function run(args, env = process.env) {
 
 // Starts `ev-view ARGS` and resolves once it prints its address:
 // { url (the page's, without a token), address (as printed, token and all),
-// token (or undefined), output (text so far), stop() }.
-export function serve(args, env = process.env) {
+// token (or undefined), output (text so far), stop() }. within: a test host
+// (test-host.js) to run it on instead of here.
+export function serve(args, env = process.env, { within } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(evView, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const [file, argv] = within ? within.command(evView, args) : [evView, args];
+    const child = spawn(file, argv, { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     const timer = setTimeout(() => {
       child.kill();
