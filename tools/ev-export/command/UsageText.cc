@@ -43,7 +43,7 @@ archive or Phoenix file of its run already replaces the events of the same
 names in it and keeps the others. --spill writes heprep only.
 
 Exit status: 0 when every spill went through, 1 when any failed, 2 for a
-usage error; when a signal ends the run (after the spills in hand), 128 plus
+usage error; when a signal ends the run, 128 plus
 its number, as the shell reports it: 130 for Ctrl-C (SIGINT), 143 for SIGTERM,
 129 for SIGHUP.
 
