@@ -48,6 +48,16 @@ void ReduceCppEVExport::_process(Data* data) {
 
   const int spillNumber = spill->GetSpillNumber();
   if (!IsSelected(spillNumber, _spill_step)) return;
+  if (_narrowing.takes && !_narrowing.takes(spill->GetRunNumber(), spillNumber)) return;
+  if (_narrowing.event) {
+    const ReconEventPArray& events = *spill->GetReconEvents();
+    const int index = *_narrowing.event;
+    if (index >= static_cast<int>(events.size()) || events[index] == nullptr) {
+      // Told here, where the spill's events are known; not announced, the spill is not exported.
+      std::cerr << "ReduceCppEVExport: " << NoSuchEvent(spillNumber, events, index) << std::endl;
+      return;
+    }
+  }
 
   if (_export_run) {
     _export_run->SpillSelected(spillNumber);
@@ -57,12 +67,26 @@ void ReduceCppEVExport::_process(Data* data) {
   // The reader points into the caller's spill, so it must not outlive this call.
   _exporter = std::make_unique<EventViewer::EVExporter>(spill, _export_run);
   try {
-    _exporter->ReadAllEvents(0, true);
+    if (_narrowing.event) {
+      _exporter->ReadOneEvent(*_narrowing.event, "exp", _narrowing.mode, 0);
+    } else {
+      _exporter->ReadAllEvents(_narrowing.mode, true);
+    }
   } catch (...) {
     _exporter.reset();
     throw;
   }
   _exporter.reset();
+}
+
+std::string NoSuchEvent(int spillNumber, const ReconEventPArray& events, int index) {
+  const std::string spill = "spill " + std::to_string(spillNumber);
+  const std::string none = ", so no event " + std::to_string(index) + " to export";
+  if (index < static_cast<int>(events.size())) return spill + ": its event " + std::to_string(index) + " is null" + none;
+  if (events.empty()) return spill + " has no events" + none;
+  if (events.size() == 1) return spill + " has 1 event (0)" + none;
+  return spill + " has " + std::to_string(events.size()) + " events (0 to " + std::to_string(events.size() - 1) + ")" +
+         none;
 }
 
 }  // namespace VANT

@@ -217,6 +217,51 @@ TEST(ReduceCppEVExport, SelectedSpillWithoutEventsWritesOnlyTheSpillLine) {
   EXPECT_TRUE(sandbox.OutputFiles().empty());
 }
 
+TEST(ReduceCppEVExport, NarrowingExportsOnlyWhatItTakes) {
+  // Spill 20 of run 9: event 0 seen by every detector, event 1 by none, event 2 null.
+  const auto spill = [] {
+    return MakeData("physics_event", 20,
+                    new VANT::ReconEventPArray{MakeFullEvent(), MakeReconEvent(nullptr, nullptr), nullptr});
+  };
+  using Narrowing = VANT::ReduceCppEVExport::Narrowing;
+  const auto takes = [](int run, int spillNumber) { return run == 9 && spillNumber == 20; };
+  const auto other = [](int run, int) { return run == 8; };
+  struct Case {
+    const char* name;
+    Narrowing narrowing;
+    const char* told;
+    std::vector<std::string> files;
+  } const cases[] = {
+      // Reading the whole spill, the reader tells of its null event.
+      {"a spill taken", {takes, 0, std::nullopt}, "Exporting spill no: 20\nEvent 2 not available in current spill!\n",
+       {"DROVEvent_9_20_0.heprep", "DROVEvent_9_20_1.heprep"}},
+      {"a spill not taken: not even announced", {other, 0, std::nullopt}, "", {}},
+      {"the mode of events no detector saw", {{}, 1, std::nullopt},
+       "Exporting spill no: 20\nEvent 2 not available in current spill!\n", {"DROVEvent_9_20_1.heprep"}},
+      {"one event", {{}, 0, 1}, "Exporting spill no: 20\n", {"DROVEvent_9_20_1.heprep"}},
+      {"one event and a mode it fails", {{}, 1, 0}, "Exporting spill no: 20\n", {}},
+      {"an event beyond the spill",
+       {{}, 0, 3},
+       "ReduceCppEVExport: spill 20 has 3 events (0 to 2), so no event 3 to export\n",
+       {}},
+      {"a null event", {{}, 0, 2}, "ReduceCppEVExport: spill 20: its event 2 is null, so no event 2 to export\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportSandbox sandbox;
+    TestableReducer reducer;
+    reducer.birth(Cards(10));
+    reducer.Narrow(c.narrowing);
+    auto data = spill();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    reducer._process(data.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+    EXPECT_EQ(sandbox.OutputFiles(), c.files);
+  }
+}
+
 TEST(ReduceCppEVExport, SpillReaderIsReleasedWhenTheExportThrows) {
   ExportSandbox sandbox;
   // No module-tree file anywhere: the fallback construction throws out of the export.

@@ -11,6 +11,7 @@
 #include "ev-export/command/OptionTable.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
+#include "ev-export/command/StatusLine.hh"
 #include "ev-export/jobs/SingleEventExport.hh"
 #include "ev-export/jobs/SpillExport.hh"
 #include "ev-export/command/UsageError.hh"
@@ -63,22 +64,25 @@ int main(int argc, char** argv) {
   RunSummary summary;
   int status = 0;
   {
+    // Under the taps, so that what they close off never reaches it.
+    StatusLine statusLine(!options.quiet && !options.spill);
     LineTap standardOutput(std::cout);
     LineTap standardError(std::cerr);
     if (options.spill) {
       status = SingleEventExport(options, environment, standardOutput).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards.text, standardOutput, standardError).Run(summary);
+      status = SpillExport(options, environment, datacards.text, standardOutput, standardError, statusLine)
+                   .Run(summary);
     }
   }
   if (Interruption::Abandoning()) {
     std::cerr << "ev-export: asked to terminate; the spills in hand are abandoned and every one finished is in place"
               << std::endl;
-    status = 1;
   } else if (Interruption::Requested()) {
     std::cerr << "ev-export: interrupted; the spills read so far are exported" << std::endl;
-    status = 1;
   }
+  // As the shell reports a command a signal ended: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
+  if (Interruption::Requested()) status = 128 + Interruption::Signal();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::cout << summary.Line(environment.dest(), elapsed.count()) << std::endl;
   return status;

@@ -39,7 +39,7 @@ class SampleExportTest(FolderTest):
     """The bundled sample, exported with every default."""
 
     def test_summary_counts_match_the_files_written(self):
-        result = run(["--dest", "out", SAMPLE], cwd=self.dir)
+        result = run(["--verbose", "--dest", "out", SAMPLE], cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(summary(result), (12, 0, 10, 50, "out/"))
         expected = sorted(output_name(s, e, run=1862) for s in range(1, 11) for e in range(5))
@@ -88,19 +88,22 @@ class SelectionTest(FolderTest):
                 self.assertEqual(summary(result), (7, 0, len(exported), 2 * len(exported), dest + "/"))
                 self.assertEqual(heprep_files(dest), sorted(output_name(s, e) for s in exported for e in (0, 1)))
 
-    def test_quiet_drops_progress_lines_but_not_errors(self):
+    def test_library_lines_only_with_verbose_and_errors_always(self):
         spills_file = self.write("spills.jsonl", lines(spill(1), "not a spill", spill(2)))
-        loud = run(["--dest", "loud", spills_file], cwd=self.dir)
-        quiet = run(["--quiet", "--dest", "quiet", spills_file], cwd=self.dir)
-        self.assertIn("EVExporter: processing spill 1   event: 0", loud.stdout)
-        self.assertIn("Exporting spill no: 2", loud.stderr)
-        self.assertNotIn("EVExporter: processing spill", quiet.stdout)
-        self.assertNotIn("Exporting spill no:", quiet.stderr)
-        for result in (loud, quiet):
-            self.assertEqual(result.returncode, 1)
-            self.assertIn(spills_file + ":2:1: ", result.stderr)
-            self.assertEqual(summary(result)[:4], (3, 1, 2, 4))
-        self.assertEqual(heprep_files(self.path("quiet")), heprep_files(self.path("loud")))
+        cases = [("default", [], False), ("verbose", ["--verbose"], True), ("-v", ["-v"], True),
+                 ("quiet", ["--quiet"], False)]
+        results = {}
+        for name, args, shown in cases:
+            with self.subTest(name):
+                result = results[name] = run(args + ["--dest", name, spills_file], cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual("EVExporter: processing spill 1   event: 0\n" in result.stdout, shown)
+                self.assertEqual("Exporting spill no: 2\n" in result.stderr, shown)
+                self.assertIn(spills_file + ":2:1: ", result.stderr)
+                self.assertEqual(summary(result)[:4], (3, 1, 2, 4))
+                self.assertEqual(heprep_files(self.path(name)), heprep_files(self.path("default")))
+        # Without --verbose the closing line is all standard output holds.
+        self.assertEqual(results["default"].stdout.count("\n"), 1)
 
 
 class BadInputTest(FolderTest):
@@ -140,13 +143,14 @@ class BadInputTest(FolderTest):
             ("unknown option", ["--bogus", good], 2, "unknown option '--bogus'"),
             ("missing value", [good, "--step"], 2, "--step needs a value"),
             ("empty value", ["--dest=", good], 2, "--dest needs a value"),
-            ("step not a number", ["--step", "x", good], 2, "--step needs a positive whole number, not 'x'"),
-            ("step zero", ["--step", "0", good], 2, "--step needs a positive whole number"),
-            ("step too large", ["--step", "99999999999", good], 2, "--step needs a positive whole number"),
+            ("step not a number", ["--step", "x", good], 2, "--step needs a whole number, 0 or more, not 'x'"),
+            ("step negative", ["--step", "-2", good], 2, "--step needs a whole number, 0 or more, not '-2'"),
+            ("step too large", ["--step", "99999999999", good], 2, "--step needs a whole number, 0 or more"),
             ("negative event", ["--spill", "1", "--event", "-1", good], 2, "--event needs a whole number, 0 or more"),
             ("no input file", ["--step", "2"], 2, "no input file"),
-            ("spill without event", ["--spill", "1", good], 2, "--spill and --event go together"),
-            ("view without spill", ["--view", good], 2, "--mode and --view need --spill and --event"),
+            ("spill without event", ["--spill", "1", good], 2, "--spill K needs --event I (to export every event "
+                                                                "of spill K, give --spills K)"),
+            ("view without spill", ["--view", good], 2, "--view needs --spill and --event"),
             ("step and datacards", ["--step", "2", "--datacards", good, good], 2, "do not go together"),
         ]
         for name, args, status, message in cases:
@@ -281,6 +285,8 @@ class HelpTest(FolderTest):
                 for option in ("--step N", "--datacards FILE", "--dest DIR", "--geometry FILE", "--modules DIR",
                                "--spill K --event I", "--mode M", "--view", "--java DIR", "--heprapp DIR",
                                "--jobs N", "--shard I/N", "--quiet", "--version", "Examples:",
+                               "--spills LIST", "--runs LIST", "--event I", "-v, --verbose", "Exit status:",
+                               "130 for Ctrl-C (SIGINT), 143 for SIGTERM",
                                "ev-export --dest out /usr/share/reducecppevexport/sample/spills.jsonl"):
                     self.assertIn(option, result.stdout)
                 self.assertEqual(listing(self.dir), [])
@@ -417,7 +423,8 @@ class OneEventTest(FolderTest):
             ("mode matching the mask", ["--spill", "4", "--event", "0", "--mode", "10"], 0, [output_name(4, 0)], ""),
             ("mode passing the event over", ["--spill", "4", "--event", "0", "--mode", "62"], 0, [],
              "has detector mask 10, which mode 62 does not export"),
-            ("event not there", ["--spill", "4", "--event", "2"], 1, [], "Event 2 not available in current spill!"),
+            ("event not there", ["--spill", "4", "--event", "2"], 1, [],
+             "ev-export: spill 4 has 2 events (0 to 1), so no event 2 to export\n"),
             ("spill not there", ["--spill", "5", "--event", "0"], 1, [], "no spill numbered 5"),
         ]
         for name, args, status, files, message in cases:
@@ -432,23 +439,27 @@ class OneEventTest(FolderTest):
 
 class InterruptTest(FolderTest):
 
-    def test_interrupt_between_spills_keeps_what_was_exported(self):
-        dest = self.path("out")
-        process = subprocess.Popen([binary(), "--quiet", "--dest", dest, "-"], cwd=self.dir,
-                                   env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True)
-        with reaped(process):
-            process.stdin.write(lines(spill(1)))
-            process.stdin.flush()
-            deadline = time.monotonic() + 30
-            while len(heprep_files(dest)) < 2 and time.monotonic() < deadline:
-                time.sleep(0.05)
-            process.send_signal(signal.SIGINT)  # while the command waits for the next line
-            stdout, stderr = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 1, stderr)
-        self.assertIn("interrupted", stderr)
-        self.assertEqual(summary(subprocess.CompletedProcess([], 1, stdout, stderr)), (1, 0, 1, 2, dest + "/"))
-        self.assertEqual(listing(dest), [output_name(1, 0), output_name(1, 1)])
+    def test_a_signal_between_spills_keeps_what_was_exported_and_sets_the_status(self):
+        # 128 + the signal's number, as the shell reports a command a signal ended.
+        for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal.Signals(stop).name):
+                dest = self.path("out-%d" % stop)
+                process = subprocess.Popen([binary(), "--quiet", "--dest", dest, "-"], cwd=self.dir,
+                                           env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True)
+                with reaped(process):
+                    process.stdin.write(lines(spill(1)))
+                    process.stdin.flush()
+                    deadline = time.monotonic() + 30
+                    while len(heprep_files(dest)) < 2 and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    process.send_signal(stop)  # while the command waits for the next line
+                    stdout, stderr = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, status, stderr)
+                self.assertIn("interrupted" if stop == signal.SIGINT else "asked to terminate", stderr)
+                self.assertEqual(summary(subprocess.CompletedProcess([], status, stdout, stderr)),
+                                 (1, 0, 1, 2, dest + "/"))
+                self.assertEqual(listing(dest), [output_name(1, 0), output_name(1, 1)])
 
 
 if __name__ == "__main__":

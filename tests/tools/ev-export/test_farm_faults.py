@@ -201,7 +201,7 @@ class FullDiskTest(ParallelTest):
         spills = self.generated("spills.jsonl", 60, 5)  # 30 MB of output
         every = "heprep,heprep.gz,heprep.zip,phoenix"
         cases = [("one process, quiet", "3m", ["-q"]),
-                 ("one process", "3m", []),
+                 ("one process, with the library's lines", "3m", ["-v"]),
                  ("four workers, quiet", "8m", ["-q", "--jobs", "4"]),
                  ("every form, two workers", "8m", ["--jobs", "2", "--format", every]),
                  ("the archive alone", "3m", ["-q", "--format", "heprep.zip"])]
@@ -216,9 +216,9 @@ class FullDiskTest(ParallelTest):
                 read, failed, exported, skipped, written = counts(result.stdout)
                 self.assertLess(read, 50, "spills were started after the disk was full")
                 self.assertGreater(failed, 0)
-                # Standard output: the summary, and without -q the progress line of each event attempted.
+                # Standard output: the summary, and with -v the library's line of each event attempted.
                 stdout = result.stdout.splitlines()
-                if "-q" in args:
+                if "-v" not in args:
                     self.assertEqual(len(stdout), 1, result.stdout)
                 else:
                     self.assertTrue(all(l.startswith("EVExporter: processing spill ") for l in stdout[:-1]))

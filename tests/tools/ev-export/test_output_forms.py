@@ -120,8 +120,8 @@ class FormsTest(FormsTestCase):
             with self.subTest(name):
                 plain = self.path("plain-" + str(run_number))
                 forms = self.path("forms-" + str(run_number))
-                default = run(["--dest", plain, spills], cwd=self.dir)
-                every = run(["--format", EVERY_FORM, "--dest", forms, spills], cwd=self.dir)
+                default = run(["--verbose", "--dest", plain, spills], cwd=self.dir)
+                every = run(["--verbose", "--format", EVERY_FORM, "--dest", forms, spills], cwd=self.dir)
                 for result in (default, every):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     read, failed, exported, _, written = counts(result.stdout)
@@ -262,8 +262,10 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
 
     def test_workers_write_every_form_as_one_process_does(self):
         spills = self.mixed_input()
-        plain = run(["--dest", "plain", spills], cwd=self.dir)
-        results = {jobs: run(["--jobs", jobs, "--format", EVERY_FORM, "--dest", "jobs-" + jobs, spills], cwd=self.dir)
+        # With the library's own lines, so that their order, spill by spill, is compared too.
+        plain = run(["--verbose", "--dest", "plain", spills], cwd=self.dir)
+        results = {jobs: run(["--verbose", "--jobs", jobs, "--format", EVERY_FORM, "--dest", "jobs-" + jobs, spills],
+                             cwd=self.dir)
                    for jobs in ("1", "4")}
         for jobs, result in results.items():
             with self.subTest(jobs=jobs):

@@ -80,10 +80,11 @@ class ParallelTest(FolderTest):
         lines[7:7] = ['{"daq_event_type": "physics_event", "run_number": 1862, "spill_number": 40}', lines[5]]
         return self.write("mixed.jsonl", "\n".join(lines) + "\n")
 
-    def assert_stopped_after_whole_spills(self, process, stdout, stderr):
+    def assert_stopped_after_whole_spills(self, process, stdout, stderr, stopped_by=signal.SIGINT):
         """The command stopped by a signal after 200 spills of 10 events were started: some spills not
-        read, none failed, each one read written in full. Returns the number of events written."""
-        self.assertEqual(process.returncode, 1, stderr)
+        read, none failed, each one read written in full, and the exit status 128 + the signal's number,
+        as the shell reports it. Returns the number of events written."""
+        self.assertEqual(process.returncode, 128 + stopped_by, stderr)
         self.assertIn("ev-export: interrupted; the spills read so far are exported", stderr)
         read, failed, exported, _, written = counts(stdout)
         self.assertEqual(failed, 0, stderr)
@@ -101,7 +102,8 @@ class JobsTest(ParallelTest):
 
     def test_workers_write_what_one_process_writes(self):
         spills = self.mixed_input()
-        one = run(["--dest", "one", spills], cwd=self.dir)
+        # With the library's own lines, so that their order, spill by spill, is compared too.
+        one = run(["--verbose", "--dest", "one", spills], cwd=self.dir)
         self.assertEqual(one.returncode, 1)  # the faulty lines
         # 96 files: spill 3, read twice, replaces its own files, which count once.
         self.assertEqual(counts(one.stdout), (18, 3, 13, 2, 96))
@@ -111,7 +113,7 @@ class JobsTest(ParallelTest):
         for jobs in ("4", "0", "16"):
             with self.subTest(jobs=jobs):
                 dest = "jobs-" + jobs
-                many = run(["--jobs", jobs, "--dest", dest, spills], cwd=self.dir)
+                many = run(["--verbose", "--jobs", jobs, "--dest", dest, spills], cwd=self.dir)
                 self.assertEqual(many.returncode, one.returncode)
                 # The same lines, whole and in the same order, on both streams.
                 self.assertEqual(TIME.sub("", many.stdout).replace(dest + "/", "one/"), TIME.sub("", one.stdout))
@@ -232,7 +234,7 @@ class InterruptTest(ParallelTest):
             with self.subTest(name):
                 shutil.rmtree(self.path("out"), ignore_errors=True)
                 process, stdout, stderr = self.interrupt(signal_number, to_group)
-                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
                 self.assertIn("ev-export: asked to terminate; the spills in hand are abandoned", stderr)
                 read, failed, exported, skipped, written = counts(stdout)
                 # Abandoned by the command, or ended by the signal itself when it went to every process.

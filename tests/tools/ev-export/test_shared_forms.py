@@ -130,7 +130,7 @@ class SharedFormsTest(ParallelTest):
                 stopped = time.monotonic() - sent
             self.assertIn("ev-export: waiting for the turn on out/ held by ev-export on node17, process 4242", stderr)
             self.assertLess(stopped, 10, "the wait ignored SIGTERM")
-            self.assertEqual(process.returncode, 1, stderr)
+            self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
             self.assertEqual(counts(stdout)[4], 24 * 20, "every event is in place, or in a share that waits")
         finally:
             os.close(folder)

@@ -7,6 +7,7 @@
 
 #include "ev-export/command/ErrorText.hh"
 #include "ev-export/command/ReadableFile.hh"
+#include "ev-export/command/StrictJson.hh"
 #include "Utils/JsonWrapper.hh"
 
 namespace EvExport {
@@ -34,6 +35,8 @@ std::string ReadText(const std::string& file, const std::string& shown) {
 Datacards LoadDatacards(const std::optional<std::string>& file, const std::string& shown, int step) {
   if (!file) return {std::string("{\"") + kStep + "\": " + std::to_string(step) + "}", step};
   const std::string text = ReadText(*file, shown);
+  // Refused here what the framework would take and a user would not mean: comments, trailing commas, a key twice.
+  if (const std::optional<ErrorText> fault = StrictJsonFault(text)) throw std::runtime_error(fault->At(shown, 1));
   Json::Value cards;
   try {
     // The reader the reducer itself uses, so that what passes here passes there.

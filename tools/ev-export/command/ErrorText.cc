@@ -17,22 +17,22 @@ std::string ErrorText::At(const std::string& name, long firstLine) const {
   return text + ": " + message;
 }
 
+ErrorText JsonFaultText(const std::string& errors) {
+  long line = 0, column = 0;
+  const size_t end = errors.find('\n');
+  if (end == std::string::npos || std::sscanf(errors.c_str(), "* Line %ld, Column %ld", &line, &column) != 2) {
+    return {OneLine(errors)};
+  }
+  return {OneLine(errors.substr(end + 1, errors.find('\n', end + 1) - end - 1)), line, column};
+}
+
 ErrorText DescribeError(const std::exception& error) {
   const auto* framework = dynamic_cast<const VANT::Exceptions::Exception*>(&error);
   if (framework == nullptr) return {OneLine(error.what())};
   const std::string& message = framework->GetMessage();
-  ErrorText text{OneLine(message)};
-  // The JSON reader lists its faults as "* Line L, Column C" and the fault on
-  // the next line; the first one is where the document went wrong.
-  long line = 0, column = 0;
-  const size_t end = message.find('\n');
-  if (framework->GetLocation() == kJsonLocation && end != std::string::npos &&
-      std::sscanf(message.c_str(), "* Line %ld, Column %ld", &line, &column) == 2) {
-    text.line = line;
-    text.column = column;
-    text.message = OneLine(message.substr(end + 1, message.find('\n', end + 1) - end - 1));
-  }
-  return text;
+  // The JSON reader lists its faults; the first one is where the document went wrong.
+  if (framework->GetLocation() == kJsonLocation) return JsonFaultText(message);
+  return {OneLine(message)};
 }
 
 std::string OneLine(const std::string& text) {

@@ -21,6 +21,10 @@ struct ErrorText {
 // a JSON parse error gives its first fault and where it lies.
 ErrorText DescribeError(const std::exception& error);
 
+// The first fault the JSON library lists ("* Line L, Column C", the fault on
+// the next line), where the document went wrong; text that is no such list, as one line.
+ErrorText JsonFaultText(const std::string& errors);
+
 // The text with every run of blanks and line ends made one blank, trimmed.
 std::string OneLine(const std::string& text);
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ev-export/forms/FormTable.hh"
+#include "ev-export/command/NumberList.hh"
 #include "ev-export/command/Shard.hh"
+#include "ev-export/forms/FormTable.hh"
 
 namespace EvExport {
 
@@ -16,7 +17,7 @@ namespace EvExport {
 struct ExportOptions {
   std::vector<std::string> inputs;  // spill files; "-" is standard input
 
-  int step = 1;                        // the "EVOnlineSpillStep" datacard
+  int step = 1;                        // the "EVOnlineSpillStep" datacard; 0 exports nothing
   bool stepGiven = false;
   std::optional<std::string> datacardsFile;
 
@@ -32,16 +33,27 @@ struct ExportOptions {
   bool jobsGiven = false;
   std::optional<Shard> shard;  // the part of the spill lines this run takes; none: all
 
-  // One event: read event `event` of the spill numbered `spill`.
-  std::optional<int> spill;
+  // Of the spills the step selects, only those whose numbers (and run numbers) these hold; none: all.
+  std::optional<NumberList> spills;
+  std::optional<NumberList> runs;  // with --spill too
+  // Of each spill exported, only the event at this index (counted from 0).
   std::optional<int> event;
   int mode = 0;  // export rule of the reader: 0 every event, 1 no detector, else the exact mask
   bool modeGiven = false;
+
+  // One event: read event `event` of the spill numbered `spill`.
+  std::optional<int> spill;
   bool view = false;
 
-  bool quiet = false;
+  bool quiet = false;    // no progress line
+  bool verbose = false;  // the library's own lines for every spill and event
   bool help = false;
   bool version = false;
+
+  // Whether --spills and --runs take the spill numbered spill of the run numbered run.
+  bool Chooses(int run, int spill) const {
+    return (!spills || spills->Contains(spill)) && (!runs || runs->Contains(run));
+  }
 };
 
 }  // namespace EvExport

@@ -9,7 +9,7 @@ volatile std::sig_atomic_t requested = 0;
 volatile std::sig_atomic_t abandoning = 0;
 
 void OnSignal(int signal) {
-  requested = 1;
+  requested = signal;
   if (signal != SIGINT) abandoning = 1;
 }
 
@@ -28,6 +28,8 @@ void Interruption::Install() {
 }
 
 bool Interruption::Requested() { return requested != 0; }
+
+int Interruption::Signal() { return requested; }
 
 bool Interruption::Abandoning() { return abandoning != 0; }
 

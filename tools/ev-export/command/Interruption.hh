@@ -11,6 +11,8 @@ class Interruption {
  public:
   static void Install();
   static bool Requested();
+  // The signal that asked, 0 when none did.
+  static int Signal();
   // Whether a termination request came: the spills in hand are abandoned.
   static bool Abandoning();
 };

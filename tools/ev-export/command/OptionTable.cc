@@ -58,9 +58,9 @@ std::string FormatHelp() { return FormsHelp(std::string(22, ' ')); }
 
 const OptionRow kOptions[] = {
     {"--step", "N",
-     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1)",
+     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1; 0: none)",
      [](ExportOptions& o, const std::string& n, const std::string& v) {
-       o.step = ParseInt(n, v, 1);
+       o.step = ParseInt(n, v, 0);
        o.stepGiven = true;
      }},
     {"--datacards", "FILE", "take the datacards from a JSON document instead of --step",
@@ -76,17 +76,24 @@ const OptionRow kOptions[] = {
     {"--format", "F", "write the events in the forms F, comma-separated, of:",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.forms = ParseFormChoice(n, v); },
      FormatHelp},
-    {"--spill", "K", "export only event I (counted from 0) of the spill numbered K",
-     [](ExportOptions& o, const std::string& n, const std::string& v) { o.spill = ParseInt(n, v, kAnyInt); }},
-    {"--event", "I", nullptr,
+    {"--spills", "LIST",
+     "export only the spills whose numbers LIST holds, of those\nthe step selects: numbers and ranges, comma-separated,\n"
+     "such as 1-5,9,12- (12 and above)",
+     [](ExportOptions& o, const std::string& n, const std::string& v) { o.spills = NumberList::Parse(n, v); }},
+    {"--runs", "LIST", "export only the spills of the runs LIST holds (written as\nfor --spills); with --spill, "
+                       "its spill K in those runs",
+     [](ExportOptions& o, const std::string& n, const std::string& v) { o.runs = NumberList::Parse(n, v); }},
+    {"--event", "I", "export only event I (counted from 0) of each spill; a spill\nwithout it is skipped, and said so",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.event = ParseInt(n, v, 0); }},
     {"--mode", "M",
-     "with --spill: export the event only if it passes the rule\nM (0 any event, 1 no detector, else that exact "
-     "detector mask:\n2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2, summed)",
+     "export only the events that pass the rule M (0 any event,\n1 no detector, else that exact detector mask: "
+     "2 TOF0,\n4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2, summed)",
      [](ExportOptions& o, const std::string& n, const std::string& v) {
        o.mode = ParseInt(n, v, 0);
        o.modeGiven = true;
      }},
+    {"--spill", "K", "with --event I: export that one event of the first spill\nnumbered K, and nothing else",
+     [](ExportOptions& o, const std::string& n, const std::string& v) { o.spill = ParseInt(n, v, kAnyInt); }},
     {"--view", nullptr, "with --spill: open the file in HepRApp and wait for it",
      [](ExportOptions& o, const std::string&, const std::string&) { o.view = true; }},
     {"--java", "DIR", "Java runtime home for --view (EV_JAVA_DIR; runs DIR/bin/java)",
@@ -104,8 +111,12 @@ const OptionRow kOptions[] = {
      "counted\nfrom 0) whose position modulo N is I; the N parts together\nwrite the files of the whole run, for "
      "array jobs",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.shard = ParseShard(n, v); }},
-    {"-q,--quiet", nullptr, "leave out the progress lines; errors still show",
+    {"-q,--quiet", nullptr, "no progress line; errors and the closing line still show",
      [](ExportOptions& o, const std::string&, const std::string&) { o.quiet = true; }},
+    {"-v,--verbose", nullptr,
+     "also show the library's own lines for every spill and event\n(\"Exporting spill no: K\", "
+     "\"EVExporter: processing spill K\")",
+     [](ExportOptions& o, const std::string&, const std::string&) { o.verbose = true; }},
     {"-h,--help", nullptr, "show this text",
      [](ExportOptions& o, const std::string&, const std::string&) { o.help = true; }, nullptr, true},
     {"--version", nullptr, "show the version",
@@ -124,12 +135,24 @@ void CheckCombination(const ExportOptions& o) {
   if (o.stepGiven && o.datacardsFile) {
     throw UsageError("--step and --datacards do not go together: put the step in the datacards");
   }
-  if (o.spill.has_value() != o.event.has_value()) throw UsageError("--spill and --event go together");
-  if (!o.spill && (o.modeGiven || o.view)) throw UsageError("--mode and --view need --spill and --event");
+  if (o.quiet && o.verbose) throw UsageError("--quiet and --verbose do not go together");
+  if (o.spill && !o.event) {
+    throw UsageError("--spill K needs --event I (to export every event of spill K, give --spills K)");
+  }
+  if (o.view && !o.spill) throw UsageError("--view needs --spill and --event: it opens one event");
   if (!o.view && (o.java || o.heprapp)) throw UsageError("--java and --heprapp need --view");
-  if (o.spill && (o.jobsGiven || o.shard)) throw UsageError("--jobs and --shard are for whole runs, not for --spill");
-  if (o.spill && o.forms != FormChoice{DefaultForm()}) {
-    throw UsageError("--format with --spill takes only heprep: one event is written as its plain .heprep file");
+  if (o.spill) {
+    if (o.spills) {
+      throw UsageError("--spill and --spills do not go together: --spill K --event I exports one event, "
+                       "--spills chooses the spills of a whole run");
+    }
+    if (o.stepGiven || o.datacardsFile) {
+      throw UsageError("--step and --datacards choose the spills of a whole run, not with --spill");
+    }
+    if (o.jobsGiven || o.shard) throw UsageError("--jobs and --shard are for whole runs, not for --spill");
+    if (o.forms != FormChoice{DefaultForm()}) {
+      throw UsageError("--format with --spill takes only heprep: one event is written as its plain .heprep file");
+    }
   }
   if (o.inputs.empty()) throw UsageError("no input file (give spill files, or - for standard input)");
 }

@@ -1,7 +1,13 @@
 #include "ev-export/command/RunEnvironment.hh"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,6 +43,52 @@ std::optional<std::string> ResolveOptional(const char* name, const std::optional
   return Absolute(value);
 }
 
+// With no input to read, the run would only leave an empty output folder behind.
+void CheckSomeInputOpens(const std::vector<SpillInput>& inputs) {
+  std::string reasons;
+  for (const SpillInput& input : inputs) {
+    if (input.path == "-") return;
+    std::ifstream file;
+    const std::string reason = OpenToRead(file, input.path);
+    if (reason.empty()) return;
+    reasons += (reasons.empty() ? "" : "; ") + input.name + ": " + reason;
+  }
+  if (inputs.size() == 1) throw std::runtime_error("cannot open " + reasons);
+  throw std::runtime_error("none of the inputs can be opened: " + reasons);
+}
+
+// The first folder on the way to path that is a symbolic link to nothing, if there is one.
+std::optional<std::filesystem::path> DanglingLink(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path walked;
+  for (const fs::path& part : path) {
+    walked /= part;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(walked, ec)) && !fs::exists(walked, ec)) return walked;
+  }
+  return std::nullopt;
+}
+
+// Creates the output folder when missing and checks that files can be made in
+// it, so that a folder that cannot be made and one that cannot be written
+// are told alike, before anything is read.
+void MakeOutputFolder(const std::string& shown, const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string told = "cannot write into the output folder " + shown + ": ";
+  if (const std::optional<fs::path> link = DanglingLink(shown)) {
+    std::error_code ec;
+    throw std::runtime_error(told + link->string() + " is a symbolic link to " +
+                             fs::read_symlink(*link, ec).string() + ", which does not exist");
+  }
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (!ec && !fs::is_directory(path, ec)) throw std::runtime_error(told + "it is not a folder");
+  if (ec) throw std::runtime_error(told + ec.message());
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw std::runtime_error(told + std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 RunEnvironment RunEnvironment::Apply(const ExportOptions& options) {
@@ -63,22 +115,17 @@ EventViewer::EVExportSettings RunEnvironment::ExportSettings(const ExportOptions
   settings.fallbackModuleTree = _root + "/src/utilities/event-viewer/ParentGeometryFile.dat";
   settings.javaHome = _java;
   settings.heprappFolder = _heprapp;
-  settings.progressLines = !options.quiet;
+  settings.progressLines = options.verbose;  // -q turns off the terminal's progress line alone
   return settings;
 }
 
 void RunEnvironment::Check() const {
-  namespace fs = std::filesystem;
   CheckHepRepGeometry(_geometry);
   CheckReadable(_modules + "/ParentGeometryFile.dat", "module tree file",
                 " (give --modules DIR, or set EV_GEOM_HOME to the folder that holds ParentGeometryFile.dat, "
                 "or VANT_ROOT_DIR to a root below which src/utilities/event-viewer/ holds it)");
-  std::error_code ec;
-  fs::create_directories(_destPath, ec);
-  if (ec || !fs::is_directory(_destPath)) {
-    throw std::runtime_error("cannot create the output folder " + _dest + ": " +
-                             (ec ? ec.message() : std::string("not a folder")));
-  }
+  CheckSomeInputOpens(_inputs);
+  MakeOutputFolder(_dest, _destPath);
 }
 
 }  // namespace EvExport

@@ -23,9 +23,9 @@ class RunEnvironment {
   static RunEnvironment Apply(const ExportOptions& options);
 
   // Checks that the run can write anything before any file is written: the
-  // geometry is a HepRep document and the module tree is readable; then
-  // creates the output folder. Throws std::runtime_error saying what is wrong
-  // and what was expected.
+  // geometry is a HepRep document, the module tree is readable and an input
+  // can be opened; then creates the output folder and checks that it can be
+  // written. Throws std::runtime_error saying what is wrong and what was expected.
   void Check() const;
 
   const std::string& dest() const { return _dest; }          // as given, for messages

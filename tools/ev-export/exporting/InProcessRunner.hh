@@ -15,9 +15,9 @@ namespace EvExport {
 // writes goes straight to the standard streams.
 class InProcessRunner : public SpillRunner {
  public:
-  InProcessRunner(const std::string& datacards, const RunFolder& folder, EventViewer::EVExportSettings settings,
-                  LineTap& standardOutput, LineTap& standardError)
-      : _exporter(datacards, folder, 0, std::move(settings), standardOutput, standardError) {}
+  InProcessRunner(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
+                  EventViewer::EVExportSettings settings, LineTap& standardOutput, LineTap& standardError)
+      : _exporter(datacards, options, folder, 0, std::move(settings), standardOutput, standardError) {}
 
   bool CanTake() const override { return !_outcome; }
   void Take(long sequence, const std::string& text) override { _outcome = _exporter.Export(sequence, text); }

@@ -7,8 +7,8 @@
 
 namespace EvExport {
 
-SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter,
-                             EventViewer::EVExportSettings settings, LineTap& standardOutput,
+SpillExporter::SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder,
+                             int exporter, EventViewer::EVExportSettings settings, LineTap& standardOutput,
                              LineTap& standardError)
     : _folder(folder),
       _standardOutput(standardOutput),
@@ -17,6 +17,13 @@ SpillExporter::SpillExporter(const std::string& datacards, const RunFolder& fold
       _run(std::move(settings), this),
       _inFolder(folder.WorkingFolder(exporter)) {
   _reducer.SetExportRun(&_run);
+  VANT::ReduceCppEVExport::Narrowing narrowing;
+  if (options.spills || options.runs) {
+    narrowing.takes = [&options](int run, int spill) { return options.Chooses(run, spill); };
+  }
+  narrowing.mode = options.mode;
+  narrowing.event = options.event;
+  _reducer.Narrow(std::move(narrowing));
   // A termination request abandons the spill in hand between two events, whatever its size.
   _run.StopWhen(Interruption::Abandoning);
   try {

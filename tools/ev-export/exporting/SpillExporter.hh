@@ -7,6 +7,7 @@
 #include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportRun.hh"
 #include "event-viewer/EVExportSettings.hh"
+#include "ev-export/command/ExportOptions.hh"
 #include "ev-export/forms/SpillEvents.hh"
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/output/FullDiskWatch.hh"
@@ -29,9 +30,11 @@ class SpillExporter : private EventViewer::EVExportObserver {
   // Makes the exporter's working folder in folder and moves into it; the
   // exports write and read as settings say, into each spill's staging folder.
   // The taps (not owned) are closed once the output folder's disk is found
-  // full. Throws std::runtime_error when the folder cannot be entered or the
-  // datacards are refused.
-  SpillExporter(const std::string& datacards, const RunFolder& folder, int exporter,
+  // full. Of the spills the step selects, exports those and the events that
+  // options choose (--spills, --runs, --event, --mode); options must outlive
+  // the exporter. Throws std::runtime_error when the folder cannot be entered
+  // or the datacards are refused.
+  SpillExporter(const std::string& datacards, const ExportOptions& options, const RunFolder& folder, int exporter,
                 EventViewer::EVExportSettings settings, LineTap& standardOutput, LineTap& standardError);
   SpillExporter(const SpillExporter&) = delete;
   SpillExporter& operator=(const SpillExporter&) = delete;

@@ -374,7 +374,7 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
     LineTap standardOutput(std::cout);
     LineTap standardError(std::cerr);
     try {
-      SpillExporter spills(_datacards, _folder, exporter, _settings, standardOutput, standardError);
+      SpillExporter spills(_datacards, _options, _folder, exporter, _settings, standardOutput, standardError);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
       SpillFormMaker maker(_options.forms);

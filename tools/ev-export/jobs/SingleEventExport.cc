@@ -13,8 +13,10 @@
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/command/Interruption.hh"
 #include "ev-export/output/RunFolder.hh"
-#include "ev-export/input/SpillDocument.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/input/SpillSchema.hh"
 #include "ev-export/input/SpillInputs.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 
 namespace EvExport {
 namespace {
@@ -44,13 +46,16 @@ int SingleEventExport::Run(RunSummary& summary) {
   const int eventIndex = *_options.event;
 
   std::unique_ptr<VANT::Data> found;
+  // Read as a whole run reads its lines, so that a line fails here as it would there.
+  SpillDocumentReader documents(InstalledSpillSchema());
   ReadSpillInputs(_environment.inputs(), std::nullopt, summary,
                   [&](const SpillLines& lines, const std::string& text, long number) {
     try {
-      auto data = ReadSpillDocument(text);
+      auto data = documents.Read(text);
       const VANT::Spill* spill = data->GetSpill();
       // Run markers may share the number but carry no events to read.
-      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr) {
+      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr &&
+          _options.Chooses(spill->GetRunNumber(), spillNumber)) {
         found = std::move(data);
       }
     } catch (const std::exception& e) {
@@ -72,14 +77,20 @@ int SingleEventExport::Run(RunSummary& summary) {
   };
   if (!found) {
     if (!Interruption::Requested()) {
-      std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events in the input"
-                << std::endl;
+      std::cerr << "ev-export: no spill numbered " << spillNumber << " with reconstructed events "
+                << (_options.runs ? "in the runs --runs chooses" : "in the input") << std::endl;
     }
     settle(Taken::skipped);
     return 1;
   }
 
   VANT::Spill* spill = found->GetSpill();
+  const VANT::ReconEventPArray& events = *spill->GetReconEvents();
+  if (eventIndex >= static_cast<int>(events.size()) || events[eventIndex] == nullptr) {
+    std::cerr << "ev-export: " << VANT::NoSuchEvent(spillNumber, events, eventIndex) << std::endl;
+    settle(Taken::failed);
+    return 1;
+  }
   const std::string path = EventViewer::EVHepRepExporter::ComposeOutputPath(
       _environment.destPath().c_str(), spill->GetRunNumber(), spillNumber, eventIndex);
   OneEvent told;

@@ -7,6 +7,7 @@
 #include "ev-export/exporting/InProcessRunner.hh"
 #include "ev-export/command/Interruption.hh"
 #include "ev-export/jobs/OutcomeReport.hh"
+#include "ev-export/jobs/RunProgress.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/exporting/SpillFormMaker.hh"
@@ -17,12 +18,13 @@
 namespace EvExport {
 
 SpillExport::SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-                         LineTap& standardOutput, LineTap& standardError)
+                         LineTap& standardOutput, LineTap& standardError, StatusLine& status)
     : _options(options),
       _environment(environment),
       _datacards(std::move(datacards)),
       _standardOutput(standardOutput),
-      _standardError(standardError) {}
+      _standardError(standardError),
+      _status(status) {}
 
 int SpillExport::Run(RunSummary& summary) {
   std::string capped;
@@ -38,7 +40,7 @@ int SpillExport::Run(RunSummary& summary) {
     }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
     if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
-      runner = std::make_unique<InProcessRunner>(_datacards, *folder, _environment.ExportSettings(_options),
+      runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _environment.ExportSettings(_options),
                                                  _standardOutput, _standardError);
     } else {
       runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, _environment.ExportSettings(_options),
@@ -55,6 +57,11 @@ int SpillExport::Run(RunSummary& summary) {
   // finished besides, waiting for an earlier, slower one. So a finished spill
   // is in the output folder a spill or two later, and a kill loses no more.
   const long window = runner->Holds() + 2;
+  RunProgress progress(_status, _environment.inputs(), _options.shard ? _options.shard->count : 1);
+  const auto add = [&](SpillOutcome outcome) {
+    report.Add(std::move(outcome));
+    progress.Update(summary);
+  };
 
   try {
     long sequence = 0;
@@ -62,19 +69,21 @@ int SpillExport::Run(RunSummary& summary) {
     ReadSpillInputs(_environment.inputs(), _options.shard, summary,
                     [&](const SpillLines& lines, const std::string& text, long number) {
                       report.Expect(sequence, {lines.name(), number});
+                      progress.LineRead(lines, text.size());
                       runner->Take(sequence++, text);
                       // Room for the next spill before its line is read, so a line read is a line exported.
                       while (!runner->CanTake() || report.pending() >= window) {
                         if (!runner->Next(outcome, true, -1)) break;
-                        report.Add(std::move(outcome));
+                        add(std::move(outcome));
                       }
                       // While a writer keeps the next line waiting, what is done is published.
-                      while (!lines.ready() && runner->Next(outcome, true, lines.fd())) report.Add(std::move(outcome));
+                      while (!lines.ready() && runner->Next(outcome, true, lines.fd())) add(std::move(outcome));
                       return !report.stopped();
                     },
                     [&](const std::string& message) { report.Note(message); });
+    if (!Interruption::Requested() && !report.stopped()) progress.InputEnded();
     // Every spill handed over ends, even after an interruption: its files are kept.
-    while (runner->Next(outcome, false, -1)) report.Add(std::move(outcome));
+    while (runner->Next(outcome, false, -1)) add(std::move(outcome));
   } catch (const std::exception& e) {
     // The workers cannot be waited for: they are told to stop, and the spills they had fail.
     std::cerr << "ev-export: " << e.what() << std::endl;

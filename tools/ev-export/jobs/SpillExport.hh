@@ -6,6 +6,7 @@
 #include "ev-export/output/LineTap.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
+#include "ev-export/command/StatusLine.hh"
 
 namespace EvExport {
 
@@ -15,9 +16,10 @@ namespace EvExport {
 // output folder and counts it.
 class SpillExport {
  public:
-  // The taps of the standard streams, for exports in this process; neither is owned.
+  // The taps of the standard streams, for exports in this process, and the
+  // line that shows how far the run is; none is owned.
   SpillExport(const ExportOptions& options, const RunEnvironment& environment, std::string datacards,
-              LineTap& standardOutput, LineTap& standardError);
+              LineTap& standardOutput, LineTap& standardError, StatusLine& status);
 
   // Returns the exit status: 0 when every spill went through, else 1.
   int Run(RunSummary& summary);
@@ -28,6 +30,7 @@ class SpillExport {
   const std::string _datacards;
   LineTap& _standardOutput;
   LineTap& _standardError;
+  StatusLine& _status;
 };
 
 }  // namespace EvExport
