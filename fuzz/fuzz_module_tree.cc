@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/FuzzSupport.hh"
 #include "Geometry/DrovModule.hh"
 #include "Utils/Exception.hh"
+#include "fuzz/FuzzSupport.hh"
 
 namespace {
 std::string g_folder;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "fuzz/FuzzSupport.hh"
 #include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
+#include "fuzz/FuzzSupport.hh"
 
 namespace {
 

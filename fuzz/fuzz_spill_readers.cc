@@ -22,8 +22,8 @@ void ExpectAlike(EvExport::SpillDocumentReader& reader, const std::string& text)
   const std::string slow = EvExportTest::Outcome([&] { return EvExport::ReadSpillDocument(text); });
   const std::string fast = EvExportTest::Outcome([&] { return reader.ReadDocument(text); });
   if (slow != fast) {
-    std::fprintf(stderr, "the readers differ on %.300s\njsoncpp: %.400s\nreader:  %.400s\n", text.c_str(),
-                 slow.c_str(), fast.c_str());
+    std::fprintf(stderr, "the readers differ on %.300s\njsoncpp: %.400s\nreader:  %.400s\n", text.c_str(), slow.c_str(),
+                 fast.c_str());
     std::abort();
   }
 }

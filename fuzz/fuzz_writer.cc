@@ -1,12 +1,12 @@
 // A random sequence of writer calls: every byte picks the next operation.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "fuzz/FuzzSupport.hh"
 #include "event-viewer/HepRepXMLWriter.hh"
+#include "fuzz/FuzzSupport.hh"
 
 namespace {
 
@@ -51,22 +51,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HepRepXMLWriter writer;
   while (!in.empty()) {
     switch (in.byte() % 16) {
-      case 0: writer.open(g_file.c_str()); break;
-      case 1: writer.close(); break;
-      case 2: writer.addType(in.text().c_str(), static_cast<int8_t>(in.byte())); break;
-      case 3: writer.endType(); break;
-      case 4: writer.endTypes(); break;
-      case 5: writer.addInstance(); break;
-      case 6: writer.endInstance(); break;
-      case 7: writer.addPrimitive(); break;
-      case 8: writer.endPrimitive(); break;
-      case 9: writer.addPoint(in.number(), in.number(), in.number()); break;
-      case 10: writer.endPoint(); break;
-      case 11: writer.addAttDef(in.text().c_str(), in.text().c_str(), in.text().c_str(), in.text().c_str()); break;
-      case 12: writer.addAttValue(in.text().c_str(), in.text().c_str()); break;
-      case 13: writer.addAttValue(in.text().c_str(), in.number()); break;
-      case 14: writer.addAttValue(in.text().c_str(), static_cast<int>(in.byte()) - 128); break;
-      case 15: writer.addAttValue(in.text().c_str(), in.number(), in.number(), in.number()); break;
+      case 0:
+        writer.open(g_file.c_str());
+        break;
+      case 1:
+        writer.close();
+        break;
+      case 2:
+        writer.addType(in.text().c_str(), static_cast<int8_t>(in.byte()));
+        break;
+      case 3:
+        writer.endType();
+        break;
+      case 4:
+        writer.endTypes();
+        break;
+      case 5:
+        writer.addInstance();
+        break;
+      case 6:
+        writer.endInstance();
+        break;
+      case 7:
+        writer.addPrimitive();
+        break;
+      case 8:
+        writer.endPrimitive();
+        break;
+      case 9:
+        writer.addPoint(in.number(), in.number(), in.number());
+        break;
+      case 10:
+        writer.endPoint();
+        break;
+      case 11:
+        writer.addAttDef(in.text().c_str(), in.text().c_str(), in.text().c_str(), in.text().c_str());
+        break;
+      case 12:
+        writer.addAttValue(in.text().c_str(), in.text().c_str());
+        break;
+      case 13:
+        writer.addAttValue(in.text().c_str(), in.number());
+        break;
+      case 14:
+        writer.addAttValue(in.text().c_str(), static_cast<int>(in.byte()) - 128);
+        break;
+      case 15:
+        writer.addAttValue(in.text().c_str(), in.number(), in.number(), in.number());
+        break;
     }
   }
   return 0;

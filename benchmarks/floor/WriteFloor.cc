@@ -146,8 +146,7 @@ int main(int argc, char** argv) {
       if (close(fd) != 0) Die("cannot close " + path + ": " + std::strerror(errno));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("files=%zu bytes=%zu write_calls=%zu seconds=%.6f\n", sources.size(), bytes, calls,
-                elapsed.count());
+    std::printf("files=%zu bytes=%zu write_calls=%zu seconds=%.6f\n", sources.size(), bytes, calls, elapsed.count());
     std::fflush(stdout);
     // Each run starts from an empty folder, as the export does.
     for (const Source& source : sources) unlink((destDir + "/" + source.name).c_str());

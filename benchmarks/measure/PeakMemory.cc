@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::FILE* result = std::fopen(argv[1], "w");
   if (result == nullptr ||
-      std::fprintf(result, "seconds=%.6f cpu_seconds=%.6f max_rss_kib=%ld\n", elapsed.count(), cpu,
-                   usage.ru_maxrss) < 0 ||
+      std::fprintf(result, "seconds=%.6f cpu_seconds=%.6f max_rss_kib=%ld\n", elapsed.count(), cpu, usage.ru_maxrss) <
+          0 ||
       std::fclose(result) != 0) {
     std::fprintf(stderr, "bench_peak_memory: cannot write %s\n", argv[1]);
     return 2;

@@ -12,7 +12,7 @@ class SciFiCluster {
   int GetTracker() const { return _tracker; }
   int GetStation() const { return _station; }
   int GetPlane() const { return _plane; }
-  double GetAlpha() const { return _alpha; }  // channel units
+  double GetAlpha() const { return _alpha; }                    // channel units
   const ThreeVector& GetPosition() const { return _position; }  // mm
 
   void SetTracker(int tracker) { _tracker = tracker; }

@@ -42,11 +42,11 @@ class SciFiEvent {
   void Clear();
   void CopyFrom(const SciFiEvent& other);
 
-  SciFiClusterPArray _clusters;                  // owned
-  SciFiSpacePointPArray _space_points;           // owned
-  SciFiStraightPRTrackPArray _straight_tracks;   // owned
-  SciFiHelicalPRTrackPArray _helical_tracks;     // owned
-  SciFiTrackPArray _tracks;                      // owned
+  SciFiClusterPArray _clusters;                 // owned
+  SciFiSpacePointPArray _space_points;          // owned
+  SciFiStraightPRTrackPArray _straight_tracks;  // owned
+  SciFiHelicalPRTrackPArray _helical_tracks;    // owned
+  SciFiTrackPArray _tracks;                     // owned
 };
 
 }  // namespace VANT

@@ -28,8 +28,8 @@ class DrovModule {
   // whose full name equals name.
   std::vector<const DrovModule*> findModulesByName(const std::string& name) const;
 
-  VANT::ThreeVector position() const { return _position; }        // in the mother's frame
-  VANT::ThreeVector rotation() const { return _rotation; }        // angles about x, y, z, degrees
+  VANT::ThreeVector position() const { return _position; }  // in the mother's frame
+  VANT::ThreeVector rotation() const { return _rotation; }  // angles about x, y, z, degrees
   VANT::ThreeVector dimensions() const { return _dimensions; }
   VANT::ThreeVector globalPosition() const { return _global_position; }
   std::vector<double> globalRotation() const { return _global_rotation; }
@@ -39,8 +39,8 @@ class DrovModule {
   DrovModule(const std::string& name, DrovModule* mother);
 
   std::string _name;
-  DrovModule* _mother = nullptr;         // not owned
-  std::vector<DrovModule*> _daughters;   // owned
+  DrovModule* _mother = nullptr;        // not owned
+  std::vector<DrovModule*> _daughters;  // owned
   VANT::ThreeVector _position;
   VANT::ThreeVector _rotation;
   VANT::ThreeVector _dimensions;

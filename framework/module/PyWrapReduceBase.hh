@@ -24,9 +24,8 @@ class PyWrapReduceBase {
 
   // The Python object.
   struct PyWrappedReduce {
-    PyObject_HEAD
-    T* reducer;             // owned; null until __init__
-    PyObject* can_convert;  // owned reference; null until __init__
+    PyObject_HEAD T* reducer;  // owned; null until __init__
+    PyObject* can_convert;     // owned reference; null until __init__
   };
 
   // Names the type and module after class_name, replaces each default
@@ -88,8 +87,8 @@ class PyWrapReduceBase {
        nullptr},
       {"death", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(death)), METH_VARARGS | METH_KEYWORDS,
        nullptr},
-      {"process", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(process)),
-       METH_VARARGS | METH_KEYWORDS, nullptr},
+      {"process", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(process)), METH_VARARGS | METH_KEYWORDS,
+       nullptr},
       {nullptr, nullptr, 0, nullptr} /* sentinel */
   };
   inline static PyMemberDef _members[] = {

@@ -106,8 +106,8 @@ Data* PyObjectWrapper::unwrap_pyobject<Data>(PyObject* py_cpp) {
   RunHeaderData* run_header_cpp = nullptr;
   RunFooterData* run_footer_cpp = nullptr;
   ImageData* image_data_cpp = nullptr;
-  lazy_unwrap(py_cpp, &py_dict, &string_cpp, &json_cpp, &data_cpp, &job_header_cpp, &job_footer_cpp,
-              &run_header_cpp, &run_footer_cpp, &image_data_cpp);
+  lazy_unwrap(py_cpp, &py_dict, &string_cpp, &json_cpp, &data_cpp, &job_header_cpp, &job_footer_cpp, &run_header_cpp,
+              &run_footer_cpp, &image_data_cpp);
 
   // Owned from here on, so that the intermediate goes whether its conversion returns or throws.
   const PyObjectHandle dict(py_dict);

@@ -35,8 +35,7 @@ class PyObjectWrapper {
   // pointer.
   static void lazy_unwrap(PyObject* py_cpp, PyObject** py_dict, std::string** string_cpp, Json::Value** json_cpp,
                           Data** data_cpp, JobHeaderData** job_header_cpp, JobFooterData** job_footer_cpp,
-                          RunHeaderData** run_header_cpp, RunFooterData** run_footer_cpp,
-                          ImageData** image_data_cpp);
+                          RunHeaderData** run_header_cpp, RunFooterData** run_footer_cpp, ImageData** image_data_cpp);
 
   // Sets *out to a new copy of the object that the proxy py_cpp holds when its
   // Class_Name() is class_name; leaves *out alone for any other class.
@@ -99,8 +98,7 @@ PyObject* PyObjectWrapper::wrap_root_object_proxy(T* cpp_data, std::string class
   PyObject* proxy = TPython::ObjectProxy_FromVoidPtr(cpp_data, class_name.c_str(), true);
   if (proxy == nullptr) {
     PyErr_Clear();  // reported by the exception instead
-    throw Exceptions::Exception(Exceptions::recoverable, "Could not convert " + class_name + " to PyRoot",
-                                location);
+    throw Exceptions::Exception(Exceptions::recoverable, "Could not convert " + class_name + " to PyRoot", location);
   }
   return proxy;
 }

@@ -11,10 +11,10 @@ namespace VANT {
 
 // Which Python error each kind of C++ exception becomes at one entry point.
 struct PythonErrorKinds {
-  PyObject* framework;          // VANT::Exceptions::Exception, with its text
-  PyObject* standard;           // any other standard exception, with its text
+  PyObject* framework;                 // VANT::Exceptions::Exception, with its text
+  PyObject* standard;                  // any other standard exception, with its text
   bool out_of_memory_as_memory_error;  // std::bad_alloc as MemoryError, else as `standard`
-  PyObject* unknown;            // anything else thrown
+  PyObject* unknown;                   // anything else thrown
 };
 
 // The one translation of a C++ exception into the Python error set: call it in

@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "DataStructure/Image.hh"
-#include "event-viewer/EVExportRun.hh"
 #include "Utils/Exception.hh"
 #include "Utils/JsonWrapper.hh"
+#include "event-viewer/EVExportRun.hh"
 
 namespace VANT {
 
@@ -82,7 +82,8 @@ void ReduceCppEVExport::_process(Data* data) {
 std::string NoSuchEvent(int spillNumber, const ReconEventPArray& events, int index) {
   const std::string spill = "spill " + std::to_string(spillNumber);
   const std::string none = ", so no event " + std::to_string(index) + " to export";
-  if (index < static_cast<int>(events.size())) return spill + ": its event " + std::to_string(index) + " is null" + none;
+  if (index < static_cast<int>(events.size()))
+    return spill + ": its event " + std::to_string(index) + " is null" + none;
   if (events.empty()) return spill + " has no events" + none;
   if (events.size() == 1) return spill + " has 1 event (0)" + none;
   return spill + " has " + std::to_string(events.size()) + " events (0 to " + std::to_string(events.size() - 1) + ")" +

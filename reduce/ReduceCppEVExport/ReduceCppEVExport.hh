@@ -29,8 +29,8 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
   // framework's module does.
   struct Narrowing {
     std::function<bool(int run, int spill)> takes;  // of the selected spills, those exported; empty: all
-    int mode = 0;               // the reader's export rule: 0 every event, 1 no detector, else the exact mask
-    std::optional<int> event;   // only the event at this index, of a spill that has it
+    int mode = 0;              // the reader's export rule: 0 every event, 1 no detector, else the exact mask
+    std::optional<int> event;  // only the event at this index, of a spill that has it
   };
   void Narrow(Narrowing narrowing) { _narrowing = std::move(narrowing); }
 
@@ -39,7 +39,7 @@ class ReduceCppEVExport : public ReduceBase<Data, ImageData> {
   void _death() override;
   void _process(Data* data) override;
 
-  int _spill_step = 0;  // 0 until birth: no spill is selected
+  int _spill_step = 0;                                 // 0 until birth: no spill is selected
   std::unique_ptr<EventViewer::EVExporter> _exporter;  // released once its spill is read
   EventViewer::EVExportRun* _export_run = nullptr;     // not owned
   Narrowing _narrowing;

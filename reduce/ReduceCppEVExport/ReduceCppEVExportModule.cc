@@ -8,8 +8,8 @@
 PyMODINIT_FUNC PyInit__ReduceCppEVExport() {
   try {
     // Empty docstrings keep the defaults.
-    return VANT::PyWrapReduceBase<VANT::ReduceCppEVExport>::PyWrapReduceBaseModInit("ReduceCppEVExport", "", "",
-                                                                                     "", "");
+    return VANT::PyWrapReduceBase<VANT::ReduceCppEVExport>::PyWrapReduceBaseModInit("ReduceCppEVExport", "", "", "",
+                                                                                    "");
   } catch (const std::bad_alloc&) {  // building the name argument
     return PyErr_NoMemory();
   }

@@ -252,8 +252,7 @@ struct DrovModule::Builder {
       Fail(lexer.file(), line, "missing module name after Module");
     if (tree_depth + 1 > kMaxTreeDepth)
       Fail(lexer.file(), name.line, "modules nested more than " + std::to_string(kMaxTreeDepth) + " deep");
-    if (++modules > kMaxModules)
-      Fail(lexer.file(), name.line, "more than " + std::to_string(kMaxModules) + " modules");
+    if (++modules > kMaxModules) Fail(lexer.file(), name.line, "more than " + std::to_string(kMaxModules) + " modules");
     std::unique_ptr<DrovModule> owned(new DrovModule(module->_name + "/" + name.text, module));
     module->_daughters.push_back(owned.get());
     DrovModule* daughter = owned.release();
@@ -276,10 +275,9 @@ struct DrovModule::Builder {
       const Matrix& rotation = module->_global_rotation;
       const VANT::ThreeVector& p = daughter->_position;
       const VANT::ThreeVector& origin = module->_global_position;
-      daughter->_global_position.SetXYZ(
-          origin.X() + rotation[0] * p.X() + rotation[1] * p.Y() + rotation[2] * p.Z(),
-          origin.Y() + rotation[3] * p.X() + rotation[4] * p.Y() + rotation[5] * p.Z(),
-          origin.Z() + rotation[6] * p.X() + rotation[7] * p.Y() + rotation[8] * p.Z());
+      daughter->_global_position.SetXYZ(origin.X() + rotation[0] * p.X() + rotation[1] * p.Y() + rotation[2] * p.Z(),
+                                        origin.Y() + rotation[3] * p.X() + rotation[4] * p.Y() + rotation[5] * p.Z(),
+                                        origin.Z() + rotation[6] * p.X() + rotation[7] * p.Y() + rotation[8] * p.Z());
       daughter->_global_rotation = Multiply(rotation, LocalRotation(daughter->_rotation));
       PlaceDaughters(daughter);
     }

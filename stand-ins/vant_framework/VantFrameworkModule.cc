@@ -60,8 +60,15 @@ PyMethodDef vant_framework_functions[] = {
 PyDoc_STRVAR(vant_framework_doc, "The framework's Python layer, as far as tests and tools need it.");
 
 PyModuleDef vant_framework_module = {
-    PyModuleDef_HEAD_INIT, "vant_framework", vant_framework_doc, -1, vant_framework_functions,
-    nullptr,               nullptr,          nullptr,            nullptr,
+    PyModuleDef_HEAD_INIT,
+    "vant_framework",
+    vant_framework_doc,
+    -1,
+    vant_framework_functions,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

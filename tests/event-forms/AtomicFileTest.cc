@@ -3,16 +3,16 @@
 #include <sys/stat.h>
 
 #include "event-forms/AtomicFile.hh"
-#include "tests/event-forms/ExportedEvents.hh"
 #include "event-forms/FormError.hh"
+#include "tests/event-forms/ExportedEvents.hh"
 #include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {
 
 using formstest::ReadFile;
-using testsupport::TemporaryFolder;
 using formstest::WriteFile;
+using testsupport::TemporaryFolder;
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;

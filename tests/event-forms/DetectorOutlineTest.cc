@@ -6,8 +6,8 @@
 #include <string>
 
 #include "event-forms/DetectorOutline.hh"
-#include "tests/support/ExportSandbox.hh"
 #include "event-forms/FormError.hh"
+#include "tests/support/ExportSandbox.hh"
 #include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {

@@ -60,7 +60,8 @@ struct Polygon {
 };
 
 std::vector<Polygon> Polygons(const std::string& view) {
-  static const std::regex polygon(R"re(<polygon points="([^"]*)" fill="(rgb\([0-9,]+\))" fill-opacity="0.08" stroke="(rgb\([0-9,]+\))")re");
+  static const std::regex polygon(
+      R"re(<polygon points="([^"]*)" fill="(rgb\([0-9,]+\))" fill-opacity="0.08" stroke="(rgb\([0-9,]+\))")re");
   std::vector<Polygon> polygons;
   for (auto it = std::sregex_iterator(view.begin(), view.end(), polygon); it != std::sregex_iterator(); ++it) {
     Polygon p;

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "event-viewer/EVExporter.hh"
 #include "Utils/JsonWrapper.hh"
+#include "event-viewer/EVExporter.hh"
 
 extern char** environ;
 

@@ -5,17 +5,17 @@
 
 #include <memory>
 
-#include "tests/event-forms/ExportedEvents.hh"
 #include "event-forms/FormError.hh"
 #include "event-forms/GzipCopy.hh"
+#include "tests/event-forms/ExportedEvents.hh"
 #include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
 namespace {
 
 using formstest::ReadFile;
-using testsupport::TemporaryFolder;
 using formstest::WriteFile;
+using testsupport::TemporaryFolder;
 
 std::string Gunzip(const std::string& path) {
   gzFile file = gzopen(path.c_str(), "rb");

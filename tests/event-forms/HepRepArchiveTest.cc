@@ -8,18 +8,18 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <tuple>
 
-#include "tests/event-forms/ExportedEvents.hh"
+#include "event-forms/ArchiveJoin.hh"
 #include "event-forms/FormError.hh"
 #include "event-forms/GzipCopy.hh"
-#include "event-forms/ArchiveJoin.hh"
 #include "event-forms/GzipMember.hh"
 #include "event-forms/HepRepArchive.hh"
+#include "tests/event-forms/ExportedEvents.hh"
 #include "tests/support/TemporaryFolder.hh"
 
 namespace EventForms {
@@ -27,8 +27,8 @@ namespace {
 
 using formstest::ExportedEvent;
 using formstest::ReadFile;
-using testsupport::TemporaryFolder;
 using formstest::WriteFile;
+using testsupport::TemporaryFolder;
 
 struct Entry {
   std::string name;
@@ -97,7 +97,6 @@ testsupport::ExportSandbox* HepRepArchiveTest::sandbox = nullptr;
 std::vector<ExportedEvent>* HepRepArchiveTest::events = nullptr;
 TemporaryFolder* HepRepArchiveTest::copies = nullptr;
 
-
 // Event files by run, spill and event number, as a run exports them.
 bool ByNumbers(const std::string& a, const std::string& b) {
   const auto numbers = [](const std::string& name) {
@@ -134,7 +133,6 @@ std::pair<unsigned, unsigned> FirstEntryTime(const std::string& path) {
   };
   return {field(10), field(12)};
 }
-
 
 // An archive of the entries (name, gzip copy), written as one writer writes its share.
 void WriteShare(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -252,8 +250,8 @@ TEST_F(HepRepArchiveTest, AJoinReplacesEntriesByNameTheLaterShareWinningAndKeeps
   // A re-run writes event 3 twice in one share (a spill number twice in its
   // input: the later one wins) and a later share writes event 5 and the first
   // event of the helix-rich spill.
-  WriteShare(folder / "rerun", {{(*events)[3].name, Copy(41)}, {(*events)[3].name, Copy(40)},
-                                {(*events)[5].name, Copy(42)}});
+  WriteShare(folder / "rerun",
+             {{(*events)[3].name, Copy(41)}, {(*events)[3].name, Copy(40)}, {(*events)[5].name, Copy(42)}});
   WriteShare(folder / "later", {{(*events)[5].name, Copy(43)}, {events->back().name, Copy(events->size() - 1)}});
   JoinArchives(path, {folder / "rerun", folder / "later"}, folder / "joined", ByNumbers);
   std::rename((folder / "joined").c_str(), path.c_str());
@@ -376,8 +374,7 @@ TEST_F(HepRepArchiveTest, RefusalsLeaveTheFilesAsTheyWere) {
   // A run's archive of other content: the join refuses it and leaves it as it is.
   WriteFile(folder / "notes.heprep.zip", "not an archive, but long enough to be searched for an end record");
   WriteShare(folder / "share", {{(*events)[0].name, Copy(0)}});
-  EXPECT_THROW(JoinArchives(folder / "notes.heprep.zip", {folder / "share"}, folder / "joined", ByNumbers),
-               FormError);
+  EXPECT_THROW(JoinArchives(folder / "notes.heprep.zip", {folder / "share"}, folder / "joined", ByNumbers), FormError);
   EXPECT_EQ(ReadFile(folder / "notes.heprep.zip"), "not an archive, but long enough to be searched for an end record");
 
   const std::string path = folder / "run.heprep.zip";
@@ -387,8 +384,8 @@ TEST_F(HepRepArchiveTest, RefusalsLeaveTheFilesAsTheyWere) {
   // plain file, a gzip file with a name in its header, one cut short.
   WriteFile(folder / "named.gz", std::string("\x1f\x8b\x08\x08", 4) + std::string(30, 'x'));
   WriteFile(folder / "short.gz", ReadFile(Copy(0)).substr(0, 12));
-  for (const std::string& source : {folder / "missing.heprep.gz", folder.path(), (*events)[0].path,
-                                    folder / "named.gz", folder / "short.gz"}) {
+  for (const std::string& source :
+       {folder / "missing.heprep.gz", folder.path(), (*events)[0].path, folder / "named.gz", folder / "short.gz"}) {
     SCOPED_TRACE(source);
     EXPECT_THROW(archive.Add("refused", source), FormError);
   }

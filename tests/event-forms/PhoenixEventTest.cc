@@ -10,13 +10,13 @@
 #include <limits>
 #include <memory>
 
-#include "event-viewer/EVHepRepExporter.hh"
-#include "tests/event-forms/ExportedEvents.hh"
-#include "event-viewer/HelixSampler.hh"
-#include "tests/event-forms/HepRepReading.hh"
 #include "event-forms/PhoenixEvent.hh"
 #include "event-forms/PhoenixJoin.hh"
 #include "event-forms/PhoenixPart.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "event-viewer/HelixSampler.hh"
+#include "tests/event-forms/ExportedEvents.hh"
+#include "tests/event-forms/HepRepReading.hh"
 #include "tests/event-forms/StrictJson.hh"
 #include "tests/support/TemporaryFolder.hh"
 
@@ -118,8 +118,7 @@ struct Compared {
   std::size_t longestHelix = 0;
 };
 
-void ExpectSameEvent(const Json::Value& event, const EVEvent& record, const HepRepTypes& types,
-                     Compared& compared) {
+void ExpectSameEvent(const Json::Value& event, const EVEvent& record, const HepRepTypes& types, Compared& compared) {
   EXPECT_EQ(event["run number"], record.runNumber);
   EXPECT_EQ(event["event number"], record.eventNumber);
   EXPECT_EQ(event["spill number"], record.spillNumber);
@@ -170,8 +169,8 @@ void ExpectSameEvent(const Json::Value& event, const EVEvent& record, const HepR
 
     const Json::Value& tracks = event["Tracks"];
     ExpectSameTrack(tracks[tracker + "StraightTrack"], types, tracker + "StraightTrack", trackColour);
-    const std::size_t helix = ExpectSameTrack(tracks[tracker + "HelicalTrackTest"], types,
-                                              tracker + "HelicalTrackTest", trackColour);
+    const std::size_t helix =
+        ExpectSameTrack(tracks[tracker + "HelicalTrackTest"], types, tracker + "HelicalTrackTest", trackColour);
     compared.helixPoints += helix;
     compared.longestHelix = std::max(compared.longestHelix, helix);
   }

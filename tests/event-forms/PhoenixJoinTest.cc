@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "tests/event-forms/ExportedEvents.hh"
 #include "event-forms/FormError.hh"
 #include "event-forms/PhoenixJoin.hh"
 #include "event-forms/PhoenixPart.hh"
+#include "tests/event-forms/ExportedEvents.hh"
 #include "tests/event-forms/StrictJson.hh"
 #include "tests/support/TemporaryFolder.hh"
 
@@ -20,8 +20,8 @@ namespace {
 
 using formstest::ParseStrictJson;
 using formstest::ReadFile;
-using testsupport::TemporaryFolder;
 using formstest::WriteFile;
+using testsupport::TemporaryFolder;
 
 // The line of an event value as the command appends it.
 std::string Event(const std::string& tag) {
@@ -37,7 +37,9 @@ std::string Event(const std::string& tag) {
   return Json::writeString(oneLine, event);
 }
 
-std::string Key(int spill, int event) { return "run 1 spill " + std::to_string(spill) + " event " + std::to_string(event); }
+std::string Key(int spill, int event) {
+  return "run 1 spill " + std::to_string(spill) + " event " + std::to_string(event);
+}
 
 // Key -> tag of every event of the file.
 std::map<std::string, std::string> Tags(const std::string& path) {
@@ -141,16 +143,18 @@ TEST(PhoenixJoinTest, FilesOlderWritersLeftAreReadAndWrittenAnew) {
     std::string text;
     std::map<std::string, std::string> expected;
   } const cases[] = {
-      {"blank padding of replaced events", "{\n" + std::string(40, ' ') + "\n" + a + "\n" + std::string(9, ' ') +
-                                               "\n," + b + "\n}\n",
+      {"blank padding of replaced events",
+       "{\n" + std::string(40, ' ') + "\n" + a + "\n" + std::string(9, ' ') + "\n," + b + "\n}\n",
        {{"a", "a"}, {"b", "b"}}},
-      {"blanks merged in front of the first line", "{\n" + std::string(5000, ' ') + a + "\n," + b + "\n}\n",
+      {"blanks merged in front of the first line",
+       "{\n" + std::string(5000, ' ') + a + "\n," + b + "\n}\n",
        {{"a", "a"}, {"b", "b"}}},
       {"an append cut short after the comma", "{\n" + a + "\n,", {{"a", "a"}}},
       {"an append cut short in its line", "{\n" + a + "\n," + c.substr(0, 10), {{"a", "a"}}},
       {"an append cut short before the brace", "{\n" + a + "\n," + b + "\n", {{"a", "a"}, {"b", "b"}}},
       {"an older copy left by an interrupted replacement",
-       "{\n\"a\":" + Event("old") + "\n," + b + "\n,\"a\":" + Event("new") + "\n}\n", {{"a", "new"}, {"b", "b"}}},
+       "{\n\"a\":" + Event("old") + "\n," + b + "\n,\"a\":" + Event("new") + "\n}\n",
+       {{"a", "new"}, {"b", "b"}}},
       {"empty", "", {}},
   };
   for (const Case& c : cases) {
@@ -170,11 +174,11 @@ TEST(PhoenixJoinTest, FilesOlderWritersLeftAreReadAndWrittenAnew) {
 TEST(PhoenixJoinTest, FilesOfOtherContentAreLeftAsTheyAre) {
   const char* const texts[] = {
       "{\n  \"run 1 spill 1 event 0\": {\n    \"run number\": 1\n  }\n}\n",  // pretty-printed
-      "{\"a\":{}}\n",                                                      // all on one line
+      "{\"a\":{}}\n",                                                        // all on one line
       "[]\n",
-      "{\n,\"a\":{}\n}\n",                 // a comma before the first event
-      "{\n\"a\":{}\n\"b\":{}\n}\n",        // no comma between events
-      "{\n\"a\":{}\n}\nmore\n",            // something after the end
+      "{\n,\"a\":{}\n}\n",                      // a comma before the first event
+      "{\n\"a\":{}\n\"b\":{}\n}\n",             // no comma between events
+      "{\n\"a\":{}\n}\nmore\n",                 // something after the end
       "{\n\"a\":{}\n\"b\": 1\n,\"c\":{}\n}\n",  // a line of another kind in the middle
       "{\nnotes\n",
   };

@@ -1,6 +1,6 @@
 // The owner of a descriptor closes it exactly once, whichever way it goes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>

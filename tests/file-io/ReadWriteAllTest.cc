@@ -1,7 +1,7 @@
 // The reads and writes go through short counts and end where the data ends;
 // a socket whose peer is gone fails the write instead of ending the process.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>

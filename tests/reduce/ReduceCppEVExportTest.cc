@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ExportSandbox.hh"
-#include "tests/event-viewer/reader/MergedOutput.hh"
-#include "tests/event-viewer/reader/RecordBuilders.hh"
 #include "Utils/Exception.hh"
 #include "errors/NullInputException.hh"
+#include "tests/event-viewer/reader/MergedOutput.hh"
+#include "tests/event-viewer/reader/RecordBuilders.hh"
+#include "tests/support/ExportSandbox.hh"
 
 namespace {
 
@@ -201,8 +201,7 @@ TEST(ReduceCppEVExport, SpillLineComesBeforeTheProgressLines) {
             "Exporting spill no: 120\n"
             "EVExporter: processing spill 120   event: 0\n"
             "EVExporter: processing spill 120   event: 1\n");
-  EXPECT_EQ(sandbox.OutputFiles(),
-            (std::vector<std::string>{"DROVEvent_9_120_0.heprep", "DROVEvent_9_120_1.heprep"}));
+  EXPECT_EQ(sandbox.OutputFiles(), (std::vector<std::string>{"DROVEvent_9_120_0.heprep", "DROVEvent_9_120_1.heprep"}));
   EXPECT_EQ(reducer._exporter, nullptr) << "the spill reader must not outlive the spill";
 }
 
@@ -233,11 +232,15 @@ TEST(ReduceCppEVExport, NarrowingExportsOnlyWhatItTakes) {
     std::vector<std::string> files;
   } const cases[] = {
       // Reading the whole spill, the reader tells of its null event.
-      {"a spill taken", {takes, 0, std::nullopt}, "Exporting spill no: 20\nEvent 2 not available in current spill!\n",
+      {"a spill taken",
+       {takes, 0, std::nullopt},
+       "Exporting spill no: 20\nEvent 2 not available in current spill!\n",
        {"DROVEvent_9_20_0.heprep", "DROVEvent_9_20_1.heprep"}},
       {"a spill not taken: not even announced", {other, 0, std::nullopt}, "", {}},
-      {"the mode of events no detector saw", {{}, 1, std::nullopt},
-       "Exporting spill no: 20\nEvent 2 not available in current spill!\n", {"DROVEvent_9_20_1.heprep"}},
+      {"the mode of events no detector saw",
+       {{}, 1, std::nullopt},
+       "Exporting spill no: 20\nEvent 2 not available in current spill!\n",
+       {"DROVEvent_9_20_1.heprep"}},
       {"one event", {{}, 0, 1}, "Exporting spill no: 20\n", {"DROVEvent_9_20_1.heprep"}},
       {"one event and a mode it fails", {{}, 1, 0}, "Exporting spill no: 20\n", {}},
       {"an event beyond the spill",
@@ -306,8 +309,8 @@ TEST(ReduceCppEVExport, BirthGivesTheOutputAnImageOnce) {
   EXPECT_EQ(output->GetImage(), image);
 }
 
-const char* const kBadDatacards[] = {"not json", "{\"EVOnlineSpillStep\": \"five\"}",
-                                     "{\"EVOnlineSpillStep\": [5]}", ""};
+const char* const kBadDatacards[] = {"not json", "{\"EVOnlineSpillStep\": \"five\"}", "{\"EVOnlineSpillStep\": [5]}",
+                                     ""};
 
 TEST(ReduceCppEVExport, BadDatacardsKeepThePreviousStep) {
   for (const char* cards : kBadDatacards) {
@@ -337,8 +340,7 @@ TEST(ReduceCppEVExport, BirthFailsWhenTheOutputIsDisconnected) {
   TestableReducer reducer;
   VANT::ImageData* const output = reducer._output_data;
   reducer._output_data = nullptr;
-  ExpectFrameworkError([&] { reducer.birth(Cards(1)); }, 1,
-                       "The output is disconnected. at ReduceCppEVExport::_birth");
+  ExpectFrameworkError([&] { reducer.birth(Cards(1)); }, 1, "The output is disconnected. at ReduceCppEVExport::_birth");
   reducer._output_data = output;
 }
 

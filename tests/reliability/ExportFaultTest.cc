@@ -73,8 +73,9 @@ TEST(ExportFaultTest, WorkingFolderNotWritable) {
     chmod(sandbox.Folder().c_str(), 0777);
     EXPECT_TRUE(run.exitedCleanly()) << run.describe() << "\n" << run.err;
     EXPECT_EQ(Count(run.out, "HepRepXMLWriter:open Unable to write to file data.heprep\n"), 2) << run.out;
-    EXPECT_EQ(Count(run.err, "ERROR: Could not complete data file data.heprep needed for output to heprep! "
-                             "Not writing output heprep file "),
+    EXPECT_EQ(Count(run.err,
+                    "ERROR: Could not complete data file data.heprep needed for output to heprep! "
+                    "Not writing output heprep file "),
               2)
         << run.err;
     EXPECT_TRUE(sandbox.OutputFiles().empty());
@@ -235,7 +236,10 @@ TEST(ExportFaultTest, NumbersThatAreNotFinite) {
     const char* number;
     const char* written;  // how a point coordinate shows in the file
   } const cases[] = {
-      {"NaN", "x=\"NaN\""}, {"Infinity", "x=\"INF\""}, {"-Infinity", "x=\"-INF\""}, {"1.7976931348623157e308", "x=\"1.79769e+308\""},
+      {"NaN", "x=\"NaN\""},
+      {"Infinity", "x=\"INF\""},
+      {"-Infinity", "x=\"-INF\""},
+      {"1.7976931348623157e308", "x=\"1.79769e+308\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

@@ -30,7 +30,8 @@ std::string Event(int spacePoints, const std::string& n) {
          ",\"global_pos_y\":" + num("-2.0") + ",\"global_pos_z\":" + num("5000.0") +
          "}]}},\"sci_fi_event\":{\"spacepoints\":[" + points +
          "],\"tracks\":[{\"tracker\":0,\"track_points\":[{\"tracker\":0,\"station\":1,\"plane\":0,"
-         "\"position\":" + vector("30.0", "0.0", "13908.0") + ",\"momentum\":" + vector("0.0", "20.0", "200.0") +
+         "\"position\":" +
+         vector("30.0", "0.0", "13908.0") + ",\"momentum\":" + vector("0.0", "20.0", "200.0") +
          "}]}],\"helical_pr_tracks\":[{\"tracker\":0,\"circle_x0\":" + num("0.0") + ",\"circle_y0\":" + num("0.0") +
          ",\"radius\":" + num("30.0") + ",\"dsdz\":" + num("-0.1") + ",\"line_sz_c\":" + num("0.0") +
          ",\"reference_position\":" + vector("30.0", "0.0", "0.0") + "}]}}";
@@ -50,8 +51,7 @@ std::string SpillDocument(const std::vector<int>& spacePoints, const std::string
     if (i > 0) events += ",";
     events += Event(spacePoints[i], number);
   }
-  return "{\"daq_event_type\":\"physics_event\",\"run_number\":7,\"spill_number\":1,\"recon_events\":[" + events +
-         "]}";
+  return "{\"daq_event_type\":\"physics_event\",\"run_number\":7,\"spill_number\":1,\"recon_events\":[" + events + "]}";
 }
 
 void ExportSpill(const std::string& document) {

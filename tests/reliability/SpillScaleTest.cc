@@ -11,10 +11,10 @@
 
 #include "Converters/JsonCppSpillConverter.hh"
 #include "DataStructure/Data.hh"
-#include "tests/reliability/ChildRun.hh"
-#include "tests/reliability/FaultSetup.hh"
 #include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "Utils/JsonWrapper.hh"
+#include "tests/reliability/ChildRun.hh"
+#include "tests/reliability/FaultSetup.hh"
 
 namespace reliability {
 namespace {

@@ -7,15 +7,15 @@
 #include "ev-export/command/Datacards.hh"
 #include "ev-export/command/ExportOptions.hh"
 #include "ev-export/command/Interruption.hh"
-#include "ev-export/output/LineTap.hh"
 #include "ev-export/command/OptionTable.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
 #include "ev-export/command/StatusLine.hh"
-#include "ev-export/jobs/SingleEventExport.hh"
-#include "ev-export/jobs/SpillExport.hh"
 #include "ev-export/command/UsageError.hh"
 #include "ev-export/command/UsageText.hh"
+#include "ev-export/jobs/SingleEventExport.hh"
+#include "ev-export/jobs/SpillExport.hh"
+#include "ev-export/output/LineTap.hh"
 
 using namespace EvExport;
 
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     if (options.spill) {
       status = SingleEventExport(options, environment, standardOutput).Run(summary);
     } else {
-      status = SpillExport(options, environment, datacards.text, standardOutput, standardError, statusLine)
-                   .Run(summary);
+      status =
+          SpillExport(options, environment, datacards.text, standardOutput, standardError, statusLine).Run(summary);
     }
   }
   if (Interruption::Abandoning()) {

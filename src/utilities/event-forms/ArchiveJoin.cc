@@ -22,7 +22,7 @@ struct Source {
 };
 
 struct Chosen {
-  const Source* source;  // not owned
+  const Source* source;       // not owned
   const StoredEntry* stored;  // not owned
 };
 
@@ -61,9 +61,8 @@ void JoinArchives(const std::string& shared, const std::vector<std::string>& par
   std::vector<Chosen> chosen;
   chosen.reserve(byName.size());
   for (const auto& [name, entry] : byName) chosen.push_back(entry);
-  std::stable_sort(chosen.begin(), chosen.end(), [&](const Chosen& a, const Chosen& b) {
-    return order(a.stored->entry.name, b.stored->entry.name);
-  });
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [&](const Chosen& a, const Chosen& b) { return order(a.stored->entry.name, b.stored->entry.name); });
 
   const Zip::DosTime when = Zip::DosTime::Of(ArchiveEntryTime());
   JoinedFile joined(output, shared);

@@ -81,8 +81,6 @@ void AtomicFile::Commit() {
   _temporary.clear();
 }
 
-void AtomicFile::Fail(const std::string& what) const {
-  ThrowSystemError(what, _temporary + " (for " + _target + ")");
-}
+void AtomicFile::Fail(const std::string& what) const { ThrowSystemError(what, _temporary + " (for " + _target + ")"); }
 
 }  // namespace EventForms

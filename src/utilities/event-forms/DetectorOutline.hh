@@ -9,7 +9,7 @@ namespace EventForms {
 // every type whose instances hold primitives is one part, with all the points
 // of its primitives (mm, global frame) and the line colour it is drawn in.
 struct DetectorPart {
-  std::string name;                       // the HepRep type's name
+  std::string name;                        // the HepRep type's name
   int red = 128, green = 128, blue = 128;  // its LineColor, 0 to 255; grey when none is given
   struct Point {
     double x, y, z;

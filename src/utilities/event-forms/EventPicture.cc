@@ -202,7 +202,8 @@ std::string OutlineSvg(const Frame& frame, const Projection& projection, const s
     for (const auto& part : outline) {
       std::vector<Point2> projected;
       for (const auto& p : part.points) {
-        if (Finite(p.x, p.y, p.z)) projected.push_back({projection.across(p.x, p.y, p.z), projection.up(p.x, p.y, p.z)});
+        if (Finite(p.x, p.y, p.z))
+          projected.push_back({projection.across(p.x, p.y, p.z), projection.up(p.x, p.y, p.z)});
       }
       std::vector<Point2> page;
       for (const Point2& p : Hull(projected)) page.push_back(frame.ToPage(p.u, p.v));
@@ -302,8 +303,7 @@ EventPicture::EventPicture(std::vector<DetectorPart> outline) : _outline(std::mo
   Fit(_side, kSide, _outline, none, false);
   Fit(_beam, kBeam, _outline, none, true);
   _fixedFrames = std::any_of(_outline.begin(), _outline.end(), [](const DetectorPart& part) {
-    return std::any_of(part.points.begin(), part.points.end(),
-                       [](const auto& p) { return Finite(p.x, p.y, p.z); });
+    return std::any_of(part.points.begin(), part.points.end(), [](const auto& p) { return Finite(p.x, p.y, p.z); });
   });
   _sideOutline = OutlineSvg(_side, kSide, _outline);
   _beamOutline = OutlineSvg(_beam, kBeam, _outline);
@@ -368,7 +368,8 @@ std::string EventPicture::Svg(const EventViewer::DrawnEvent& drawn) const {
   page.Cross({x + 5, legendAt}, display::kSpacePointColour);
   entry("space point");
   page.svg << "<line x1=\"" << Number(x - 4) << "\" y1=\"" << Number(legendAt) << "\" x2=\"" << Number(x + 12)
-           << "\" y2=\"" << Number(legendAt) << "\" stroke=\"" << Hex(display::kTrackColour) << "\" stroke-width=\"2\"/>\n";
+           << "\" y2=\"" << Number(legendAt) << "\" stroke=\"" << Hex(display::kTrackColour)
+           << "\" stroke-width=\"2\"/>\n";
   entry("straight fit");
   page.svg << "<line x1=\"" << Number(x - 4) << "\" y1=\"" << Number(legendAt) << "\" x2=\"" << Number(x + 12)
            << "\" y2=\"" << Number(legendAt) << "\" stroke=\"" << Hex(display::kTrackColour)

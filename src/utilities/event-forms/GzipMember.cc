@@ -34,7 +34,7 @@ GzipMember GzipMember::Read(const std::string& path) {
   if (fileSize >= kHeaderSize + kTrailerSize &&
       (!FileIO::ReadAll(file, reinterpret_cast<char*>(header), kHeaderSize, 0) ||
        !FileIO::ReadAll(file, reinterpret_cast<char*>(trailer), kTrailerSize,
-                static_cast<off_t>(fileSize - kTrailerSize)))) {
+                        static_cast<off_t>(fileSize - kTrailerSize)))) {
     ThrowSystemError("cannot read", path);
   }
   // Flags 0: no name, comment, extra field or header CRC between header and data.

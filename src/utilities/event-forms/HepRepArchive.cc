@@ -20,15 +20,15 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 }  // namespace
 
-HepRepArchive::HepRepArchive(std::string path)
-    : _path(std::move(path)), _when(Zip::DosTime::Of(ArchiveEntryTime())) {
+HepRepArchive::HepRepArchive(std::string path) : _path(std::move(path)), _when(Zip::DosTime::Of(ArchiveEntryTime())) {
   _file.reset(open(_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!_file) ThrowSystemError("cannot make the archive", _path);
 }
 
 void HepRepArchive::CutBack() {
   // Back to the last whole entry, so that what was added stays readable once sealed.
-  if (ftruncate(_file.get(), static_cast<off_t>(_end)) != 0 || lseek(_file.get(), static_cast<off_t>(_end), SEEK_SET) < 0) {
+  if (ftruncate(_file.get(), static_cast<off_t>(_end)) != 0 ||
+      lseek(_file.get(), static_cast<off_t>(_end), SEEK_SET) < 0) {
     _file.reset();
   }
 }
@@ -45,7 +45,8 @@ template <class WriteStream>
 void HepRepArchive::Append(const std::string& name, std::uint32_t crc, std::uint64_t compressed, std::uint64_t size,
                            WriteStream writeStream) {
   if (!_file) throw FormError("cannot add " + name + " to " + _path + ": the archive is closed");
-  if (name.empty() || name.size() >= Zip::kMore16) throw FormError("cannot add an entry named '" + name + "' to " + _path);
+  if (name.empty() || name.size() >= Zip::kMore16)
+    throw FormError("cannot add an entry named '" + name + "' to " + _path);
   if (compressed >= Zip::kMore32 || size >= Zip::kMore32) {
     throw FormError("cannot add " + name + " to " + _path + ": an entry must be smaller than 4 GiB");
   }

@@ -108,7 +108,7 @@ class EventText {
     first = false;
   }
 
-  std::string& out;  // not owned
+  std::string& out;    // not owned
   bool first = true;   // nothing written yet in the innermost open object or array
   bool named = false;  // a member's name was written: its value follows
 };

@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 1 << 20;
 
-
 // Reads a file line by line, with each line's offset.
 class LineReader {
  public:
@@ -104,7 +103,7 @@ bool ScanShared(const Source& source, Events& events, bool* inOrder) {
   std::string line;
   off_t offset = 0;
   bool complete = false, closed = false, cut = false, any = false;
-  std::string last;  // the key before
+  std::string last;                                        // the key before
   if (!reader.Next(line, offset, complete)) return false;  // empty: none
   if (line != "{") Refuse(source.path, "its first line is not \"{\"");
   while (reader.Next(line, offset, complete)) {

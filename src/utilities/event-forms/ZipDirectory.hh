@@ -10,7 +10,7 @@ namespace EventForms {
 
 // An entry of an archive on disk, as its central directory tells it.
 struct StoredEntry {
-  Zip::Entry entry;           // offset: of its local header
+  Zip::Entry entry;              // offset: of its local header
   std::uint64_t dataOffset = 0;  // of its deflate stream
 };
 

@@ -31,10 +31,10 @@ constexpr std::uint16_t kMore16 = 0xffffu;
 // One entry: its deflated data, where it lies, and what the data are.
 struct Entry {
   std::string name;
-  std::uint32_t crc = 0;              // CRC-32 of the data
-  std::uint64_t compressedSize = 0;   // of the deflate stream, bytes
-  std::uint64_t size = 0;             // of the data, bytes
-  std::uint64_t offset = 0;           // of the local header in the archive that holds it
+  std::uint32_t crc = 0;             // CRC-32 of the data
+  std::uint64_t compressedSize = 0;  // of the deflate stream, bytes
+  std::uint64_t size = 0;            // of the data, bytes
+  std::uint64_t offset = 0;          // of the local header in the archive that holds it
 };
 
 // The date and time an entry carries in its MS-DOS fields: the calendar time of

@@ -16,19 +16,19 @@ struct Colour {
 // An attribute that an item of the display carries, as a HepRep attdef
 // describes it.
 struct AttributeDefinition {
-  const char* name;         // HepRep attribute name
+  const char* name;  // HepRep attribute name
   const char* description;
   const char* type;
   const char* unit;
-  const char* key;          // name of the same value in the Phoenix form
+  const char* key;  // name of the same value in the Phoenix form
 };
 
 // The names under which one tracker's items are shown.
 struct TrackerDisplay {
-  const char* trackPoints;    // group of the five stations' track points
-  const char* trackPoint;     // one track point
-  const char* spacePoints;    // group of the space points
-  const char* spacePoint;     // one space point
+  const char* trackPoints;  // group of the five stations' track points
+  const char* trackPoint;   // one track point
+  const char* spacePoints;  // group of the space points
+  const char* spacePoint;   // one space point
   const char* straightTrack;
   const char* helicalTrack;
 };
@@ -41,9 +41,9 @@ inline constexpr const char* kTrackPoints = "TrackPoints";
 inline constexpr const char* kSpacePoints = "SpacePoints";
 inline constexpr const char* kStraightTracks = "StraightTrack";  // holds the helical tracks too
 
-inline constexpr TrackerDisplay kUpstream = {"TKUTrackPoints", "TKUTrackPoint", "TKUSpacePoints",
+inline constexpr TrackerDisplay kUpstream = {"TKUTrackPoints", "TKUTrackPoint",    "TKUSpacePoints",
                                              "TKUSpacePoint",  "TKUStraightTrack", "TKUHelicalTrackTest"};
-inline constexpr TrackerDisplay kDownstream = {"TKDTrackPoints", "TKDTrackPoint", "TKDSpacePoints",
+inline constexpr TrackerDisplay kDownstream = {"TKDTrackPoints", "TKDTrackPoint",    "TKDSpacePoints",
                                                "TKDSpacePoint",  "TKDStraightTrack", "TKDHelicalTrackTest"};
 
 // Drawing attributes and their values.

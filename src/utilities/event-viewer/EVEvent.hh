@@ -22,7 +22,7 @@ class EVEvent {
   static constexpr int kTofStations = 3;
   static constexpr int kTrackerStations = 5;  // stations 1 to 5
   static constexpr int kStraightTrackPoints = 2;
-  static constexpr int kPlanes = 3;           // planes 0 to 2
+  static constexpr int kPlanes = 3;  // planes 0 to 2
   static constexpr int kHelicalParameters = 8;
 
   EVEvent();

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "Geometry/DrovModule.hh"
 #include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportSettings.hh"
 #include "event-viewer/FileStamp.hh"
-#include "Geometry/DrovModule.hh"
 
 namespace EventViewer {
 

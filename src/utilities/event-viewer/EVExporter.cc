@@ -20,7 +20,6 @@ constexpr int kTof2Flag = 32;
 // z (mm, global) at which a straight track of each tracker is evaluated.
 constexpr double kStraightTrackZ[2][2] = {{13908.0, 15109.0}, {18804.0, 20005.0}};
 
-
 bool IsTracker(int tracker) { return tracker == 0 || tracker == 1; }
 
 bool PassesExportRule(int mode, int detectorMask) {
@@ -52,8 +51,7 @@ EVExporter::EVExporter(VANT::Spill* spill, EVExportRun* run) : spill(spill), run
 void EVExporter::ReadAllEvents(int mode, bool verbose) {
   if (spill == nullptr) return;
   // The length is read again before every event.
-  for (int i = 0; spill->GetReconEvents() != nullptr &&
-                  static_cast<std::size_t>(i) < spill->GetReconEvents()->size();
+  for (int i = 0; spill->GetReconEvents() != nullptr && static_cast<std::size_t>(i) < spill->GetReconEvents()->size();
        ++i) {
     if (run != nullptr && run->StopsHere()) return;
     VANT::ReconEvent* reconEvent = EventAt(spill, i);
@@ -134,8 +132,7 @@ void EVExporter::ProcessScifiEvent() {
       if (station < 1 || station > EVEvent::kTrackerStations) continue;
       if (IsVectorNaN(point->GetPosition()) == 1 || IsVectorNaN(point->GetMomentum()) == 1) continue;
       const int tracker = point->GetTracker();
-      (tracker == 0 ? event.tkuTrackPointPositions : event.tkdTrackPointPositions)[station - 1] =
-          point->GetPosition();
+      (tracker == 0 ? event.tkuTrackPointPositions : event.tkdTrackPointPositions)[station - 1] = point->GetPosition();
       (tracker == 0 ? event.tkuTrackPointMomenta : event.tkdTrackPointMomenta)[station - 1] = point->GetMomentum();
       ++storedPoints[tracker];
     }
@@ -192,8 +189,7 @@ void EVExporter::ExportEvent(int display, bool verbose) {
   if (run) {
     run->EventStarted(event);
   } else if (verbose) {
-    std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber
-              << std::endl;
+    std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber << std::endl;
   }
   EVHepRepExporter exporter(event, run);
   exporter.Export(display);

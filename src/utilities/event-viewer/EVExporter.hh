@@ -45,11 +45,11 @@ class EVExporter {
   void ExportEvent(int display, bool verbose);
 
   EVEvent event;
-  int detectorMask = 0;  // 2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2
-  VANT::Spill* spill;                       // not owned
-  EVExportRun* run;                         // not owned; may be null
-  VANT::TOFEvent* tofEvent = nullptr;       // not owned
-  VANT::SciFiEvent* scifiEvent = nullptr;   // not owned
+  int detectorMask = 0;                    // 2 TOF0, 4 TOF1, 8 tracker 0, 16 tracker 1, 32 TOF2
+  VANT::Spill* spill;                      // not owned
+  EVExportRun* run;                        // not owned; may be null
+  VANT::TOFEvent* tofEvent = nullptr;      // not owned
+  VANT::SciFiEvent* scifiEvent = nullptr;  // not owned
 };
 
 }  // namespace EventViewer

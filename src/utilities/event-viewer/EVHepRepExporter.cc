@@ -14,14 +14,14 @@
 #include <optional>
 #include <utility>
 
+#include "Utils/Exception.hh"
 #include "event-viewer/ClusterValues.hh"
 #include "event-viewer/DisplayStyle.hh"
 #include "event-viewer/EVExportRun.hh"
+#include "event-viewer/FolderLock.hh"
 #include "event-viewer/HelixSampler.hh"
 #include "event-viewer/HepRepXMLWriter.hh"
 #include "event-viewer/MergeFilters.hh"
-#include "Utils/Exception.hh"
-#include "event-viewer/FolderLock.hh"
 
 extern char** environ;
 
@@ -83,11 +83,11 @@ void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tr
   const HelixSampler::Outcome outcome = helices.Sample(tracker, p, samples);
   for (const HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z);
   if (outcome == HelixSampler::Outcome::tooFewParameters) {
-    std::cerr << "WARNING: " << type << " has " << p.size()
-              << " parameters instead of 8! The track is not drawn." << std::endl;
+    std::cerr << "WARNING: " << type << " has " << p.size() << " parameters instead of 8! The track is not drawn."
+              << std::endl;
   } else if (outcome == HelixSampler::Outcome::capped) {
-    std::cerr << "WARNING: " << type << " reached " << helices.MaxSamples() << " samples from reference z = "
-              << p[7] << " mm! The rest of the track is not drawn." << std::endl;
+    std::cerr << "WARNING: " << type << " reached " << helices.MaxSamples() << " samples from reference z = " << p[7]
+              << " mm! The rest of the track is not drawn." << std::endl;
   }
 }
 
@@ -137,8 +137,7 @@ class MergeOutput {
  public:
   // Opens path, truncating it, written through buffer, or unbuffered when
   // there is none; false from ok() when it cannot be opened.
-  MergeOutput(const std::string& path, char* buffer, size_t size)
-      : path(path), file(std::fopen(path.c_str(), "wb")) {
+  MergeOutput(const std::string& path, char* buffer, size_t size) : path(path), file(std::fopen(path.c_str(), "wb")) {
     if (!file) return;
     removable = fstat(fileno(file.get()), &created) == 0 && S_ISREG(created.st_mode);
     std::setvbuf(file.get(), buffer, buffer ? _IOFBF : _IONBF, size);
@@ -152,8 +151,8 @@ class MergeOutput {
   // The end of the message on an incomplete file, which is removed if it can be.
   const char* RemoveIncomplete() const {
     struct stat now;
-    const bool same = removable && stat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
-                      now.st_ino == created.st_ino;
+    const bool same =
+        removable && stat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino;
     return same && unlink(path.c_str()) == 0 ? " is incomplete and was removed." : " is incomplete.";
   }
 
@@ -218,8 +217,7 @@ std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int
   return name;
 }
 
-std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
-                                                int eventNumber) {
+std::string EVHepRepExporter::ComposeOutputPath(const char* destDir, int runNumber, int spillNumber, int eventNumber) {
   const std::string folder = destDir ? std::string(destDir) + "/" : std::string("./");
   return folder + OutputFileName(runNumber, spillNumber, eventNumber);
 }
@@ -309,8 +307,8 @@ void EVHepRepExporter::Export(int display) {
   }
 
   if (run) {
-    run->EventFinished(drawn, {OutputFileName(event.runNumber, event.spillNumber, event.eventNumber),
-                               merged.written, merged.error});
+    run->EventFinished(
+        drawn, {OutputFileName(event.runNumber, event.spillNumber, event.eventNumber), merged.written, merged.error});
     if (!merged.message.empty()) std::cerr << merged.message << std::endl;
   }
 
@@ -431,8 +429,8 @@ void EVHepRepExporter::StartViewer(int display, const std::string& outputPath) c
   pid_t child = 0;
   const int failure = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
   if (failure != 0) {
-    std::cerr << "WARNING: Could not start the HepRApp viewer " << arguments[0] << ": "
-              << std::strerror(failure) << std::endl;
+    std::cerr << "WARNING: Could not start the HepRApp viewer " << arguments[0] << ": " << std::strerror(failure)
+              << std::endl;
     return;
   }
   int status = 0;
@@ -483,8 +481,8 @@ bool EVHepRepExporter::Concatenate(std::string& geometryFile, std::string& dataF
   if (copy == Copy::readFailed) {
     output.Abandon();
     const char* outcome = output.RemoveIncomplete();
-    std::cerr << "ERROR: Could not read " << input << " file needed for output to heprep: "
-              << std::strerror(error) << "! Output file " << outputFile << outcome << std::endl;
+    std::cerr << "ERROR: Could not read " << input << " file needed for output to heprep: " << std::strerror(error)
+              << "! Output file " << outputFile << outcome << std::endl;
     return false;
   }
   // The last buffered bytes reach the file only at close: a full disk may show then.
@@ -516,8 +514,7 @@ EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string
   // Truncating the geometry would destroy what the run goes on copying.
   FileStamp existing;
   const FileStamp& geometry = run->GeometryStamp();
-  if (FileStamp::Of(outputFile, existing) && existing.device == geometry.device &&
-      existing.inode == geometry.inode) {
+  if (FileStamp::Of(outputFile, existing) && existing.device == geometry.device && existing.inode == geometry.inode) {
     return {false, 0, "ERROR: Output heprep file " + outputFile + " is one of its input files!"};
   }
   // The data's lines after its three header lines, the merge's rule, are the

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Geometry/DrovModule.hh"
 #include "event-viewer/DrawnEvent.hh"
 #include "event-viewer/EVEvent.hh"
 #include "event-viewer/TrackerView.hh"
-#include "Geometry/DrovModule.hh"
 
 class HepRepXMLWriter;
 
@@ -47,8 +47,7 @@ class EVHepRepExporter {
   // The name of an event's file: DROVEvent_<run>_<spill>_<event>.heprep.
   static std::string OutputFileName(int runNumber, int spillNumber, int eventNumber);
   // That name in destDir, the value of EV_DEST_DIR, null when unset (then "./").
-  static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber,
-                                       int eventNumber);
+  static std::string ComposeOutputPath(const char* destDir, int runNumber, int spillNumber, int eventNumber);
 
  private:
   // How the output file of a run's event came out, and the message to write.
@@ -72,10 +71,10 @@ class EVHepRepExporter {
 
   // The exporter's own copy of the record, with the helix samples it draws.
   DrawnEvent drawn;
-  EVExportRun* run;  // not owned; null: data file, module tree read per export
+  EVExportRun* run;                                // not owned; null: data file, module tree read per export
   std::shared_ptr<const DrovModule> geometryRoot;  // shared with the run, if any
-  std::vector<const DrovModule*> tkuModules;  // not owned: point into geometryRoot
-  std::vector<const DrovModule*> tkdModules;  // not owned
+  std::vector<const DrovModule*> tkuModules;       // not owned: point into geometryRoot
+  std::vector<const DrovModule*> tkdModules;       // not owned
 };
 
 }  // namespace EventViewer

@@ -22,8 +22,8 @@ bool FileStamp::Of(const std::string& path, FileStamp& stamp) {
 }
 
 bool FileStamp::operator==(const FileStamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified) &&
+         SameTime(changed, other.changed);
 }
 
 }  // namespace EventViewer

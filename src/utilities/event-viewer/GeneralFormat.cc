@@ -85,4 +85,3 @@ char* FormatGeneral6(double value, char* out) {
   }
   return out;
 }
-

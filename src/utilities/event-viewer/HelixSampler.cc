@@ -21,8 +21,7 @@ HelixSampler::HelixSampler(const DrovModule& root)
 }
 
 const char* HelixSampler::ModuleName(Tracker tracker) {
-  return tracker == Tracker::upstream ? "ParentGeometryFile.dat/Tracker0.dat"
-                                      : "ParentGeometryFile.dat/Tracker1.dat";
+  return tracker == Tracker::upstream ? "ParentGeometryFile.dat/Tracker0.dat" : "ParentGeometryFile.dat/Tracker1.dat";
 }
 
 const std::vector<const DrovModule*>& HelixSampler::Modules(Tracker tracker) const { return Of(tracker).modules; }
@@ -56,8 +55,7 @@ HelixSampler::TrackerPlacement HelixSampler::Place(const DrovModule& root, Track
   return placed;
 }
 
-HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<double>& p,
-                                           HelixSamples& samples) const {
+HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<double>& p, HelixSamples& samples) const {
   samples.clear();
   const TrackerPlacement& placed = Of(tracker);
   if (placed.placement != Placement::placed) return Outcome::notPlaced;

@@ -29,10 +29,10 @@ class HelixSampler {
   // How a sampling ended.
   enum class Outcome {
     complete,
-    notPlaced,            // the tracker could not be placed: no sample
-    noStep,               // L gives no step of at least 1 mm: no sample
-    tooFewParameters,     // fewer than the eight helix parameters: no sample
-    capped,               // MaxSamples() samples were taken and the rest dropped
+    notPlaced,         // the tracker could not be placed: no sample
+    noStep,            // L gives no step of at least 1 mm: no sample
+    tooFewParameters,  // fewer than the eight helix parameters: no sample
+    capped,            // MaxSamples() samples were taken and the rest dropped
   };
 
   // Looks both trackers up in root, which must outlive the sampler.
@@ -59,7 +59,7 @@ class HelixSampler {
   struct TrackerPlacement {
     std::vector<const DrovModule*> modules;  // not owned: point into the tree
     Placement placement = Placement::noModule;
-    std::vector<double> rotation;  // nine elements, row by row
+    std::vector<double> rotation;   // nine elements, row by row
     double tx = 0, ty = 0, tz = 0;  // mm
   };
   static TrackerPlacement Place(const DrovModule& root, Tracker tracker);

@@ -365,8 +365,7 @@ void HepRepXMLWriter::appendColourComponent(double component) {
   if (std::fabs(scaled) < 9.0e18) {
     line->append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
   } else {
-    line->append(digits,
-                std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr);
+    line->append(digits, std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr);
   }
 }
 

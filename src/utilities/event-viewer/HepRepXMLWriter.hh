@@ -91,9 +91,9 @@ class HepRepXMLWriter {
   bool typeOpen[kMaxDepth];
   bool instanceOpen[kMaxDepth];
   std::string typeNameAt[kMaxDepth];
-  std::filebuf file;  // the file of open
-  TextBuffer memory;  // the text of openInMemory
-  std::ostream output;  // writes through file or memory; its state is the writer's
+  std::filebuf file;          // the file of open
+  TextBuffer memory;          // the text of openInMemory
+  std::ostream output;        // writes through file or memory; its state is the writer's
   bool flushEachLine = true;  // false in memory, where nothing waits to be read
   bool primitiveOpen;
   bool pointOpen;

@@ -11,9 +11,7 @@ namespace {
 const char kRootEnd[] = "</heprep:heprep>";
 static_assert(sizeof(kRootEnd) - 1 == 16, "the closing root tag is compared on 16 bytes");
 
-bool Put(std::FILE* out, const char* data, size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, out) == size;
-}
+bool Put(std::FILE* out, const char* data, size_t size) { return size == 0 || std::fwrite(data, 1, size, out) == size; }
 
 }  // namespace
 

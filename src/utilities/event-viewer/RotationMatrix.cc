@@ -79,8 +79,7 @@ std::vector<double> RotationMatrix::operator*(const std::vector<double>& v) cons
     std::exit(42);
   }
   std::vector<double> result(3);
-  for (int i = 0; i < 3; ++i)
-    result[i] = elements[i][0] * v[0] + elements[i][1] * v[1] + elements[i][2] * v[2];
+  for (int i = 0; i < 3; ++i) result[i] = elements[i][0] * v[0] + elements[i][1] * v[1] + elements[i][2] * v[2];
   return result;
 }
 

@@ -22,9 +22,7 @@ class TVector3 {
     fZ = z;
   }
 
-  bool operator==(const TVector3& other) const {
-    return fX == other.fX && fY == other.fY && fZ == other.fZ;
-  }
+  bool operator==(const TVector3& other) const { return fX == other.fX && fY == other.fY && fZ == other.fZ; }
   bool operator!=(const TVector3& other) const { return !(*this == other); }
 
  private:

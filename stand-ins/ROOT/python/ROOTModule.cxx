@@ -136,8 +136,7 @@ PyObject* image_data_has_image(PyObject* self, PyObject* /*unused*/) {
 }
 
 PyMethodDef image_data_methods[] = {
-    {"HasImage", image_data_has_image, METH_NOARGS, has_image_doc},
-    {nullptr, nullptr, 0, nullptr} /* sentinel */
+    {"HasImage", image_data_has_image, METH_NOARGS, has_image_doc}, {nullptr, nullptr, 0, nullptr} /* sentinel */
 };
 
 PyMethodDef vant_functions[] = {

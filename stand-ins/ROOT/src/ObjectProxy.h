@@ -6,10 +6,9 @@
 
 // The Python object behind every proxy.
 struct ObjectProxy {
-  PyObject_HEAD
-  void* address;             // not owned unless deleter is set
-  PyObject* class_name;      // owned: a str
-  TPython::Deleter deleter;  // set when the proxy owns the object at address
+  PyObject_HEAD void* address;  // not owned unless deleter is set
+  PyObject* class_name;         // owned: a str
+  TPython::Deleter deleter;     // set when the proxy owns the object at address
 };
 
 // The proxy type, made at the first call and kept for the process (borrowed);

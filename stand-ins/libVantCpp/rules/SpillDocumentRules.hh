@@ -148,8 +148,7 @@ class SpillBuilder {
     if (View::Find(document, "daq_event_type", value))
       spill->SetDaqEventType(AsString(value, Path(root, "daq_event_type")));
     if (View::Find(document, "run_number", value)) spill->SetRunNumber(AsInt(value, Path(root, "run_number")));
-    if (View::Find(document, "spill_number", value))
-      spill->SetSpillNumber(AsInt(value, Path(root, "spill_number")));
+    if (View::Find(document, "spill_number", value)) spill->SetSpillNumber(AsInt(value, Path(root, "spill_number")));
 
     Value events;
     if (!Container(document, "recon_events", root, Type::array, events)) return spill;

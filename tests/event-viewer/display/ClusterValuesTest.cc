@@ -22,9 +22,8 @@ std::vector<std::string> Shown(const ClusterInfo& clusters, std::size_t i) {
 
 TEST(ClusterValuesTest, PairsByPositionPlaneByPlane) {
   // Planes 0 and 2 hold four clusters, plane 1 two.
-  const ClusterInfo clusters = {{{10, 11, 12, 13}, {-10, -11, -12, -13}},
-                                {{20, 21}, {-20, -21}},
-                                {{30, 31, 32, 33}, {-30, -31, -32, -33}}};
+  const ClusterInfo clusters = {
+      {{10, 11, 12, 13}, {-10, -11, -12, -13}}, {{20, 21}, {-20, -21}}, {{30, 31, 32, 33}, {-30, -31, -32, -33}}};
   struct Case {
     std::size_t i;
     std::vector<std::string> shown;

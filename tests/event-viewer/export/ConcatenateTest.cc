@@ -48,8 +48,7 @@ TEST_F(ConcatenateTest, CopiesLines) {
     std::string geometry, data, output;
     bool document;  // the output is a whole HepRep document (some cases are not, by design)
   } const cases[] = {
-      {"five geometry lines, ten data lines",
-       kGeometryHead + kGeometryType + "</heprep:heprep>\n",
+      {"five geometry lines, ten data lines", kGeometryHead + kGeometryType + "</heprep:heprep>\n",
        "1\n2\n3\n  <heprep:type version=\"null\" name=\"A\">\n    <heprep:instance>\n"
        "      <heprep:primitive>\n      </heprep:primitive>\n    </heprep:instance>\n  </heprep:type>\n"
        "</heprep:heprep>\n",
@@ -59,23 +58,22 @@ TEST_F(ConcatenateTest, CopiesLines) {
            "</heprep:heprep>\n",
        true},
       {"closing tag anywhere, with text after it",
-       kGeometryHead + "</heprep:heprep>\n" + kGeometryType + "</heprep:heprep><!-- end of geometry -->\n",
-       kData, kGeometryHead + kGeometryType + kDataBody, true},
+       kGeometryHead + "</heprep:heprep>\n" + kGeometryType + "</heprep:heprep><!-- end of geometry -->\n", kData,
+       kGeometryHead + kGeometryType + kDataBody, true},
       {"closing tag with leading blanks is copied", kGeometryHead + "  </heprep:heprep>\n", kData,
        kGeometryHead + "  </heprep:heprep>\n" + kDataBody, false},
       {"carriage returns kept, closing line still dropped",
        "<?xml version=\"1.0\" ?>\r\n<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\">\r\n"
        "</heprep:heprep>\r\n",
        kData,
-       "<?xml version=\"1.0\" ?>\r\n<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\">\r\n" +
-           kDataBody,
+       "<?xml version=\"1.0\" ?>\r\n<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\">\r\n" + kDataBody,
        true},
       {"data file of three lines adds nothing", kGeometryHead + "</heprep:heprep>\n", "1\n2\n3\n", kGeometryHead,
        false},
       {"data file of two lines, no last newline", kGeometryHead, "1\n2", kGeometryHead, false},
       {"last lines without newline get one", kGeometryHead + "  <heprep:type version=\"null\" name=\"G\"/>",
-       "1\n2\n3\n</heprep:heprep>",
-       kGeometryHead + "  <heprep:type version=\"null\" name=\"G\"/>\n</heprep:heprep>\n", true},
+       "1\n2\n3\n</heprep:heprep>", kGeometryHead + "  <heprep:type version=\"null\" name=\"G\"/>\n</heprep:heprep>\n",
+       true},
       {"empty lines kept", "\n\n", "1\n2\n3\n\nx", "\n\n\nx\n", false},
       {"empty files", "", "", "", false},
   };

@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "event-viewer/EVHepRepExporter.hh"
-#include "tests/event-viewer/export/ExportFixture.hh"
 #include "Geometry/DrovModule.hh"
 #include "Utils/Exception.hh"
+#include "event-viewer/EVHepRepExporter.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {
@@ -242,22 +242,22 @@ TEST_F(ExportDriverTest, PresenceIsDecidedByZAlone) {
       {"TOF1 only", [](EVEvent& e) { e.tofPoints[1] = ThreeVector(1, 2, 12500); }, "TOFPoints", 1,
        "<heprep:point x=\"1\" y=\"2\" z=\"12500\">"},
       {"TOF z kNoData", [](EVEvent& e) { e.tofPoints[0] = ThreeVector(1, 2, kNoData); }, "TOFPoints", 0, ""},
-      {"TOF x and y kNoData", [](EVEvent& e) { e.tofPoints[2] = ThreeVector(kNoData, kNoData, 0); }, "TOFPoints",
-       1, "<heprep:point x=\"5.67339e+06\" y=\"5.67339e+06\" z=\"0\">"},
+      {"TOF x and y kNoData", [](EVEvent& e) { e.tofPoints[2] = ThreeVector(kNoData, kNoData, 0); }, "TOFPoints", 1,
+       "<heprep:point x=\"5.67339e+06\" y=\"5.67339e+06\" z=\"0\">"},
       {"TOF z NaN", [&](EVEvent& e) { e.tofPoints[0] = ThreeVector(1, 2, nan); }, "TOFPoints", 1,
        "<heprep:point x=\"1\" y=\"2\" z=\"NaN\">"},
       {"track point station 3", [](EVEvent& e) { e.tkuTrackPointPositions[2] = ThreeVector(3, 4, 14500); },
        "TKUTrackPoint", 1, "<heprep:point x=\"3\" y=\"4\" z=\"14500\">"},
-      {"track point z NaN", [&](EVEvent& e) { e.tkdTrackPointPositions[4] = ThreeVector(3, 4, nan); },
-       "TKDTrackPoint", 1, "<heprep:point x=\"3\" y=\"4\" z=\"NaN\">"},
-      {"space point z kNoData", [](EVEvent& e) { e.tkuSpacePoints = {ThreeVector(3, 4, kNoData)}; },
-       "TKUSpacePoint", 0, ""},
+      {"track point z NaN", [&](EVEvent& e) { e.tkdTrackPointPositions[4] = ThreeVector(3, 4, nan); }, "TKDTrackPoint",
+       1, "<heprep:point x=\"3\" y=\"4\" z=\"NaN\">"},
+      {"space point z kNoData", [](EVEvent& e) { e.tkuSpacePoints = {ThreeVector(3, 4, kNoData)}; }, "TKUSpacePoint", 0,
+       ""},
       {"space point z NaN", [&](EVEvent& e) { e.tkdSpacePoints = {ThreeVector(3, 4, nan)}; }, "TKDSpacePoint", 1,
        "<heprep:point x=\"3\" y=\"4\" z=\"NaN\">"},
       {"straight track one end", [](EVEvent& e) { e.tkuStraightTrack[1] = ThreeVector(3, 4, 15109); },
        "TKUStraightTrack", 1, "<heprep:point x=\"3\" y=\"4\" z=\"15109\">"},
-      {"straight track z NaN", [&](EVEvent& e) { e.tkdStraightTrack[0] = ThreeVector(3, 4, nan); },
-       "TKDStraightTrack", 1, "<heprep:point x=\"3\" y=\"4\" z=\"NaN\">"},
+      {"straight track z NaN", [&](EVEvent& e) { e.tkdStraightTrack[0] = ThreeVector(3, 4, nan); }, "TKDStraightTrack",
+       1, "<heprep:point x=\"3\" y=\"4\" z=\"NaN\">"},
   };
   UseTestGeometry();
   SetEnv("EV_DEST_DIR", folder);

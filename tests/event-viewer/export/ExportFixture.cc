@@ -19,8 +19,8 @@ namespace testing {
 
 namespace {
 
-const char* const kExporterVariables[] = {"EV_DEST_DIR", "EV_GEOM_HOME", "VANT_ROOT_DIR",
-                                          "EV_DETGEOM_FILE", "EV_JAVA_DIR", "EV_HEPRAPP_DIR"};
+const char* const kExporterVariables[] = {"EV_DEST_DIR",     "EV_GEOM_HOME", "VANT_ROOT_DIR",
+                                          "EV_DETGEOM_FILE", "EV_JAVA_DIR",  "EV_HEPRAPP_DIR"};
 
 // Runs argv[0] (looked up in PATH) with its output in logPath; the exit
 // status, or -1 when it could not start.

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <iostream>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportRun.hh"
@@ -84,7 +84,8 @@ TEST_F(ExportRunTest, AChangedGeometryOrModuleTreeIsReadAgain) {
          // person's would be, so that it cannot share the first reading's time.
          fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
        }},
-      {"geometry replaced by another file", [&] {
+      {"geometry replaced by another file",
+       [&] {
          WriteFile("other.heprep", geometry);
          fs::rename(Path("other.heprep"), Path("geometry.heprep"));
        }},
@@ -112,24 +113,29 @@ TEST_F(ExportRunTest, FailuresAreReportedAsWithoutARun) {
     const char* name;
     std::function<void()> setUp;
   } const cases[] = {
-      {"no geometry variable", [this] {
+      {"no geometry variable",
+       [this] {
          UseTestGeometry();
          unsetenv("EV_DETGEOM_FILE");
        }},
-      {"missing geometry file", [this] {
+      {"missing geometry file",
+       [this] {
          UseTestGeometry();
          SetEnv("EV_DETGEOM_FILE", Path("absent.heprep"));
        }},
-      {"output folder missing", [this] {
+      {"output folder missing",
+       [this] {
          UseTestGeometry();
          SetEnv("EV_DEST_DIR", Path("absent"));
        }},
-      {"output is the geometry file", [this] {
+      {"output is the geometry file",
+       [this] {
          UseTestGeometry();
          WriteFile("out/DROVEvent_512_40_3.heprep", ReadFile(TestDataFolder() + "/geometry.heprep"));
          SetEnv("EV_DETGEOM_FILE", Path("out/DROVEvent_512_40_3.heprep"));
        }},
-      {"module tree missing: the fallback", [this] {
+      {"module tree missing: the fallback",
+       [this] {
          UseTestGeometry();
          SetEnv("EV_GEOM_HOME", Path("absent"));
        }},

@@ -15,8 +15,8 @@ namespace {
 std::string Tree(double upstreamLength, double downstreamLength) {
   return "Module Tracker0.dat { Dimensions 350 " + std::to_string(upstreamLength) +
          " 350 mm Module Station1 { Position 0 0 0 mm } }\n"
-         "Module Tracker1.dat { Dimensions 350 " + std::to_string(downstreamLength) +
-         " 350 mm Module Station1 { Position 0 0 0 mm } }\n";
+         "Module Tracker1.dat { Dimensions 350 " +
+         std::to_string(downstreamLength) + " 350 mm Module Station1 { Position 0 0 0 mm } }\n";
 }
 
 const std::vector<double> kAbsent(8, kNoData);
@@ -77,15 +77,14 @@ TEST_F(HelicalTrackTest, SampleCountsAndEnds) {
       {"non-integral step", Tree(1201, 1201), Helix(0), Helix(0), 301, 301, 4, 1204, nullptr},
       {"L below 300: step 0", Tree(299, 900), Helix(0), Helix(0), 0, 0, 0, 0, "sampling step"},
       {"no downstream module",
-       "Module Tracker0.dat { Dimensions 350 900 350 mm Module Station1 { Position 0 0 0 mm } }\n", Helix(0),
-       Helix(0), 300, 0, 3, 900, "ParentGeometryFile.dat/Tracker1.dat"},
+       "Module Tracker0.dat { Dimensions 350 900 350 mm Module Station1 { Position 0 0 0 mm } }\n", Helix(0), Helix(0),
+       300, 0, 3, 900, "ParentGeometryFile.dat/Tracker1.dat"},
       {"upstream module without daughters",
        "Module Tracker0.dat { Dimensions 350 900 350 mm }\n"
        "Module Tracker1.dat { Module Station1 { Position 0 0 0 mm } }\n",
        Helix(0), Helix(0), 0, 300, 0, 0, "ParentGeometryFile.dat/Tracker0.dat"},
       // At most ten times L over the step: 10 * 900 / 3.
-      {"reference z far below", Tree(900, 900), Helix(-1e9), kAbsent, 3000, 0, -1e9 + 3, -1e9 + 9000,
-       "3000 samples"},
+      {"reference z far below", Tree(900, 900), Helix(-1e9), kAbsent, 3000, 0, -1e9 + 3, -1e9 + 9000, "3000 samples"},
       {"reference z where the step is lost", Tree(900, 900), Helix(-1e20), kAbsent, 3000, 0, -1e20, -1e20,
        "3000 samples"},
       // Ten times an L this large is no number: the bound must not be lost with it.
@@ -174,7 +173,9 @@ TEST_F(HelicalTrackTest, PlacementComesFromTheFirstModuleOfTheName) {
        "Module Tracker0.dat { Rotation 0 0 90 degree Dimensions 350 900 350 mm\n"
        "  Module Station1 { Position 0 0 10 mm Rotation 90 0 0 degree } }\n" +
            plainDownstream,
-       {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 0, 10}}, unturned, 300},
+       {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 0, 10}},
+       unturned,
+       300},
       // The later namesakes are turned, elsewhere, and of another length.
       {"two modules of each name",
        "Module Tracker0.dat { Dimensions 350 900 350 mm Module Station1 { Position 1 2 3 mm } }\n"
@@ -184,7 +185,9 @@ TEST_F(HelicalTrackTest, PlacementComesFromTheFirstModuleOfTheName) {
        "  Module Station1 { Position 0 0 5 mm } }\n"
        "Module Tracker1.dat { Position -700 0 0 mm Rotation 0 180 0 degree Dimensions 350 900 350 mm\n"
        "  Module Station1 { Position 0 0 0 mm } }\n",
-       {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 2005}}, 300},
+       {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}},
+       {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 2005}},
+       300},
   };
   const std::vector<double> upstreamHelix = Helix(0);
   const std::vector<double> downstreamHelix = {20, 15, 50, -0.1, 1.0, 0, 0, 0};

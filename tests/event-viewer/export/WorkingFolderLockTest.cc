@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "event-viewer/EVHepRepExporter.hh"
-#include "tests/event-viewer/export/ExportFixture.hh"
 #include "event-viewer/FolderLock.hh"
+#include "tests/event-viewer/export/ExportFixture.hh"
 
 namespace EventViewer {
 namespace testing {

@@ -242,16 +242,24 @@ TEST(TrackerExtraction, PatternRecognitionTracksAreTakenWithNaN) {
   } const cases[] = {
       {"straight, tracker 0, NaN x0",
        [](VANT::SciFiEvent& s) { s.AddStraightPRTrack(MakeStraightTrack(0, kNaN, 0.001, -2.0, 0.0)); },
-       tkuStraight, {kNaN, -2.0, 13908.0, kNaN, -2.0, 15109.0}},
+       tkuStraight,
+       {kNaN, -2.0, 13908.0, kNaN, -2.0, 15109.0}},
       {"straight, tracker 1, NaN mx",
        [](VANT::SciFiEvent& s) { s.AddStraightPRTrack(MakeStraightTrack(1, 1.0, kNaN, 3.0, 0.002)); },
-       tkdStraight, {kNaN, 40.608, 18804.0, kNaN, 43.01, 20005.0}},
+       tkdStraight,
+       {kNaN, 40.608, 18804.0, kNaN, 43.01, 20005.0}},
       {"helical, tracker 0, NaN radius",
-       [](VANT::SciFiEvent& s) { s.AddHelicalPRTrack(MakeHelicalTrack(0, {10, -5, kNaN, 0.2, 0.5, 0, 0, 0})); },
-       tkuHelical, {10, -5, kNaN, 0.2, 0.5, 0, 0, 0}},
+       [](VANT::SciFiEvent& s) {
+         s.AddHelicalPRTrack(MakeHelicalTrack(0, {10, -5, kNaN, 0.2, 0.5, 0, 0, 0}));
+       },
+       tkuHelical,
+       {10, -5, kNaN, 0.2, 0.5, 0, 0, 0}},
       {"helical, tracker 1, NaN reference z",
-       [](VANT::SciFiEvent& s) { s.AddHelicalPRTrack(MakeHelicalTrack(1, {20, 15, 50, -0.1, 1, 1, 2, kNaN})); },
-       tkdHelical, {20, 15, 50, -0.1, 1, 1, 2, kNaN}},
+       [](VANT::SciFiEvent& s) {
+         s.AddHelicalPRTrack(MakeHelicalTrack(1, {20, 15, 50, -0.1, 1, 1, 2, kNaN}));
+       },
+       tkdHelical,
+       {20, 15, 50, -0.1, 1, 1, 2, kNaN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,8 +312,12 @@ TEST(TrackerExtraction, IsVectorNaNFlagsAnyNaNComponent) {
     ThreeVector v;
     int expected;
   } const cases[] = {
-      {"zeros", {0, 0, 0}, 0},          {"unfilled", kNone, 0},     {"infinities", {inf, -inf, inf}, 0},
-      {"NaN x", {kNaN, 0, 0}, 1},       {"NaN y", {0, kNaN, 0}, 1}, {"NaN z", {0, 0, kNaN}, 1},
+      {"zeros", {0, 0, 0}, 0},
+      {"unfilled", kNone, 0},
+      {"infinities", {inf, -inf, inf}, 0},
+      {"NaN x", {kNaN, 0, 0}, 1},
+      {"NaN y", {0, kNaN, 0}, 1},
+      {"NaN z", {0, 0, kNaN}, 1},
       {"all NaN", {kNaN, kNaN, kNaN}, 1},
   };
   EVExporter reader(nullptr);

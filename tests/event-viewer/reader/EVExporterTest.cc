@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ExportSandbox.hh"
 #include "tests/event-viewer/reader/MergedOutput.hh"
 #include "tests/event-viewer/reader/RecordBuilders.hh"
+#include "tests/support/ExportSandbox.hh"
 
 namespace {
 
@@ -57,14 +57,10 @@ TEST(EVExporterRule, ModeSelectsEventsByExactMask) {
     int mode;
     std::set<int> exported;
   } const cases[] = {
-      {"mode 0: every event", 0, {0, 1, 2, 3, 4}},
-      {"mode 1: no detector", 1, {0}},
-      {"mode 14: TOF0, TOF1, tracker 0", 14, {1}},
-      {"mode 62: all five", 62, {2}},
-      {"mode 6: TOF0 and TOF1", 6, {3}},
-      {"mode 16: tracker 1", 16, {4}},
-      {"mode 2: no event has TOF0 alone", 2, {}},
-      {"mode -1", -1, {}},
+      {"mode 0: every event", 0, {0, 1, 2, 3, 4}}, {"mode 1: no detector", 1, {0}},
+      {"mode 14: TOF0, TOF1, tracker 0", 14, {1}}, {"mode 62: all five", 62, {2}},
+      {"mode 6: TOF0 and TOF1", 6, {3}},           {"mode 16: tracker 1", 16, {4}},
+      {"mode 2: no event has TOF0 alone", 2, {}},  {"mode -1", -1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +81,8 @@ TEST(EVExporterRule, ModeSelectsEventsByExactMask) {
 
 TEST(EVExporterReadAll, VerboseWritesOneProgressLinePerExportedEvent) {
   ExportSandbox sandbox;
-  VANT::Spill spill = MakeSpill("physics_event", 7, 120,
-                                new VANT::ReconEventPArray{MakeFullEvent(), MakeReconEvent(nullptr, nullptr)});
+  VANT::Spill spill =
+      MakeSpill("physics_event", 7, 120, new VANT::ReconEventPArray{MakeFullEvent(), MakeReconEvent(nullptr, nullptr)});
   EVExporter reader(&spill);
   testing::internal::CaptureStdout();
   reader.ReadAllEvents(0, true);
@@ -148,8 +144,8 @@ TEST(EVExporterReadAll, EmptySpillExportsAndPrintsNothing) {
 
 TEST(EVExporterReadAll, NullEntriesAreReportedAndSkipped) {
   ExportSandbox sandbox;
-  VANT::Spill spill = MakeSpill("physics_event", 3, 9,
-                                new VANT::ReconEventPArray{MakeFullEvent(), nullptr, TofOnlyEvent(), nullptr});
+  VANT::Spill spill =
+      MakeSpill("physics_event", 3, 9, new VANT::ReconEventPArray{MakeFullEvent(), nullptr, TofOnlyEvent(), nullptr});
   EVExporter reader(&spill);
   testing::internal::CaptureStderr();
   reader.ReadAllEvents(0, false);

@@ -20,8 +20,7 @@ constexpr double kTolerance = 1e-8;  // covers the pi residue of about 1.8e-9
 
 void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
   ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < actual.size(); ++i)
-    EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
+  for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
 }
 
 void expectElements(const RotationMatrix& m, const double (&expected)[3][3], double tolerance) {

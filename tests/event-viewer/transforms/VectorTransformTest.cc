@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/event-viewer/transforms/TransformTestSupport.hh"
 #include "event-viewer/VectorTransform.hh"
+#include "tests/event-viewer/transforms/TransformTestSupport.hh"
 
 namespace {
 
@@ -15,8 +15,7 @@ using transforms_test::stdoutOf;
 
 void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
   ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < actual.size(); ++i)
-    EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
+  for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
 }
 
 const std::vector<double> kQuarterTurnAboutZ = {0, -1, 0, 1, 0, 0, 0, 0, 1};
@@ -31,11 +30,7 @@ TEST(VectorTransformTest, MovesThePoint) {
     double tolerance;
   } const cases[] = {
       {"translate", {1, 2, 3}, [](VectorTransform& v) { v.Translate(10, 20, 30, "reg"); }, {11, 22, 33}, 0.0},
-      {"translate back",
-       {1, 2, 3},
-       [](VectorTransform& v) { v.Translate(10, 20, 30, "inv"); },
-       {-9, -18, -27},
-       0.0},
+      {"translate back", {1, 2, 3}, [](VectorTransform& v) { v.Translate(10, 20, 30, "inv"); }, {-9, -18, -27}, 0.0},
       {"rotate by elements",
        {1, 0, 0},
        [](VectorTransform& v) { v.Rotate(kQuarterTurnAboutZ, "reg"); },
@@ -79,10 +74,8 @@ TEST(VectorTransformTest, InverseUndoesRegular) {
   } const cases[] = {
       {"translation", [](VectorTransform& v, const char* o) { v.Translate(-7, 0.5, 250, o); }},
       {"rotation about x", [](VectorTransform& v, const char* o) { v.Rotate(37, RotationMatrix::xAxis, o); }},
-      {"rotation about y",
-       [](VectorTransform& v, const char* o) { v.Rotate(-123, RotationMatrix::yAxis, o); }},
-      {"rotation about z",
-       [](VectorTransform& v, const char* o) { v.Rotate(200, RotationMatrix::zAxis, o); }},
+      {"rotation about y", [](VectorTransform& v, const char* o) { v.Rotate(-123, RotationMatrix::yAxis, o); }},
+      {"rotation about z", [](VectorTransform& v, const char* o) { v.Rotate(200, RotationMatrix::zAxis, o); }},
       {"rotation by elements", [&](VectorTransform& v, const char* o) { v.Rotate(tilt, o); }},
   };
   for (const auto& c : cases) {

@@ -109,9 +109,7 @@ TEST_F(HepRepXMLWriterTest, WritesTheDocumentExactly) {
   const std::string golden = readFile(EV_WRITER_DATA_DIR "/TOFPoints.heprep");
   ASSERT_FALSE(golden.empty()) << "golden file missing";
   std::string file;
-  const std::string printed = stdoutOf([&] {
-    file = written(WriteTofPointsDocument);
-  });
+  const std::string printed = stdoutOf([&] { file = written(WriteTofPointsDocument); });
   EXPECT_EQ(printed, "");
   EXPECT_EQ(file, golden);
 }
@@ -178,8 +176,8 @@ TEST_F(HepRepXMLWriterTest, InsertsFillerLayersAndEndsThemForAShallowerType) {
   EXPECT_EQ(file, kHeader + typeLine(2, kFiller) + tagLine(4, "<heprep:instance>") + typeLine(6, kFiller) +
                       tagLine(8, "<heprep:instance>") + typeLine(10, "A") + tagLine(10, "</heprep:type>") +
                       tagLine(8, "</heprep:instance>") + tagLine(6, "</heprep:type>") + typeLine(6, "B") +
-                      tagLine(6, "</heprep:type>") + tagLine(4, "</heprep:instance>") +
-                      tagLine(2, "</heprep:type>") + kRootEnd);
+                      tagLine(6, "</heprep:type>") + tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") +
+                      kRootEnd);
 }
 
 TEST_F(HepRepXMLWriterTest, TheSameNameAtTheSameDepthContinuesTheType) {
@@ -195,12 +193,11 @@ TEST_F(HepRepXMLWriterTest, TheSameNameAtTheSameDepthContinuesTheType) {
   const std::string instance = tagLine(4, "<heprep:instance>");
   const std::string pointEnd = tagLine(8, "</heprep:point>") + tagLine(6, "</heprep:primitive>");
   const std::string px = tagLine(6, "<heprep:attvalue showLabel=\"NONE\" name=\"Px\"");
-  EXPECT_EQ(file,
-            kHeader + typeLine(2, "TKUTrackPoint") + instance + px + tagLine(8, "value=\"0\"/>") +
-                tagLine(6, "<heprep:primitive>") + tagLine(8, "<heprep:point x=\"0\" y=\"0\" z=\"0\">") +
-                pointEnd + tagLine(4, "</heprep:instance>") + instance + px + tagLine(8, "value=\"1\"/>") +
-                tagLine(6, "<heprep:primitive>") + tagLine(8, "<heprep:point x=\"1\" y=\"0\" z=\"0\">") +
-                pointEnd + tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") + kRootEnd);
+  EXPECT_EQ(file, kHeader + typeLine(2, "TKUTrackPoint") + instance + px + tagLine(8, "value=\"0\"/>") +
+                      tagLine(6, "<heprep:primitive>") + tagLine(8, "<heprep:point x=\"0\" y=\"0\" z=\"0\">") +
+                      pointEnd + tagLine(4, "</heprep:instance>") + instance + px + tagLine(8, "value=\"1\"/>") +
+                      tagLine(6, "<heprep:primitive>") + tagLine(8, "<heprep:point x=\"1\" y=\"0\" z=\"0\">") +
+                      pointEnd + tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") + kRootEnd);
 }
 
 // The caller's buffer may change or go after addType: what counts as the same
@@ -237,8 +234,7 @@ TEST_F(HepRepXMLWriterTest, ADifferentNameAtTheSameDepthStartsASibling) {
     w.addType("B", 0);
     w.addInstance();
   });
-  EXPECT_EQ(file, kHeader + typeLine(2, "A") + tagLine(4, "<heprep:instance>") +
-                      tagLine(6, "<heprep:primitive>") +
+  EXPECT_EQ(file, kHeader + typeLine(2, "A") + tagLine(4, "<heprep:instance>") + tagLine(6, "<heprep:primitive>") +
                       tagLine(8, "<heprep:point x=\"1\" y=\"2\" z=\"3\">") + tagLine(8, "</heprep:point>") +
                       tagLine(6, "</heprep:primitive>") + tagLine(4, "</heprep:instance>") +
                       tagLine(2, "</heprep:type>") + typeLine(2, "B") + tagLine(4, "<heprep:instance>") +
@@ -253,14 +249,11 @@ TEST_F(HepRepXMLWriterTest, ClampsTheDepth) {
   } const cases[] = {{"above the deepest", 60, 49}, {"negative", -3, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string requested =
-        written([&](HepRepXMLWriter& w) { w.addType("T", c.requested); }, "a.heprep");
-    const std::string effective =
-        written([&](HepRepXMLWriter& w) { w.addType("T", c.effective); }, "b.heprep");
+    const std::string requested = written([&](HepRepXMLWriter& w) { w.addType("T", c.requested); }, "a.heprep");
+    const std::string effective = written([&](HepRepXMLWriter& w) { w.addType("T", c.effective); }, "b.heprep");
     EXPECT_EQ(requested, effective);
     std::size_t fillers = 0;
-    for (std::size_t at = requested.find(kFiller); at != std::string::npos;
-         at = requested.find(kFiller, at + 1))
+    for (std::size_t at = requested.find(kFiller); at != std::string::npos; at = requested.find(kFiller, at + 1))
       ++fillers;
     EXPECT_EQ(fillers, static_cast<std::size_t>(c.effective));
     EXPECT_NE(requested.find("name=\"T\""), std::string::npos);
@@ -277,8 +270,8 @@ TEST_F(HepRepXMLWriterTest, AnEmptyNameOpensNoTypeButStillInsertsFillers) {
   EXPECT_EQ(printed, "HepRepXMLWriter:addInstance No HepRep Type is currently open\n");
   EXPECT_EQ(file, kHeader + typeLine(2, kFiller) + tagLine(4, "<heprep:instance>") + typeLine(6, kFiller) +
                       tagLine(8, "<heprep:instance>") + tagLine(8, "</heprep:instance>") +
-                      tagLine(6, "</heprep:type>") + tagLine(4, "</heprep:instance>") +
-                      tagLine(2, "</heprep:type>") + kRootEnd);
+                      tagLine(6, "</heprep:type>") + tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") +
+                      kRootEnd);
 }
 
 TEST_F(HepRepXMLWriterTest, IndentationCountsOnlyTheFirstTwelveTypeLevels) {
@@ -375,14 +368,11 @@ void expectEveryOperationRefused(HepRepXMLWriter& w) {
       {"addInstance", [&] { w.addInstance(); }, "HepRepXMLWriter:addInstance No file is currently open\n"},
       {"addPrimitive", [&] { w.addPrimitive(); }, "HepRepXMLWriter:addPrimitive No file is currently open\n"},
       {"addPoint", [&] { w.addPoint(1, 2, 3); }, "HepRepXMLWriter:addPoint No file is currently open\n"},
-      {"addAttDef", [&] { w.addAttDef("n", "d", "t", "e"); },
-       "HepRepXMLWriter:addAttDef No file is currently open\n"},
-      {"addAttValue text", [&] { w.addAttValue("n", "v"); },
-       "HepRepXMLWriter:addAttValue No file is currently open\n"},
+      {"addAttDef", [&] { w.addAttDef("n", "d", "t", "e"); }, "HepRepXMLWriter:addAttDef No file is currently open\n"},
+      {"addAttValue text", [&] { w.addAttValue("n", "v"); }, "HepRepXMLWriter:addAttValue No file is currently open\n"},
       {"addAttValue double", [&] { w.addAttValue("n", 1.5); },
        "HepRepXMLWriter:addAttValue No file is currently open\n"},
-      {"addAttValue int", [&] { w.addAttValue("n", 3); },
-       "HepRepXMLWriter:addAttValue No file is currently open\n"},
+      {"addAttValue int", [&] { w.addAttValue("n", 3); }, "HepRepXMLWriter:addAttValue No file is currently open\n"},
       {"addAttValue bool", [&] { w.addAttValue("n", false); },
        "HepRepXMLWriter:addAttValue No file is currently open\n"},
       {"addAttValue colour", [&] { w.addAttValue("n", 1.0, 0.0, 0.0); },
@@ -491,8 +481,7 @@ TEST_F(HepRepXMLWriterTest, ACloseWithoutAFileFailsSilentlyUntilTheNextOpen) {
                 writer.close();
               }),
               "");
-    EXPECT_EQ(stdoutOf([&] { writer.addInstance(); }),
-              "HepRepXMLWriter:addInstance No file is currently open\n");
+    EXPECT_EQ(stdoutOf([&] { writer.addInstance(); }), "HepRepXMLWriter:addInstance No file is currently open\n");
     EXPECT_EQ(stdoutOf([&] {
                 writer.open(file.c_str());
                 writer.addType("T", 0);
@@ -510,8 +499,7 @@ TEST_F(HepRepXMLWriterTest, AFailedWriteKeepsTheFileAttachedAndRefusesTheNextOpe
   const std::string closeRefused = "HepRepXMLWriter:close No file is currently open\n";
   auto writer = std::make_unique<HepRepXMLWriter>();
   EXPECT_EQ(stdoutOf([&] { writer->open("/dev/full"); }), "");
-  EXPECT_EQ(stdoutOf([&] { writer->addType("T", 0); }),
-            "HepRepXMLWriter:addType No file is currently open.\n");
+  EXPECT_EQ(stdoutOf([&] { writer->addType("T", 0); }), "HepRepXMLWriter:addType No file is currently open.\n");
   EXPECT_EQ(stdoutOf([&] { writer->close(); }), closeRefused);
   EXPECT_EQ(stdoutOf([&] { writer->open(next.c_str()); }),
             closeRefused + "HepRepXMLWriter:open Unable to write to file " + next + "\n");
@@ -555,16 +543,16 @@ TEST_F(HepRepXMLWriterTest, ASecondOpenCompletesTheFirstFile) {
   EXPECT_EQ(stdoutOf([&] { writer.open(second.c_str()); }), "");
   EXPECT_EQ(readFile(first), kHeader + typeLine(2, "T") + tagLine(4, "<heprep:instance>") +
                                  tagLine(6, "<heprep:primitive>") +
-                                 tagLine(8, "<heprep:point x=\"1\" y=\"2\" z=\"3\">") +
-                                 tagLine(8, "</heprep:point>") + tagLine(6, "</heprep:primitive>") +
-                                 tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") + kRootEnd);
+                                 tagLine(8, "<heprep:point x=\"1\" y=\"2\" z=\"3\">") + tagLine(8, "</heprep:point>") +
+                                 tagLine(6, "</heprep:primitive>") + tagLine(4, "</heprep:instance>") +
+                                 tagLine(2, "</heprep:type>") + kRootEnd);
   EXPECT_EQ(readFile(second), kHeader);
   // The nesting starts afresh in the second file.
   writer.addType("U", 1);
   writer.close();
-  EXPECT_EQ(readFile(second), kHeader + typeLine(2, kFiller) + tagLine(4, "<heprep:instance>") +
-                                  typeLine(6, "U") + tagLine(6, "</heprep:type>") +
-                                  tagLine(4, "</heprep:instance>") + tagLine(2, "</heprep:type>") + kRootEnd);
+  EXPECT_EQ(readFile(second), kHeader + typeLine(2, kFiller) + tagLine(4, "<heprep:instance>") + typeLine(6, "U") +
+                                  tagLine(6, "</heprep:type>") + tagLine(4, "</heprep:instance>") +
+                                  tagLine(2, "</heprep:type>") + kRootEnd);
 }
 
 TEST_F(HepRepXMLWriterTest, DestroyingAnOpenWriterCompletesTheFile) {
@@ -609,8 +597,7 @@ TEST_F(HepRepXMLWriterTest, NullTextsEndTheFileWhereTheyStand) {
       writer->close();
       EXPECT_EQ(readFile(file), kHeader + kRootEnd);
     } else {
-      EXPECT_EQ(stdoutOf([&] { writer->addInstance(); }),
-                "HepRepXMLWriter:addInstance No file is currently open\n");
+      EXPECT_EQ(stdoutOf([&] { writer->addInstance(); }), "HepRepXMLWriter:addInstance No file is currently open\n");
     }
     EXPECT_EQ(stdoutOf([&] { writer.reset(); }),
               c.written.empty() ? "" : "HepRepXMLWriter:close No file is currently open\n");
@@ -620,8 +607,7 @@ TEST_F(HepRepXMLWriterTest, NullTextsEndTheFileWhereTheyStand) {
 TEST_F(HepRepXMLWriterTest, ANullFileNameIsRefused) {
   HepRepXMLWriter writer;
   EXPECT_EQ(stdoutOf([&] { writer.open(nullptr); }), "HepRepXMLWriter:open No file name given\n");
-  EXPECT_EQ(stdoutOf([&] { writer.addType("T", 0); }),
-            "HepRepXMLWriter:addType No file is currently open.\n");
+  EXPECT_EQ(stdoutOf([&] { writer.addType("T", 0); }), "HepRepXMLWriter:addType No file is currently open.\n");
 }
 
 // The text between the quotes of the named attribute on the line.
@@ -684,8 +670,7 @@ TEST_F(HepRepXMLWriterTest, FiniteDoublesMatchPrintfGeneralFormat) {
     SCOPED_TRACE(value);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%g", value);
-    const std::vector<std::string> lines =
-        linesOf(written([&](HepRepXMLWriter& w) { w.addAttValue("v", value); }));
+    const std::vector<std::string> lines = linesOf(written([&](HepRepXMLWriter& w) { w.addAttValue("v", value); }));
     ASSERT_GT(lines.size(), 4u);
     EXPECT_EQ(attribute(lines[4], "value"), expected);
   }
@@ -707,10 +692,8 @@ TEST_F(HepRepXMLWriterTest, WritesIntegersBooleansAndColours) {
       {"grey truncates", [](HepRepXMLWriter& w) { w.addAttValue("v", 0.5, 0.5, 0.5); }, "127,127,127"},
       {"red", [](HepRepXMLWriter& w) { w.addAttValue("v", 1.0, 0.0, 0.0); }, "255,0,0"},
       {"not clamped", [](HepRepXMLWriter& w) { w.addAttValue("v", 2.0, 0.999, 0.0); }, "510,254,0"},
-      {"truncated toward zero", [](HepRepXMLWriter& w) { w.addAttValue("v", -0.001, -1.0, -0.5); },
-       "0,-255,-127"},
-      {"beyond any integer type",
-       [](HepRepXMLWriter& w) { w.addAttValue("v", std::ldexp(1.0, 62), 0.0, 0.0); },
+      {"truncated toward zero", [](HepRepXMLWriter& w) { w.addAttValue("v", -0.001, -1.0, -0.5); }, "0,-255,-127"},
+      {"beyond any integer type", [](HepRepXMLWriter& w) { w.addAttValue("v", std::ldexp(1.0, 62), 0.0, 0.0); },
        "1175979934698983915520,0,0"},
       {"not finite",
        [](HepRepXMLWriter& w) {
@@ -781,8 +764,7 @@ TEST_F(HepRepXMLWriterTest, WrittenDocumentsValidateAgainstTheSchema) {
   } const cases[] = {
       {"as written", text, true},
       // Shows the validator would catch the C library's spelling.
-      {"with nan spelled as printf does", std::string(text).replace(text.find(" x=\"NaN\""), 8, " x=\"nan\""),
-       false},
+      {"with nan spelled as printf does", std::string(text).replace(text.find(" x=\"NaN\""), 8, " x=\"nan\""), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

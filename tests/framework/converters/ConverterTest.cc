@@ -54,8 +54,7 @@ TEST(ConverterTest, NullInputNamesTheConverterThroughEveryEntry) {
       {"StringData.convert", "StringDataConverter", [] { VANT::StringDataConverter().convert(nullptr); }},
       {"PyDictData()", "PyDictDataConverter", [] { VANT::PyDictDataConverter()(nullptr); }},
       {"DataData.convert", "DataDataConverter", [] { VANT::DataDataConverter().convert(nullptr); }},
-      {"Disallowed()", "DisallowedConverter",
-       [] { VANT::DisallowedConverter<VANT::RunFooterData, Data>()(nullptr); }},
+      {"Disallowed()", "DisallowedConverter", [] { VANT::DisallowedConverter<VANT::RunFooterData, Data>()(nullptr); }},
       {"factory PyObject", "PyDictDataConverter", [&] { factory.convert<PyObject, Data>(nullptr); }},
       {"factory string", "StringDataConverter", [&] { factory.convert<std::string, Data>(nullptr); }},
       {"factory Json::Value", "JsonCppConverter", [&] { factory.convert<Json::Value, Data>(nullptr); }},
@@ -193,7 +192,8 @@ TEST(ConverterTest, TextFaultsPassThroughUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      std::unique_ptr<Data> data(VANT::ConverterFactory().convert<std::string, Data>(const_cast<std::string*>(&c.text)));
+      std::unique_ptr<Data> data(
+          VANT::ConverterFactory().convert<std::string, Data>(const_cast<std::string*>(&c.text)));
       ADD_FAILURE() << "the conversion returned";
     } catch (const Exception& error) {
       EXPECT_EQ(error.GetLocation(), c.location);

@@ -21,8 +21,9 @@ using VANT::Exceptions::Exception;
 class PyDictConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(RunPython("import json, sys, types\n"
-                    "class Sub(dict): pass\n"));
+    ASSERT_TRUE(
+        RunPython("import json, sys, types\n"
+                  "class Sub(dict): pass\n"));
   }
   void TearDown() override {
     // Whatever a case did to the json module is undone for the next one.
@@ -74,8 +75,8 @@ TEST_F(PyDictConverterTest, FailuresNameTheirStep) {
        "AttributeError: module 'json' has no attribute 'dumps'"},
       {"dumps not callable", "m = types.ModuleType('json'); m.dumps = 3; sys.modules['json'] = m", "{}",
        "Failed to get dumps function", ""},
-      {"dumps gives no str", "m = types.ModuleType('json'); m.dumps = lambda d: b'{}'; sys.modules['json'] = m",
-       "{}", "Failed to extract string from dumps output", "TypeError: bad argument type for built-in operation"},
+      {"dumps gives no str", "m = types.ModuleType('json'); m.dumps = lambda d: b'{}'; sys.modules['json'] = m", "{}",
+       "Failed to extract string from dumps output", "TypeError: bad argument type for built-in operation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,8 +19,8 @@ TEST(ExceptionTest, WhatJoinsMessageAndLocation) {
 }
 
 TEST(ExceptionTest, CopyOutlivesTheOriginal) {
-  auto original = std::make_unique<Exception>(nonRecoverable, "The output is disconnected.",
-                                              "ReduceCppEVExport::_birth");
+  auto original =
+      std::make_unique<Exception>(nonRecoverable, "The output is disconnected.", "ReduceCppEVExport::_birth");
   const Exception copy(*original);
   const char* original_text = original->what();
   EXPECT_NE(copy.what(), original_text);  // its own buffer, not a shared one

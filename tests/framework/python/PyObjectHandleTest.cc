@@ -19,7 +19,10 @@ TEST(PyObjectHandleTest, DropsItsReferenceWhenItGoes) {
   Py_INCREF(object);  // the test's own, so the count stays readable
   { const PyObjectHandle handle(object); }
   EXPECT_EQ(Py_REFCNT(object), 1);
-  { const PyObjectHandle handle = PyObjectHandle::borrow(object); EXPECT_EQ(Py_REFCNT(object), 2); }
+  {
+    const PyObjectHandle handle = PyObjectHandle::borrow(object);
+    EXPECT_EQ(Py_REFCNT(object), 2);
+  }
   EXPECT_EQ(Py_REFCNT(object), 1);
   const PyObjectHandle last(object);
 }

@@ -45,16 +45,21 @@ struct Unwrapped {
   }
 
   void unwrap(PyObject* py_cpp) {
-    PyObjectWrapper::lazy_unwrap(py_cpp, &dict, &text, &json, &data, &job_header, &job_footer, &run_header,
-                                 &run_footer, &image_data);
+    PyObjectWrapper::lazy_unwrap(py_cpp, &dict, &text, &json, &data, &job_header, &job_footer, &run_header, &run_footer,
+                                 &image_data);
   }
 
   // Which out-parameters are set, in their order: "" for none.
   std::string set() const {
-    const std::pair<const char*, const void*> outs[] = {
-        {"dict", dict},         {"text", text},             {"json", json},
-        {"data", data},         {"job_header", job_header}, {"job_footer", job_footer},
-        {"run_header", run_header}, {"run_footer", run_footer}, {"image_data", image_data}};
+    const std::pair<const char*, const void*> outs[] = {{"dict", dict},
+                                                        {"text", text},
+                                                        {"json", json},
+                                                        {"data", data},
+                                                        {"job_header", job_header},
+                                                        {"job_footer", job_footer},
+                                                        {"run_header", run_header},
+                                                        {"run_footer", run_footer},
+                                                        {"image_data", image_data}};
     std::string names;
     for (const auto& [name, out] : outs) {
       if (out != nullptr) names += names.empty() ? name : std::string(",") + name;

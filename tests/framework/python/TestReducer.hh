@@ -52,7 +52,8 @@ class TestReducer : public VANT::ReduceBase<VANT::Data, VANT::ImageData> {
       case Fault::standard:
         throw std::runtime_error("standard fault in " + operation);
       case Fault::framework:
-        throw VANT::Exceptions::Exception(VANT::Exceptions::recoverable, "framework fault", "TestReducer::" + operation);
+        throw VANT::Exceptions::Exception(VANT::Exceptions::recoverable, "framework fault",
+                                          "TestReducer::" + operation);
       case Fault::other:
         throw 42;
     }

@@ -1,5 +1,5 @@
-#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 #include "TPython.h"
+#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 
 #include "DataStructure/Data.hh"
 #include "DataStructure/Image.hh"

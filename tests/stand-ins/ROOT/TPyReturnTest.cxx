@@ -1,6 +1,6 @@
-#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 #include "TPyReturn.h"
 #include "TPython.h"
+#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 
 #include <gtest/gtest.h>
 

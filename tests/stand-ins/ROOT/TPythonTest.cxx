@@ -1,5 +1,5 @@
-#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 #include "TPython.h"
+#include "tests/stand-ins/ROOT/PythonInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ PyObject* counted_address(PyObject* self, PyObject* /*unused*/) {
 }
 
 PyMethodDef counted_methods[] = {
-    {"Address", counted_address, METH_NOARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr} /* sentinel */
+    {"Address", counted_address, METH_NOARGS, nullptr}, {nullptr, nullptr, 0, nullptr} /* sentinel */
 };
 
 std::string ClassNameOf(PyObject* proxy) {
@@ -154,12 +153,13 @@ TEST_F(TPythonTest, CheckAcceptsProxiesAndSubclassInstancesOnly) {
   PyRef globals = NewGlobals();
   ASSERT_TRUE(globals);
   ASSERT_EQ(PyDict_SetItemString(globals.get(), "proxy", proxy.get()), 0);
-  ASSERT_TRUE(RunPython("class Sub(type(proxy)):\n"
-                        "    pass\n"
-                        "sub = Sub('Counted')\n"
-                        "values = {'proxy': proxy, 'subclass instance': sub, 'int': 1, 'None': None,\n"
-                        "          'proxy type': type(proxy), 'str': 'Counted'}\n",
-                        globals.get()));
+  ASSERT_TRUE(
+      RunPython("class Sub(type(proxy)):\n"
+                "    pass\n"
+                "sub = Sub('Counted')\n"
+                "values = {'proxy': proxy, 'subclass instance': sub, 'int': 1, 'None': None,\n"
+                "          'proxy type': type(proxy), 'str': 'Counted'}\n",
+                globals.get()));
 
   struct Case {
     const char* name;

@@ -206,7 +206,10 @@ TEST_F(DrovModuleTest, EachFaultNamesFileAndLine) {
       {"module without a name", "Module", "1: missing module name after Module"},
       {"module name a brace", "Module { }", "1: missing module name after Module"},
       {"included file missing", "# top\n\nModule Missing.dat\n", "3: cannot read module-tree file '"},
-      {"binary bytes", "\x7f" "ELF\x02\x01\x01", "1: unknown word '\\x7fELF\\x02\\x01\\x01'"},
+      {"binary bytes",
+       "\x7f"
+       "ELF\x02\x01\x01",
+       "1: unknown word '\\x7fELF\\x02\\x01\\x01'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Converters/JsonCppSpillConverter.hh"
-#include "tests/stand-ins/libVantCpp/SpillDocuments.hh"
 #include "Utils/Exception.hh"
 #include "errors/NullInputException.hh"
+#include "tests/stand-ins/libVantCpp/SpillDocuments.hh"
 
 namespace VANT {
 namespace {

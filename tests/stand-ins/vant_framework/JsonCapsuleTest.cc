@@ -26,8 +26,7 @@ TEST(JsonCapsuleTest, CapsuleHoldsTheParsedValueUnderItsName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PyRef capsule = MakeCapsule(R"({"run_number": 512, "recon_events": [1.5, null], "label": "x"})",
-                                c.capsule_name);
+    PyRef capsule = MakeCapsule(R"({"run_number": 512, "recon_events": [1.5, null], "label": "x"})", c.capsule_name);
     ASSERT_TRUE(capsule);
     EXPECT_STREQ(PyCapsule_GetName(capsule.get()), c.capsule_name);
     EXPECT_EQ(PyCapsule_IsValid(capsule.get(), "JsonCpp"), std::string(c.capsule_name) == "JsonCpp");

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "ev-export/forms/FormTable.hh"
 #include "ev-export/command/UsageError.hh"
+#include "ev-export/forms/FormTable.hh"
 
 namespace EvExport {
 namespace {
@@ -29,9 +29,9 @@ TEST(FormTable, ChoicesAreReadInTheOrderOfTheTable) {
     FormChoice expected;
   } const cases[] = {
       {"one form", "phoenix", {"phoenix"}},
-      {"the table's order, whatever the order given", "phoenix,heprep.zip,heprep",
-       {"heprep", "heprep.zip", "phoenix"}},
-      {"every form", "svg,heprep.gz,heprep,phoenix,heprep.zip",
+      {"the table's order, whatever the order given", "phoenix,heprep.zip,heprep", {"heprep", "heprep.zip", "phoenix"}},
+      {"every form",
+       "svg,heprep.gz,heprep,phoenix,heprep.zip",
        {"heprep", "heprep.gz", "heprep.zip", "phoenix", "svg"}},
   };
   for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 
 #include <json/reader.h>
 
+#include "Utils/Exception.hh"
 #include "ev-export/input/JsonCppFootprint.hh"
 #include "ev-export/input/SpillDocumentReader.hh"
-#include "Utils/Exception.hh"
 
 namespace {
 
@@ -75,8 +75,9 @@ TEST(JsonCppFootprintTest, ALineLeftToJsoncppIsRefusedPastTheLimit) {
   }
   // Points as spills carry them: a tree of about 8 times the line, within the limit.
   const std::string points = R"({"run_number":1,"run_number":1,"recon_events":[{"tof_event":{"tof_space_points":)"
-                             R"({"tof0":[)" + Repeated(R"({"global_pos_x":1.25,"global_pos_y":-3.5,"global_pos_z":400.125})",
-                                                       20000) + "]}}}]}";
+                             R"({"tof0":[)" +
+                             Repeated(R"({"global_pos_x":1.25,"global_pos_y":-3.5,"global_pos_z":400.125})", 20000) +
+                             "]}}}]}";
   ASSERT_GT(EvExport::JsonCppTreeBytes(points), 8 * points.size());
   EXPECT_EQ(reader.ReadDocument(points)->GetSpill()->GetRunNumber(), 1);
 }

@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "ev-export/forms/GzipCopies.hh"
-#include "event-forms/GzipCopy.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
+#include "event-forms/GzipCopy.hh"
 
 namespace EvExport {
 namespace {
@@ -227,8 +227,7 @@ TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold)
 
 TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessage) {
   OutputPublisher publisher(dest, "out", kEveryForm, *run);
-  const std::vector<std::string> names = {"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
-                                          "DROVEvent_7_3_2.heprep"};
+  const std::vector<std::string> names = {"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep", "DROVEvent_7_3_2.heprep"};
   Stage(0, names);
   // No gzip copy of event 0, no Phoenix text of event 1.
   fs::remove(GzipCopyPath(run->FormsFolder(0), names[0]));
@@ -239,10 +238,10 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   EXPECT_EQ(published.written, 1) << "only event 2 is in every form";
   const OutputPublisher::Published finished = publisher.Finish();
   EXPECT_EQ(finished.written, 0);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep",
-                                               "DROVEvent_7_3_1.heprep.gz", "DROVEvent_7_3_2.heprep",
-                                               "DROVEvent_7_3_2.heprep.gz", "DROVEvents_7.heprep.zip",
-                                               "DROVEvents_7.json"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"DROVEvent_7_3_0.heprep", "DROVEvent_7_3_1.heprep", "DROVEvent_7_3_1.heprep.gz",
+                                      "DROVEvent_7_3_2.heprep", "DROVEvent_7_3_2.heprep.gz", "DROVEvents_7.heprep.zip",
+                                      "DROVEvents_7.json"}));
   const auto entries = Entries(dest + "/DROVEvents_7.heprep.zip");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].first, names[1]);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Utils/Exception.hh"
 #include "ev-export/input/SpillDocument.hh"
 #include "ev-export/input/SpillDocumentReader.hh"
-#include "Utils/Exception.hh"
 #include "tests/tools/ev-export/records/SpillRecordText.hh"
 
 namespace {
@@ -74,8 +74,7 @@ TEST(SpillReadersTest, EdgeCasesReadAlike) {
     bool bySimdjson;  // simdjson reads it as jsoncpp would
   } const cases[] = {
       {"a plain point", tof + R"({"global_pos_x":1.5,"global_pos_y":-2,"global_pos_z":3e2})" + end, true},
-      {"-0 written as an integer is 0", tof + R"({"global_pos_x":-0,"global_pos_y":0,"global_pos_z":1})" + end,
-       true},
+      {"-0 written as an integer is 0", tof + R"({"global_pos_x":-0,"global_pos_y":0,"global_pos_z":1})" + end, true},
       {"-0.0 is -0", tof + R"({"global_pos_x":-0.0,"global_pos_y":0,"global_pos_z":1})" + end, true},
       {"an integer past 64 bits as a number",
        tof + R"({"global_pos_x":123456789012345678901234567890,"global_pos_y":0,"global_pos_z":1})" + end, false},
@@ -86,10 +85,9 @@ TEST(SpillReadersTest, EdgeCasesReadAlike) {
        false},
       {"a repeated leaf: jsoncpp keeps the last", R"({"run_number":1,"run_number":2})", false},
       {"a repeated container", R"({"recon_events":[{}],"recon_events":[null,null]})", false},
-      {"repeated leaves around another", R"({"spill_number":1,"run_number":2,"spill_number":3,"run_number":4})",
+      {"repeated leaves around another", R"({"spill_number":1,"run_number":2,"spill_number":3,"run_number":4})", false},
+      {"a repeated coordinate", tof + R"({"global_pos_x":1,"global_pos_x":2,"global_pos_y":0,"global_pos_z":1})" + end,
        false},
-      {"a repeated coordinate", tof + R"({"global_pos_x":1,"global_pos_x":2,"global_pos_y":0,"global_pos_z":1})" +
-       end, false},
       {"a repeated coordinate after the others",
        tof + R"({"global_pos_y":0,"global_pos_z":1,"global_pos_x":1,"global_pos_y":5})" + end, false},
       {"an escaped key", R"({"run\u005fnumber":7,"spill_number":1})", false},
@@ -114,8 +112,7 @@ TEST(SpillReadersTest, EdgeCasesReadAlike) {
       {"a raw control character in a string", "{\"daq_event_type\":\"a\tb\"}", false},
       {"invalid UTF-8", "{\"daq_event_type\":\"\xff\xfe\"}", false},
       {"a lone surrogate", R"({"daq_event_type":"\ud800"})", false},
-      {"deep nesting in a key nobody reads", "{\"x\":" + std::string(2000, '[') + std::string(2000, ']') + "}",
-       false},
+      {"deep nesting in a key nobody reads", "{\"x\":" + std::string(2000, '[') + std::string(2000, ']') + "}", false},
       {"an empty line", "", false},
   };
   EvExport::SpillDocumentReader reader;

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Utils/JsonWrapper.hh"
 #include "ev-export/command/ErrorText.hh"
 #include "ev-export/command/ReadableFile.hh"
 #include "ev-export/command/StrictJson.hh"
-#include "Utils/JsonWrapper.hh"
 
 namespace EvExport {
 namespace {

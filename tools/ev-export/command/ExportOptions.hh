@@ -17,7 +17,7 @@ namespace EvExport {
 struct ExportOptions {
   std::vector<std::string> inputs;  // spill files; "-" is standard input
 
-  int step = 1;                        // the "EVOnlineSpillStep" datacard; 0 exports nothing
+  int step = 1;  // the "EVOnlineSpillStep" datacard; 0 exports nothing
   bool stepGiven = false;
   std::optional<std::string> datacardsFile;
 
@@ -29,7 +29,7 @@ struct ExportOptions {
 
   FormChoice forms{DefaultForm()};  // --format
 
-  int jobs = 1;                // processes exporting spills at once; 0: one per core
+  int jobs = 1;  // processes exporting spills at once; 0: one per core
   bool jobsGiven = false;
   std::optional<Shard> shard;  // the part of the spill lines this run takes; none: all
 

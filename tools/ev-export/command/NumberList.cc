@@ -41,8 +41,8 @@ NumberList NumberList::Parse(const std::string& option, const std::string& text)
     const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     Range range;
     if (!ReadRange(part, range.first, range.last)) {
-      throw UsageError(option + " needs numbers and ranges, comma-separated, such as 1-5,9,12-, not '" + part +
-                       "'" + (part == text ? "" : " in '" + text + "'"));
+      throw UsageError(option + " needs numbers and ranges, comma-separated, such as 1-5,9,12-, not '" + part + "'" +
+                       (part == text ? "" : " in '" + text + "'"));
     }
     if (range.last < range.first) {
       throw UsageError(option + ": the range " + part + " holds no number (write the smaller number first)");

@@ -58,7 +58,8 @@ std::string FormatHelp() { return FormsHelp(std::string(22, ' ')); }
 
 const OptionRow kOptions[] = {
     {"--step", "N",
-     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1; 0: none)",
+     "export every physics spill whose number is a multiple of N\n(the \"EVOnlineSpillStep\" datacard; default 1; 0: "
+     "none)",
      [](ExportOptions& o, const std::string& n, const std::string& v) {
        o.step = ParseInt(n, v, 0);
        o.stepGiven = true;
@@ -68,20 +69,22 @@ const OptionRow kOptions[] = {
     {"--dest", "DIR", "write the files into DIR, created when missing\n(EV_DEST_DIR; default the current folder)",
      [](ExportOptions& o, const std::string&, const std::string& v) { o.dest = v; }},
     {"--geometry", "FILE",
-     "detector-geometry HepRep file put in front of every event\n(EV_DETGEOM_FILE; default the bundled sample geometry)",
+     "detector-geometry HepRep file put in front of every event\n(EV_DETGEOM_FILE; default the bundled sample "
+     "geometry)",
      [](ExportOptions& o, const std::string&, const std::string& v) { o.geometry = v; }},
     {"--modules", "DIR",
      "folder holding the module tree ParentGeometryFile.dat\n(EV_GEOM_HOME; default the bundled module tree)",
      [](ExportOptions& o, const std::string&, const std::string& v) { o.modules = v; }},
     {"--format", "F", "write the events in the forms F, comma-separated, of:",
-     [](ExportOptions& o, const std::string& n, const std::string& v) { o.forms = ParseFormChoice(n, v); },
-     FormatHelp},
+     [](ExportOptions& o, const std::string& n, const std::string& v) { o.forms = ParseFormChoice(n, v); }, FormatHelp},
     {"--spills", "LIST",
-     "export only the spills whose numbers LIST holds, of those\nthe step selects: numbers and ranges, comma-separated,\n"
+     "export only the spills whose numbers LIST holds, of those\nthe step selects: numbers and ranges, "
+     "comma-separated,\n"
      "such as 1-5,9,12- (12 and above)",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.spills = NumberList::Parse(n, v); }},
-    {"--runs", "LIST", "export only the spills of the runs LIST holds (written as\nfor --spills); with --spill, "
-                       "its spill K in those runs",
+    {"--runs", "LIST",
+     "export only the spills of the runs LIST holds (written as\nfor --spills); with --spill, "
+     "its spill K in those runs",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.runs = NumberList::Parse(n, v); }},
     {"--event", "I", "export only event I (counted from 0) of each spill; a spill\nwithout it is skipped, and said so",
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.event = ParseInt(n, v, 0); }},
@@ -143,8 +146,9 @@ void CheckCombination(const ExportOptions& o) {
   if (!o.view && (o.java || o.heprapp)) throw UsageError("--java and --heprapp need --view");
   if (o.spill) {
     if (o.spills) {
-      throw UsageError("--spill and --spills do not go together: --spill K --event I exports one event, "
-                       "--spills chooses the spills of a whole run");
+      throw UsageError(
+          "--spill and --spills do not go together: --spill K --event I exports one event, "
+          "--spills chooses the spills of a whole run");
     }
     if (o.stepGiven || o.datacardsFile) {
       throw UsageError("--step and --datacards choose the spills of a whole run, not with --spill");

@@ -77,8 +77,8 @@ void MakeOutputFolder(const std::string& shown, const std::string& path) {
   const std::string told = "cannot write into the output folder " + shown + ": ";
   if (const std::optional<fs::path> link = DanglingLink(shown)) {
     std::error_code ec;
-    throw std::runtime_error(told + link->string() + " is a symbolic link to " +
-                             fs::read_symlink(*link, ec).string() + ", which does not exist");
+    throw std::runtime_error(told + link->string() + " is a symbolic link to " + fs::read_symlink(*link, ec).string() +
+                             ", which does not exist");
   }
   std::error_code ec;
   fs::create_directories(path, ec);

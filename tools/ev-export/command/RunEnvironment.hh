@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/command/ExportOptions.hh"
 #include "ev-export/command/SpillInput.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 
@@ -39,11 +39,11 @@ class RunEnvironment {
   EventViewer::EVExportSettings ExportSettings(const ExportOptions& options) const;
 
  private:
-  std::string _dest;      // folder of the output files, as given
-  std::string _destPath;  // the same, absolute
-  std::string _geometry;  // detector-geometry HepRep file
-  std::string _modules;   // folder of ParentGeometryFile.dat
-  std::string _root;      // the data root, below which the bundled module tree lies
+  std::string _dest;                    // folder of the output files, as given
+  std::string _destPath;                // the same, absolute
+  std::string _geometry;                // detector-geometry HepRep file
+  std::string _modules;                 // folder of ParentGeometryFile.dat
+  std::string _root;                    // the data root, below which the bundled module tree lies
   std::optional<std::string> _java;     // Java runtime home for the viewer
   std::optional<std::string> _heprapp;  // folder of HepRApp.jar
   std::vector<SpillInput> _inputs;

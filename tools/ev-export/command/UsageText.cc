@@ -13,7 +13,8 @@ named DROVEvent_<run>_<spill>_<event>.heprep. SPILLS are files of spill
 documents, one JSON document a line; - reads standard input.
 
 Options:
-)" + OptionsHelp() + R"(
+)" + OptionsHelp() +
+         R"(
 An option wins over its environment variable, and a variable over the bundled
 default. VANT_ROOT_DIR, when set, is the root below which the bundled files are
 looked for (src/utilities/event-viewer/). The geometry must be a HepRep

@@ -6,9 +6,9 @@
 #include <optional>
 #include <thread>
 
-#include "ev-export/output/RunFolder.hh"
 #include "ev-export/exporting/SpillFormMaker.hh"
 #include "ev-export/exporting/SpillOutcome.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 

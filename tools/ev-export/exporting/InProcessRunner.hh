@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "ev-export/output/LineTap.hh"
-#include "ev-export/output/RunFolder.hh"
 #include "ev-export/exporting/SpillExporter.hh"
 #include "ev-export/exporting/SpillRunner.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
 

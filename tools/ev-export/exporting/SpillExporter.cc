@@ -66,8 +66,9 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
     // Part of a spill is no spill: none of its files is kept, and the next run exports it whole.
     outcome.failed = true;
     outcome.filesKept = false;
-    outcome.error = ErrorText{"abandoned: the run was asked to terminate before this spill was finished; "
-                              "its files are not kept"};
+    outcome.error = ErrorText{
+        "abandoned: the run was asked to terminate before this spill was finished; "
+        "its files are not kept"};
   } else if (_disk.full()) {
     outcome.failed = true;
     outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};

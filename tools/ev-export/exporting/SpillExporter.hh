@@ -4,19 +4,19 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
-#include "event-viewer/EVExportObserver.hh"
-#include "event-viewer/EVExportRun.hh"
-#include "event-viewer/EVExportSettings.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "ev-export/command/ExportOptions.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 #include "ev-export/forms/SpillEvents.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/input/SpillSchema.hh"
 #include "ev-export/output/FolderChange.hh"
 #include "ev-export/output/FullDiskWatch.hh"
 #include "ev-export/output/LineTap.hh"
-#include "ReduceCppEVExport/ReduceCppEVExport.hh"
 #include "ev-export/output/RunFolder.hh"
-#include "ev-export/input/SpillDocumentReader.hh"
-#include "ev-export/input/SpillSchema.hh"
-#include "ev-export/exporting/SpillOutcome.hh"
+#include "event-viewer/EVExportObserver.hh"
+#include "event-viewer/EVExportRun.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 
@@ -56,14 +56,15 @@ class SpillExporter : private EventViewer::EVExportObserver {
   LineTap& _standardOutput;
   LineTap& _standardError;
   FullDiskWatch _disk;  // looked at when an event's file is not written
-  // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses it.
+  // Each event's file written at once, the module tree and geometry read once: declared before the reducer that uses
+  // it.
   EventViewer::EVExportRun _run;
   SpillDocumentReader _documents{InstalledSpillSchema()};  // its faults point to the schema of a spill line
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
   // Of the spill being exported:
-  SpillOutcome* _spill = nullptr;       // its outcome; not owned
-  SpillDrawing* _drawing = nullptr;     // where its events go, when they are kept; not owned
+  SpillOutcome* _spill = nullptr;    // its outcome; not owned
+  SpillDrawing* _drawing = nullptr;  // where its events go, when they are kept; not owned
 };
 
 }  // namespace EvExport

@@ -9,8 +9,9 @@
 namespace EvExport {
 
 SpillFormMaker::SpillFormMaker(const FormChoice& forms) : _forms(MakeForms(forms, FormPlace{})) {
-  _forms.erase(std::remove_if(_forms.begin(), _forms.end(), [](const auto& form) { return !form->MakesBesideExport(); }),
-               _forms.end());
+  _forms.erase(
+      std::remove_if(_forms.begin(), _forms.end(), [](const auto& form) { return !form->MakesBesideExport(); }),
+      _forms.end());
 }
 
 void SpillFormMaker::Prepare(const EventViewer::EVExportSettings& settings) {
@@ -19,8 +20,8 @@ void SpillFormMaker::Prepare(const EventViewer::EVExportSettings& settings) {
   for (const auto& form : _forms) form->Prepare(settings);
 }
 
-void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder,
-                          const SpillDrawing& drawing, SpillOutcome& outcome) const {
+void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder, const SpillDrawing& drawing,
+                          SpillOutcome& outcome) const {
   std::error_code ec;
   std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
   if (names.empty()) return;  // nothing written, or the listing fails again when the files are published

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "event-viewer/EVExportSettings.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 #include "ev-export/forms/FormTable.hh"
 #include "ev-export/forms/SpillEvents.hh"
-#include "ev-export/exporting/SpillOutcome.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 

@@ -43,7 +43,9 @@ bool SendFrame(const FileIO::FileDescriptor& socket, const std::string& bytes) {
 }
 
 void AppendFrame(std::string& frames, std::initializer_list<std::int64_t> numbers, const std::string& text) {
-  const auto put = [&frames](std::uint64_t value) { frames.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto put = [&frames](std::uint64_t value) {
+    frames.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
   const std::uint64_t size = (numbers.size() + 1) * sizeof(std::int64_t) + text.size();
   frames.reserve(frames.size() + sizeof size + size);  // the room it takes, not twice what was there
   put(size);

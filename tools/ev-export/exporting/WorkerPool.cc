@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,13 +22,13 @@
 #include <system_error>
 #include <utility>
 
-#include "ev-export/exporting/FormStage.hh"
 #include "ev-export/command/Interruption.hh"
-#include "ev-export/output/LineTap.hh"
-#include "ev-export/output/OutputCapture.hh"
+#include "ev-export/exporting/FormStage.hh"
 #include "ev-export/exporting/SpillExporter.hh"
 #include "ev-export/exporting/SpillFormMaker.hh"
 #include "ev-export/exporting/WireFormat.hh"
+#include "ev-export/output/LineTap.hh"
+#include "ev-export/output/OutputCapture.hh"
 
 namespace EvExport {
 namespace {
@@ -54,10 +54,10 @@ std::string EncodeStarted(long sequence) {
 std::string EncodeOutcome(const SpillOutcome& o) {
   WireWriter out;
   out.Int(kOutcome);
-  for (std::int64_t value : {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted),
-                             std::int64_t(o.announced), std::int64_t(o.failed), std::int64_t(o.error.line),
-                             std::int64_t(o.error.column), std::int64_t(o.output.size()),
-                             std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
+  for (std::int64_t value :
+       {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted), std::int64_t(o.announced),
+        std::int64_t(o.failed), std::int64_t(o.error.line), std::int64_t(o.error.column), std::int64_t(o.output.size()),
+        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -165,8 +165,8 @@ WorkerPool::~WorkerPool() {
 }
 
 std::size_t WorkerPool::Worker::Waiting() const {
-  return static_cast<std::size_t>(std::count_if(inHand.begin(), inHand.end(),
-                                                [](const Held& held) { return !held.started; }));
+  return static_cast<std::size_t>(
+      std::count_if(inHand.begin(), inHand.end(), [](const Held& held) { return !held.started; }));
 }
 
 bool WorkerPool::CanTake() const {

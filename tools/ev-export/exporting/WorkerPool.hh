@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "event-viewer/EVExportSettings.hh"
 #include "ev-export/command/ExportOptions.hh"
-#include "file-io/FileDescriptor.hh"
-#include "ev-export/output/RunFolder.hh"
 #include "ev-export/exporting/SpillRunner.hh"
+#include "ev-export/output/RunFolder.hh"
+#include "event-viewer/EVExportSettings.hh"
+#include "file-io/FileDescriptor.hh"
 
 namespace EvExport {
 
@@ -65,7 +65,7 @@ class WorkerPool : public SpillRunner {
     std::string unsent;              // frames of spills it was given, not yet all taken by its socket
     std::size_t sent = 0;            // bytes of unsent the socket has taken
 
-    std::size_t Waiting() const;     // spills it has not started
+    std::size_t Waiting() const;  // spills it has not started
   };
 
   // Starts a worker in the slot. Throws std::system_error saying why it cannot.
@@ -91,8 +91,8 @@ class WorkerPool : public SpillRunner {
   const ExportOptions _options;
   const std::string _datacards;
   const EventViewer::EVExportSettings _settings;  // what every worker's exports write and read
-  const RunFolder& _folder;  // not owned
-  const size_t _capacity;  // spills a worker holds at a time
+  const RunFolder& _folder;                       // not owned
+  const size_t _capacity;                         // spills a worker holds at a time
   std::vector<Worker> _workers;
   std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker
   bool _abandoned = false;          // every worker ended by a termination request

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ev-export/command/UsageError.hh"
 #include "ev-export/forms/GzipForm.hh"
 #include "ev-export/forms/HepRepForm.hh"
 #include "ev-export/forms/PhoenixForm.hh"
 #include "ev-export/forms/SvgForm.hh"
-#include "ev-export/command/UsageError.hh"
 #include "ev-export/forms/ZipForm.hh"
 
 namespace EvExport {
@@ -31,8 +31,8 @@ std::string KnownNames() {
 
 std::size_t IndexOf(const std::string& name) {
   const auto& table = FormTable();
-  const auto row = std::find_if(table.begin(), table.end(),
-                                [&](const FormRow& r) { return name == r.description.name; });
+  const auto row =
+      std::find_if(table.begin(), table.end(), [&](const FormRow& r) { return name == r.description.name; });
   return static_cast<std::size_t>(row - table.begin());
 }
 
@@ -40,10 +40,8 @@ std::size_t IndexOf(const std::string& name) {
 
 const std::vector<FormRow>& FormTable() {
   static const std::vector<FormRow> table = {
-      {HepRepForm::kDescription, Make<HepRepForm>},
-      {GzipForm::kDescription, Make<GzipForm>},
-      {ZipForm::kDescription, Make<ZipForm>},
-      {PhoenixForm::kDescription, Make<PhoenixForm>},
+      {HepRepForm::kDescription, Make<HepRepForm>}, {GzipForm::kDescription, Make<GzipForm>},
+      {ZipForm::kDescription, Make<ZipForm>},       {PhoenixForm::kDescription, Make<PhoenixForm>},
       {SvgForm::kDescription, Make<SvgForm>},
   };
   return table;

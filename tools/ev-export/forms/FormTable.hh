@@ -33,8 +33,8 @@ std::vector<std::unique_ptr<OutputForm>> MakeForms(const FormChoice& choice, con
 
 // How the shares of the shared file named shared (a run's archive or Phoenix
 // file, whichever form wrote them) are joined; empty for no such name.
-std::function<void(const std::string& shared, const std::vector<std::string>& parts, const std::string& output)>
-JoinOf(const std::string& shared);
+std::function<void(const std::string& shared, const std::vector<std::string>& parts, const std::string& output)> JoinOf(
+    const std::string& shared);
 
 // The forms' part of the --format help and of the README, from the table.
 std::string FormsHelp(const std::string& indent);

@@ -4,9 +4,9 @@
 
 namespace EvExport {
 
-const FormDescription HepRepForm::kDescription = {
-    "heprep", "DROVEvent_<run>_<spill>_<event>.heprep", "one file per event (the default)",
-    "one HepRep file per event, as the module writes it"};
+const FormDescription HepRepForm::kDescription = {"heprep", "DROVEvent_<run>_<spill>_<event>.heprep",
+                                                  "one file per event (the default)",
+                                                  "one HepRep file per event, as the module writes it"};
 
 bool HepRepForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
   return MoveIntoOutput(event.stagingFolder + "/" + event.name, event.name, false, _place, notes);

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "event-viewer/EVExportSettings.hh"
-#include "ev-export/output/EventFileName.hh"
 #include "ev-export/forms/FormText.hh"
+#include "ev-export/output/EventFileName.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 
@@ -35,13 +35,15 @@ class SpillMaking {
  public:
   SpillMaking(std::string stagingFolder, std::string formsFolder, std::vector<std::string> names,
               const SpillDrawing* drawing)
-      : stagingFolder(std::move(stagingFolder)), formsFolder(std::move(formsFolder)), names(std::move(names)),
+      : stagingFolder(std::move(stagingFolder)),
+        formsFolder(std::move(formsFolder)),
+        names(std::move(names)),
         drawing(drawing) {}
 
   const std::string stagingFolder;       // the event files the export wrote
   const std::string formsFolder;         // where a form leaves the files it made, for the command to publish
   const std::vector<std::string> names;  // the event files, in the order exported
-  const SpillDrawing* const drawing;      // the events as the export drew them (SpillEvents.hh); not owned
+  const SpillDrawing* const drawing;     // the events as the export drew them (SpillEvents.hh); not owned
 
   // Texts that travel to the command with the spill's outcome.
   std::vector<FormText> texts;
@@ -64,13 +66,13 @@ struct Commits {
 
 // One event of a spill being published in one form.
 struct EventPublishing {
-  long spill = 0;                         // the spill's position among those handed over
-  const std::string& name;                // the event file name
+  long spill = 0;                             // the spill's position among those handed over
+  const std::string& name;                    // the event file name
   const std::optional<EventFileName>& event;  // its numbers; none for a name that is no event file
   const std::string& stagingFolder;
   const std::string& formsFolder;
   const std::vector<const FormText*>& texts;  // the texts the worker made of the event, of every form
-  bool counted = true;                    // for a form that writes at a commit: whether the event counts then
+  bool counted = true;                        // for a form that writes at a commit: whether the event counts then
 };
 
 // What publishing one event in a form says besides success or failure.

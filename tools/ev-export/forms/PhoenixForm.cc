@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "ev-export/forms/SharedFileCheck.hh"
+#include "ev-export/forms/SpillEvents.hh"
+#include "ev-export/output/SharedFileJoin.hh"
 #include "event-forms/FormError.hh"
 #include "event-forms/PhoenixEvent.hh"
 #include "event-forms/PhoenixJoin.hh"
-#include "ev-export/forms/SharedFileCheck.hh"
-#include "ev-export/output/SharedFileJoin.hh"
-#include "ev-export/forms/SpillEvents.hh"
 
 namespace EvExport {
 
@@ -17,22 +17,22 @@ const FormDescription PhoenixForm::kDescription = {
 
 void PhoenixForm::Make(SpillMaking& spill) const {
   ForEachEvent(spill, "the Phoenix file", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
-    spill.texts.push_back({kDescription.name, name, EventForms::PhoenixEventKey(event.record),
-                           EventForms::PhoenixEventText(event)});
+    spill.texts.push_back(
+        {kDescription.name, name, EventForms::PhoenixEventKey(event.record), EventForms::PhoenixEventText(event)});
   });
 }
 
 bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
-  const auto text = std::find_if(event.texts.begin(), event.texts.end(), [](const FormText* t) {
-    return t->form == kDescription.name;
-  });
+  const auto text = std::find_if(event.texts.begin(), event.texts.end(),
+                                 [](const FormText* t) { return t->form == kDescription.name; });
   if (!event.event || text == event.texts.end()) return false;  // the worker said why
   const int run = event.event->run;
   OpenedOnce<EventForms::PhoenixPart>& share = _shares[run];
   if (!share.tried()) {
     const std::string name = RunFileName(run, ".json");
     // A file of other content where the file goes is left as it is, and no share is written for it.
-    const std::string refusal = SharedFileRefusal(_place.destPath + "/" + name, {"{\n"}, "a Phoenix file of one event a line");
+    const std::string refusal =
+        SharedFileRefusal(_place.destPath + "/" + name, {"{\n"}, "a Phoenix file of one event a line");
     if (refusal.empty()) {
       share.Open(_place.runFolder + "/" + name);
     } else {

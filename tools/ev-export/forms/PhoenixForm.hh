@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ev-export/output/OpenedOnce.hh"
 #include "ev-export/forms/OutputForm.hh"
+#include "ev-export/output/OpenedOnce.hh"
 #include "event-forms/PhoenixPart.hh"
 
 namespace EvExport {

@@ -4,11 +4,11 @@
 
 #include <utility>
 
+#include "ev-export/forms/OutputMove.hh"
+#include "ev-export/forms/SpillEvents.hh"
 #include "event-forms/AtomicFile.hh"
 #include "event-forms/EventPicture.hh"
 #include "event-forms/FormError.hh"
-#include "ev-export/forms/OutputMove.hh"
-#include "ev-export/forms/SpillEvents.hh"
 
 namespace EvExport {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "event-forms/EventPicture.hh"
 #include "ev-export/forms/OutputForm.hh"
+#include "event-forms/EventPicture.hh"
 
 namespace EvExport {
 

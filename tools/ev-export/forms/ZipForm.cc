@@ -1,16 +1,17 @@
 #include "ev-export/forms/ZipForm.hh"
 
-#include "event-forms/ArchiveJoin.hh"
-#include "event-forms/FormError.hh"
 #include "ev-export/forms/GzipCopies.hh"
 #include "ev-export/forms/SharedFileCheck.hh"
 #include "ev-export/output/SharedFileJoin.hh"
+#include "event-forms/ArchiveJoin.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
 const FormDescription ZipForm::kDescription = {
     "heprep.zip", "DROVEvents_<run>.heprep.zip",
-    "one archive per run holding its files by\nspill and event number, each entry dated\nSOURCE_DATE_EPOCH (else 1980-01-01):\nDROVEvents_<run>.heprep.zip",
+    "one archive per run holding its files by\nspill and event number, each entry dated\nSOURCE_DATE_EPOCH (else "
+    "1980-01-01):\nDROVEvents_<run>.heprep.zip",
     "one archive per run: each event's file under its plain name, deflated, by spill and event number, every entry "
     "dated `SOURCE_DATE_EPOCH` (else 1980-01-01), so the same events make the same archive byte for byte"};
 
@@ -64,8 +65,7 @@ void ZipForm::Finish(FormNotes& notes, Commits& /*commits*/) {
     if (!share.form()) continue;
     try {
       share.form()->Seal();
-      SharedFileJoin::Publish(_place.destPath, _place.runFolder, share.form()->path(),
-                              RunFileName(run, ".heprep.zip"));
+      SharedFileJoin::Publish(_place.destPath, _place.runFolder, share.form()->path(), RunFileName(run, ".heprep.zip"));
     } catch (const std::exception& e) {
       notes.failures.push_back(e.what());
     }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "event-forms/HepRepArchive.hh"
-#include "ev-export/output/OpenedOnce.hh"
 #include "ev-export/forms/OutputForm.hh"
+#include "ev-export/output/OpenedOnce.hh"
+#include "event-forms/HepRepArchive.hh"
 
 namespace EvExport {
 

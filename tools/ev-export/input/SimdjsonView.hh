@@ -1,12 +1,12 @@
 #pragma once
 
+#include <locale.h>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <string_view>
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "Utils/Exception.hh"
 #include "ev-export/input/JsonCppFootprint.hh"
 #include "ev-export/input/SimdjsonView.hh"
 #include "ev-export/input/SpillDocument.hh"
-#include "Utils/Exception.hh"
 
 namespace EvExport {
 
@@ -67,7 +67,8 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
       return;
     }
     case json_type::array:
-      for (auto entry : SimdjsonView::Take(item.get_array())) CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
+      for (auto entry : SimdjsonView::Take(item.get_array()))
+        CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
       return;
     case json_type::number:
       SimdjsonView::Take(item.get_double());  // a number within the doubles' range, as the reading needs
@@ -129,7 +130,8 @@ void CheckFallbackMemory(std::size_t lineBytes, std::size_t treeBytes) {
       VANT::Exceptions::recoverable,
       "the line would take about " + mib(needed) +
           " to read: it is left to jsoncpp (for a repeated or escaped key, a number past the doubles, deep nesting "
-          "or a syntax error), and that is more than the limit of 12 MiB + 20 x the line (" + mib(limit) + ")",
+          "or a syntax error), and that is more than the limit of 12 MiB + 20 x the line (" +
+          mib(limit) + ")",
       "SpillDocumentReader::ReadDocument");
 }
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "ev-export/command/RunSummary.hh"
+#include "ev-export/exporting/SpillOutcome.hh"
 #include "ev-export/output/FullDiskWatch.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
-#include "ev-export/command/RunSummary.hh"
-#include "ev-export/exporting/SpillOutcome.hh"
 
 namespace EvExport {
 
@@ -33,7 +33,10 @@ class OutcomeReport {
  public:
   // destShown: the output folder's name in messages.
   OutcomeReport(const RunFolder& folder, OutputPublisher& publisher, RunSummary& summary, std::string destShown)
-      : _folder(folder), _publisher(publisher), _summary(summary), _destShown(std::move(destShown)),
+      : _folder(folder),
+        _publisher(publisher),
+        _summary(summary),
+        _destShown(std::move(destShown)),
         _disk(folder.path()) {}
 
   // Whether the run stops, its disk full.
@@ -61,16 +64,16 @@ class OutcomeReport {
   // true once the disk is found full, which is then told.
   bool StopsHere(bool failed, const std::vector<std::string>& failures);
 
-  const RunFolder& _folder;          // not owned
-  OutputPublisher& _publisher;       // not owned
-  RunSummary& _summary;              // not owned
+  const RunFolder& _folder;                 // not owned
+  OutputPublisher& _publisher;              // not owned
+  RunSummary& _summary;                     // not owned
   std::multimap<long, std::string> _notes;  // by the spill they precede
   std::map<long, SpillSource> _sources;     // of the spills handed over and not yet reported
   std::map<long, SpillOutcome> _waiting;    // outcomes that came before an earlier spill's
   long _next = 0;                           // the spill to report next
   std::set<long> _awaitingArchive;          // spills counted as exported whose archive entries wait
   const std::string _destShown;
-  FullDiskWatch _disk;                      // looked at when a spill fails
+  FullDiskWatch _disk;  // looked at when a spill fails
 };
 
 }  // namespace EvExport

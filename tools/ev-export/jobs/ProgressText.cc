@@ -7,9 +7,7 @@
 namespace EvExport {
 namespace {
 
-std::string Count(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string Count(long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 // "45 s", "3 min 20 s", "2 h 05 min": as precise as the estimate deserves.
 std::string Duration(double seconds) {

@@ -7,9 +7,9 @@ namespace EvExport {
 
 // What the progress line tells of a whole run so far.
 struct ProgressFigures {
-  long spillsDone = 0;     // spills reported: exported, skipped or failed
-  long eventsWritten = 0;  // events in the output folder
-  double seconds = 0;      // since the run began
+  long spillsDone = 0;              // spills reported: exported, skipped or failed
+  long eventsWritten = 0;           // events in the output folder
+  double seconds = 0;               // since the run began
   std::optional<long> spillsTotal;  // of the run, when the input's size tells it
   bool totalExact = false;          // counted, the whole input read; else estimated
 };

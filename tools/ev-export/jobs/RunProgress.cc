@@ -42,7 +42,7 @@ void RunProgress::Update(const RunSummary& summary) {
     _total = read;
   } else if (_inputBytes && _bytesRead > 0 && _bytesRead < *_inputBytes) {
     _total = std::max(read, std::lround(static_cast<double>(read) * static_cast<double>(*_inputBytes) /
-                                         static_cast<double>(_bytesRead)));
+                                        static_cast<double>(_bytesRead)));
   } else if (_total) {
     // The last bytes are taken in, and their lines not yet counted: the last estimate holds.
     _total = std::max(*_total, read);

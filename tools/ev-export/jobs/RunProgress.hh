@@ -32,8 +32,8 @@ class RunProgress {
 
   StatusLine& _line;  // not owned
   const Clock::time_point _start = Clock::now();
-  Clock::time_point _drawn;  // when the line was last drawn
-  long _drawnAtDone = 0;     // and the spills done then
+  Clock::time_point _drawn;                  // when the line was last drawn
+  long _drawnAtDone = 0;                     // and the spills done then
   std::optional<std::uint64_t> _inputBytes;  // the inputs' sizes as stored, when every input is a file
   const int _shardCount;
   bool _inputEnded = false;

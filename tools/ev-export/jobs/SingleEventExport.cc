@@ -5,18 +5,18 @@
 #include <string>
 
 #include "DataStructure/Data.hh"
-#include "event-viewer/EVExporter.hh"
-#include "event-viewer/EVHepRepExporter.hh"
+#include "ReduceCppEVExport/ReduceCppEVExport.hh"
+#include "ev-export/command/ErrorText.hh"
+#include "ev-export/command/Interruption.hh"
+#include "ev-export/input/SpillDocumentReader.hh"
+#include "ev-export/input/SpillInputs.hh"
+#include "ev-export/input/SpillSchema.hh"
+#include "ev-export/output/FolderChange.hh"
+#include "ev-export/output/RunFolder.hh"
 #include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportRun.hh"
-#include "ev-export/command/ErrorText.hh"
-#include "ev-export/output/FolderChange.hh"
-#include "ev-export/command/Interruption.hh"
-#include "ev-export/output/RunFolder.hh"
-#include "ev-export/input/SpillDocumentReader.hh"
-#include "ev-export/input/SpillSchema.hh"
-#include "ev-export/input/SpillInputs.hh"
-#include "ReduceCppEVExport/ReduceCppEVExport.hh"
+#include "event-viewer/EVExporter.hh"
+#include "event-viewer/EVHepRepExporter.hh"
 
 namespace EvExport {
 namespace {
@@ -50,20 +50,20 @@ int SingleEventExport::Run(RunSummary& summary) {
   SpillDocumentReader documents(InstalledSpillSchema());
   ReadSpillInputs(_environment.inputs(), std::nullopt, summary,
                   [&](const SpillLines& lines, const std::string& text, long number) {
-    try {
-      auto data = documents.Read(text);
-      const VANT::Spill* spill = data->GetSpill();
-      // Run markers may share the number but carry no events to read.
-      if (spill != nullptr && spill->GetSpillNumber() == spillNumber && spill->GetReconEvents() != nullptr &&
-          _options.Chooses(spill->GetRunNumber(), spillNumber)) {
-        found = std::move(data);
-      }
-    } catch (const std::exception& e) {
-      std::cerr << DescribeError(e).At(lines.name(), number) << std::endl;
-      ++summary.spillsFailed;
-    }
-    return !found;
-  });
+                    try {
+                      auto data = documents.Read(text);
+                      const VANT::Spill* spill = data->GetSpill();
+                      // Run markers may share the number but carry no events to read.
+                      if (spill != nullptr && spill->GetSpillNumber() == spillNumber &&
+                          spill->GetReconEvents() != nullptr && _options.Chooses(spill->GetRunNumber(), spillNumber)) {
+                        found = std::move(data);
+                      }
+                    } catch (const std::exception& e) {
+                      std::cerr << DescribeError(e).At(lines.name(), number) << std::endl;
+                      ++summary.spillsFailed;
+                    }
+                    return !found;
+                  });
   // Every line read is counted once: failed, exported (the event's spill,
   // when its file is written) or skipped.
   enum class Taken { skipped, exported, failed };

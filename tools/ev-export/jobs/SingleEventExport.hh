@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ev-export/command/ExportOptions.hh"
-#include "ev-export/output/LineTap.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
+#include "ev-export/output/LineTap.hh"
 
 namespace EvExport {
 

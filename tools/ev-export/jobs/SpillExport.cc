@@ -4,16 +4,16 @@
 #include <memory>
 #include <utility>
 
-#include "ev-export/exporting/InProcessRunner.hh"
 #include "ev-export/command/Interruption.hh"
+#include "ev-export/exporting/InProcessRunner.hh"
+#include "ev-export/exporting/SpillFormMaker.hh"
+#include "ev-export/exporting/WorkerPool.hh"
+#include "ev-export/input/SpillInputs.hh"
 #include "ev-export/jobs/OutcomeReport.hh"
 #include "ev-export/jobs/RunProgress.hh"
+#include "ev-export/jobs/WorkerCount.hh"
 #include "ev-export/output/OutputPublisher.hh"
 #include "ev-export/output/RunFolder.hh"
-#include "ev-export/exporting/SpillFormMaker.hh"
-#include "ev-export/input/SpillInputs.hh"
-#include "ev-export/jobs/WorkerCount.hh"
-#include "ev-export/exporting/WorkerPool.hh"
 
 namespace EvExport {
 
@@ -43,8 +43,7 @@ int SpillExport::Run(RunSummary& summary) {
       runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _environment.ExportSettings(_options),
                                                  _standardOutput, _standardError);
     } else {
-      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, _environment.ExportSettings(_options),
-                                            *folder);
+      runner = std::make_unique<WorkerPool>(jobs, _options, _datacards, _environment.ExportSettings(_options), *folder);
     }
   } catch (const std::exception& e) {
     std::cerr << "ev-export: " << e.what() << std::endl;
@@ -66,21 +65,22 @@ int SpillExport::Run(RunSummary& summary) {
   try {
     long sequence = 0;
     SpillOutcome outcome;
-    ReadSpillInputs(_environment.inputs(), _options.shard, summary,
-                    [&](const SpillLines& lines, const std::string& text, long number) {
-                      report.Expect(sequence, {lines.name(), number});
-                      progress.LineRead(lines, text.size());
-                      runner->Take(sequence++, text);
-                      // Room for the next spill before its line is read, so a line read is a line exported.
-                      while (!runner->CanTake() || report.pending() >= window) {
-                        if (!runner->Next(outcome, true, -1)) break;
-                        add(std::move(outcome));
-                      }
-                      // While a writer keeps the next line waiting, what is done is published.
-                      while (!lines.ready() && runner->Next(outcome, true, lines.fd())) add(std::move(outcome));
-                      return !report.stopped();
-                    },
-                    [&](const std::string& message) { report.Note(message); });
+    ReadSpillInputs(
+        _environment.inputs(), _options.shard, summary,
+        [&](const SpillLines& lines, const std::string& text, long number) {
+          report.Expect(sequence, {lines.name(), number});
+          progress.LineRead(lines, text.size());
+          runner->Take(sequence++, text);
+          // Room for the next spill before its line is read, so a line read is a line exported.
+          while (!runner->CanTake() || report.pending() >= window) {
+            if (!runner->Next(outcome, true, -1)) break;
+            add(std::move(outcome));
+          }
+          // While a writer keeps the next line waiting, what is done is published.
+          while (!lines.ready() && runner->Next(outcome, true, lines.fd())) add(std::move(outcome));
+          return !report.stopped();
+        },
+        [&](const std::string& message) { report.Note(message); });
     if (!Interruption::Requested() && !report.stopped()) progress.InputEnded();
     // Every spill handed over ends, even after an interruption: its files are kept.
     while (runner->Next(outcome, false, -1)) add(std::move(outcome));

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ev-export/command/ExportOptions.hh"
-#include "ev-export/output/LineTap.hh"
 #include "ev-export/command/RunEnvironment.hh"
 #include "ev-export/command/RunSummary.hh"
 #include "ev-export/command/StatusLine.hh"
+#include "ev-export/output/LineTap.hh"
 
 namespace EvExport {
 

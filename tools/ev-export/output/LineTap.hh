@@ -32,8 +32,8 @@ class LineTap : public std::streambuf {
  private:
   bool Closed() const { return _watch && _watch->full(); }
 
-  std::ostream& _stream;    // not owned
-  std::streambuf* _target;  // not owned: the stream's own buffer
+  std::ostream& _stream;                  // not owned
+  std::streambuf* _target;                // not owned: the stream's own buffer
   const FullDiskWatch* _watch = nullptr;  // not owned; none: everything goes through
 };
 

@@ -36,7 +36,7 @@ class OpenedOnce {
   }
 
   bool tried() const { return _tried; }
-  Form* form() const { return _form.get(); }  // null when it could not be opened
+  Form* form() const { return _form.get(); }           // null when it could not be opened
   const std::string& error() const { return _error; }  // why not
 
  private:

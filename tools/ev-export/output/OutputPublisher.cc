@@ -36,8 +36,8 @@ OutputPublisher::Published OutputPublisher::Publish(long spill, const std::strin
   for (const auto& name : names) {
     const std::optional<EventFileName> event = EventFileName::Parse(name);
     const auto eventTexts = textsOf.find(name);
-    EventPublishing publishing{spill, name, event, stagingFolder, formsFolder,
-                               eventTexts == textsOf.end() ? none : eventTexts->second};
+    EventPublishing publishing{spill,         name,        event,
+                               stagingFolder, formsFolder, eventTexts == textsOf.end() ? none : eventTexts->second};
     bool complete = true;
     for (const auto& form : _forms) {
       publishing.counted = complete;

@@ -27,8 +27,9 @@ class OutputPublisher {
   // destPath is the output folder's absolute path, destShown its name in
   // messages; the run's shares of shared files are written in folder. A wait
   // for the output folder's turn at the end ends when stop() says so.
-  OutputPublisher(std::string destPath, std::string destShown, const FormChoice& forms, const RunFolder& folder,
-                  std::function<bool()> stop = [] { return false; });
+  OutputPublisher(
+      std::string destPath, std::string destShown, const FormChoice& forms, const RunFolder& folder,
+      std::function<bool()> stop = [] { return false; });
 
   struct Published {
     std::vector<std::string> events;    // of the spill, in every form (an archive entry at least queued), in order
@@ -59,7 +60,7 @@ class OutputPublisher {
   bool Waiting(long spill) const;
 
   FormPlace _place;
-  const RunFolder& _folder;        // not owned
+  const RunFolder& _folder;  // not owned
   std::function<bool()> _stop;
   std::vector<std::unique_ptr<OutputForm>> _forms;  // in the order of the table
   bool _writesAtCommit = false;                     // a form counts its events only once committed

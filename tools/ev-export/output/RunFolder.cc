@@ -143,7 +143,6 @@ void RunFolder::MarkPublished() const {
   const FileIO::FileDescriptor file(open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
 }
 
-
 std::string StaleRunFolder::Told(std::string destShown, const std::string& what) const {
   if (destShown.empty() || destShown.back() != '/') destShown += '/';
   char size[32];
@@ -157,7 +156,8 @@ std::vector<StaleRunFolder> RemoveStaleRunFolders(const std::string& destPath) {
   for (const std::string& name : FoldersNamed(destPath, kNewPrefix)) {
     const std::string path = destPath + "/" + name;
     const FileIO::FileDescriptor folder = OpenFolder(path);
-    if (folder && flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && StillThere(folder.get(), path)) RunFolder::Remove(path);
+    if (folder && flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && StillThere(folder.get(), path))
+      RunFolder::Remove(path);
   }
   std::vector<StaleRunFolder> removed;
   for (const std::string& name : FoldersNamed(destPath, kPrefix)) {
@@ -214,7 +214,8 @@ bool OthersLive(const std::string& destPath, const std::string& ownFolder) {
 
 std::vector<StaleRunFolder> RemoveEarlierTemporaries(const std::string& destPath) {
   // libzip's temporary beside the archive, and the earlier Phoenix writer's beside its file.
-  static const std::regex kLeft(R"((DROVEvents_-?[0-9]+\.heprep\.zip\.[A-Za-z0-9]{6})|(\.DROVEvents_-?[0-9]+\.json\.[0-9a-f]{6}))");
+  static const std::regex kLeft(
+      R"((DROVEvents_-?[0-9]+\.heprep\.zip\.[A-Za-z0-9]{6})|(\.DROVEvents_-?[0-9]+\.json\.[0-9a-f]{6}))");
   namespace fs = std::filesystem;
   std::vector<StaleRunFolder> removed;
   std::error_code ec;

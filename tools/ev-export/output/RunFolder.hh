@@ -43,18 +43,19 @@ class RunFolder {
   void MarkPublished() const;
 
  private:
-  std::string _path;  // owned: removed by the destructor
-  pid_t _owner;       // the process that made it
+  std::string _path;             // owned: removed by the destructor
+  pid_t _owner;                  // the process that made it
   FileIO::FileDescriptor _lock;  // the folder opened and locked (unlocked where the file system has no flock)
 };
 
 // A working folder of a run that is no more, removed from the output folder.
 struct StaleRunFolder {
-  std::string name;         // in the output folder
+  std::string name;          // in the output folder
   std::uintmax_t bytes = 0;  // of the files it held
 
   // "removed DEST/NAME, WHAT (18.2 MB)"; by default what it is, the working folder of a run that was killed.
-  std::string Told(std::string destShown, const std::string& what = "the working folder of a run that was killed") const;
+  std::string Told(std::string destShown,
+                   const std::string& what = "the working folder of a run that was killed") const;
 };
 
 // Removes from the output folder every run's hidden folder that no live run

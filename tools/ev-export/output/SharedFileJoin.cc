@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ev-export/output/FolderTurn.hh"
 #include "event-forms/FormError.hh"
 #include "event-viewer/FileStamp.hh"
-#include "ev-export/output/FolderTurn.hh"
 
 namespace EvExport {
 namespace {

@@ -20,8 +20,8 @@ class SharedFileJoin {
  public:
   // How one kind of shared file is joined: the file at shared and the shares
   // parts, in publish order, into output. Throws EventForms::FormError.
-  using Join = std::function<void(const std::string& shared, const std::vector<std::string>& parts,
-                                  const std::string& output)>;
+  using Join =
+      std::function<void(const std::string& shared, const std::vector<std::string>& parts, const std::string& output)>;
 
   SharedFileJoin(std::string destPath, std::string destShown, const RunFolder& folder);
 
