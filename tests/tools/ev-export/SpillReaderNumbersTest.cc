@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <regex>
@@ -102,6 +103,7 @@ TEST(SpillReaderNumbersTest, EdgeNumbersReadAlike) {
       "-9223372036854775808",
       "-9223372036854775809",
       "18446744073709551615",
+      "18440737955095151617",  // jsoncpp's double of it is one step from the nearest
       "18446744073709551616",
       "123456789012345678901234567890",
       "-123456789012345678901234567890",
@@ -147,6 +149,17 @@ std::string GeneratedNumber(std::mt19937& random) {
     number += std::to_string(random() % (random() % 4 == 0 ? 401 : 30));
   }
   return number;
+}
+
+// Integers past int64 and within uint64, which jsoncpp keeps as unsigned and
+// converts to a double its own way.
+TEST(SpillReaderNumbersTest, GeneratedUnsignedIntegersReadAlike) {
+  std::mt19937_64 random(20261221);
+  EvExport::SpillDocumentReader reader;
+  for (int round = 0; round < 2000; ++round) {
+    ExpectAlike(reader, std::to_string(random() | (std::uint64_t{1} << 63)));
+    if (HasFailure()) break;
+  }
 }
 
 TEST(SpillReaderNumbersTest, GeneratedNumbersReadAlike) {

@@ -89,7 +89,7 @@ struct SimdjsonView {
       std::int64_t whole = 0;
       if (value.get_int64().get(whole) == simdjson::SUCCESS) return static_cast<double>(whole);
       std::uint64_t positive = 0;
-      if (value.get_uint64().get(positive) == simdjson::SUCCESS) return static_cast<double>(positive);
+      if (value.get_uint64().get(positive) == simdjson::SUCCESS) return JsonCppUnsignedToDouble(positive);
     }
     const std::string_view token = value.raw_json_token();
     Take(value.get_double());
@@ -100,6 +100,13 @@ struct SimdjsonView {
     real = strtod_l(token.data(), nullptr, CLocale());
     if (!std::isfinite(real)) throw FastReadRefused{};
     return real;
+  }
+
+  // An integer past int64 as jsoncpp makes a double of it: halved, converted, doubled and its last bit
+  // added, which rounds twice and may land one step from the nearest double.
+  static double JsonCppUnsignedToDouble(std::uint64_t value) {
+    return static_cast<double>(static_cast<std::int64_t>(value / 2)) * 2.0 +
+           static_cast<double>(static_cast<std::int64_t>(value & 1));
   }
 
   // The C locale, whose decimal point is the JSON one whatever the process's locale.
