@@ -11,8 +11,8 @@ import xml.etree.ElementTree as ET
 
 import unittest
 
-from evexport_support import (SOURCE_DIR, FolderTest, binary, clean_environment, jobs_warning, listing, reaped, run,
-                              wait_until)
+from evexport_support import (SOURCE_DIR, FolderTest, binary, clean_environment, jobs_warning, listing, output_name,
+                              reaped, run, spill, wait_until)
 
 GENERATOR = os.path.join(SOURCE_DIR, "tools", "sample-generator", "generate_sample.py")
 TIME = re.compile(r" in \d+\.\d\d s$", re.M)
@@ -38,6 +38,16 @@ def counts(stdout):
 def event_files(folder):
     """The output files in folder, without the run's own hidden folder."""
     return [name for name in listing(folder) if name.startswith("DROVEvent_")]
+
+
+def exported_spills(folder):
+    """The spill numbers of the event files anywhere under folder, its run's hidden folder included."""
+    found = set()
+    for _, _, names in os.walk(folder):
+        for name in names:
+            if name.startswith("DROVEvent_"):
+                found.add(int(name.split("_")[2]))
+    return found
 
 
 def contents(folder):
@@ -178,6 +188,36 @@ class JobsTest(ParallelTest):
         self.assertEqual(counts(stdout), (8, 0, 6, 2, 12))
         self.assert_complete(self.path("out"))
 
+    def test_while_one_worker_is_stopped_the_other_exports_the_spills_that_follow(self):
+        # A worker the node has suspended (or swapped out) keeps what it was given; the spills after it must go to
+        # the worker that is free. Stopped while idle, it may be given one spill before it is seen not to start it.
+        spill_lines = [json.dumps(spill(number)) + "\n" for number in range(1, 5)]
+        for stopped_index in (0, 1):
+            with self.subTest(stopped="worker %d of 2" % stopped_index):
+                dest = "out-%d" % stopped_index
+                process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--dest", dest, "-"], cwd=self.dir,
+                                           env=clean_environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True)
+                with reaped(process):
+                    wait_until(lambda: len(children(process.pid)) == 2)
+                    # Either one: which of them the command tries first is its own affair.
+                    stopped = children(process.pid)[stopped_index]
+                    os.kill(stopped, signal.SIGSTOP)
+                    try:
+                        wait_until(lambda: process_state(stopped) == "T")
+                        for given, line in enumerate(spill_lines, 1):
+                            process.stdin.write(line)
+                            process.stdin.flush()
+                            # Its files, published or still waiting in the run's folder for an earlier spill.
+                            wait_until(lambda: len(exported_spills(self.path(dest))) >= given - 1)
+                    finally:
+                        os.kill(stopped, signal.SIGCONT)
+                    stdout, stderr = process.communicate("", timeout=60)
+                # Let go again, the stopped worker finishes what it held: nothing is lost.
+                self.assertEqual((process.returncode, stderr), (0, ""))
+                self.assertEqual(counts(stdout), (4, 0, 4, 0, 8))
+                self.assertEqual(event_files(self.path(dest)),
+                                 sorted(output_name(n, e) for n in range(1, 5) for e in range(2)))
 
     def test_a_spill_line_larger_than_the_worker_socket_takes_at_once_goes_through_whole(self):
         # A socket's buffer holds some hundreds of kB: the line is sent as the worker reads it.
