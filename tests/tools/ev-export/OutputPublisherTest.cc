@@ -116,7 +116,7 @@ class OutputPublisherTest : public ::testing::Test {
   }
 
   OutputPublisher::Published Publish(OutputPublisher& publisher, long spill) {
-    return publisher.Publish(spill, run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
+    return publisher.Publish(run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
   }
 
   // The output folder's files, without the run's own folder.
@@ -142,7 +142,6 @@ TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
   const OutputPublisher::Published published = Publish(publisher, 4);
   EXPECT_EQ(published.events, order);
   EXPECT_TRUE(published.failures.empty());
-  EXPECT_FALSE(published.waiting);
   EXPECT_EQ(published.written, 3) << "in the run's shares already";
   for (const std::string& name : order) {
     EXPECT_EQ(Read(dest + "/" + name), Content(name));

@@ -13,8 +13,8 @@ namespace EvExport {
 
 // The worker's side of the run's forms: makes what each chosen form needs of a
 // spill's event files (OutputForm::Make) into the spill's forms folder and its
-// outcome, so that the command only moves, appends and queues what it is
-// handed, and this work is done beside the exports.
+// outcome, so that the command only moves and appends what it is handed, and
+// this work is done beside the exports.
 class SpillFormMaker {
  public:
   explicit SpillFormMaker(const FormChoice& forms);

@@ -11,8 +11,8 @@ const FormDescription GzipForm::kDescription = {
 
 void GzipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
 
-bool GzipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
-  // The copy stays for the archive, which may read it at a later commit.
+bool GzipForm::Publish(const EventPublishing& event, FormNotes& notes) {
+  // The copy stays for the archive, published after this form from the same copy.
   return HasGzipCopy(event) &&
          MoveIntoOutput(GzipCopyPath(event.formsFolder, event.name), event.name + ".gz", true, _place, notes);
 }

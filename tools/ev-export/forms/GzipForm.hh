@@ -16,7 +16,7 @@ class GzipForm : public OutputForm {
   const FormDescription& description() const override { return kDescription; }
   bool MakesBesideExport() const override { return true; }
   void Make(SpillMaking& spill) const override;
-  bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
+  bool Publish(const EventPublishing& event, FormNotes& notes) override;
 
  private:
   const FormPlace _place;

@@ -14,7 +14,7 @@ class HepRepForm : public OutputForm {
   explicit HepRepForm(const FormPlace& place) : _place(place) {}
 
   const FormDescription& description() const override { return kDescription; }
-  bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
+  bool Publish(const EventPublishing& event, FormNotes& notes) override;
 
  private:
   const FormPlace _place;

@@ -57,22 +57,13 @@ class SpillMaking {
   std::vector<std::string> _failures;
 };
 
-// What the commits of a call did, for forms that write their events later.
-struct Commits {
-  long written = 0;                   // entries written that count as events written
-  std::vector<long> lost;             // spills whose waiting entries a failed commit dropped
-  std::vector<std::string> failures;  // one message for each failed commit
-};
-
 // One event of a spill being published in one form.
 struct EventPublishing {
-  long spill = 0;                             // the spill's position among those handed over
   const std::string& name;                    // the event file name
   const std::optional<EventFileName>& event;  // its numbers; none for a name that is no event file
   const std::string& stagingFolder;
   const std::string& formsFolder;
   const std::vector<const FormText*>& texts;  // the texts the worker made of the event, of every form
-  bool counted = true;                        // for a form that writes at a commit: whether the event counts then
 };
 
 // What publishing one event in a form says besides success or failure.
@@ -101,16 +92,11 @@ class OutputForm {
   // Safe on another thread than the exports once Prepare has run.
   virtual void Make(SpillMaking& /*spill*/) const {}
 
-  // Whether the form writes its events at a later commit, not at Publish:
-  // such a form is published last, and told whether the event counts.
-  virtual bool WritesAtCommit() const { return false; }
-  // Puts the event into the form (or queues it); false when it is not there,
-  // with the message in notes unless the worker told it already.
-  virtual bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) = 0;
-  // Whether entries of the spill wait for a commit.
-  virtual bool Waiting(long /*spill*/) const { return false; }
-  // Writes what waits and closes the run's files, at the end of the run.
-  virtual void Finish(FormNotes& /*notes*/, Commits& /*commits*/) {}
+  // Puts the event into the form; false when it is not there, with the
+  // message in notes unless the worker told it already.
+  virtual bool Publish(const EventPublishing& event, FormNotes& notes) = 0;
+  // Closes the run's files, at the end of the run.
+  virtual void Finish(FormNotes& /*notes*/) {}
 };
 
 }  // namespace EvExport

@@ -22,7 +22,7 @@ void PhoenixForm::Make(SpillMaking& spill) const {
   });
 }
 
-bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
+bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes) {
   const auto text = std::find_if(event.texts.begin(), event.texts.end(),
                                  [](const FormText* t) { return t->form == kDescription.name; });
   if (!event.event || text == event.texts.end()) return false;  // the worker said why
@@ -53,7 +53,7 @@ bool PhoenixForm::Publish(const EventPublishing& event, FormNotes& notes, Commit
   }
 }
 
-void PhoenixForm::Finish(FormNotes& notes, Commits& /*commits*/) {
+void PhoenixForm::Finish(FormNotes& notes) {
   for (auto& [run, share] : _shares) {
     if (!share.form()) continue;
     try {

@@ -25,9 +25,9 @@ class PhoenixForm : public OutputForm {
   bool MakesBesideExport() const override { return true; }
   void Make(SpillMaking& spill) const override;
 
-  bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
+  bool Publish(const EventPublishing& event, FormNotes& notes) override;
   // Closes every share and publishes it.
-  void Finish(FormNotes& notes, Commits& commits) override;
+  void Finish(FormNotes& notes) override;
 
   // Joins a run's Phoenix file at shared with the shares parts into output.
   static void Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output);

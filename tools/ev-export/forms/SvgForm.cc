@@ -51,7 +51,7 @@ void SvgForm::Make(SpillMaking& spill) const {
   });
 }
 
-bool SvgForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
+bool SvgForm::Publish(const EventPublishing& event, FormNotes& notes) {
   if (!event.event) return false;  // no picture is made of a file that is no event's
   const std::string picture = PictureName(event.name);
   const std::string made = event.formsFolder + "/" + picture;

@@ -23,7 +23,7 @@ class SvgForm : public OutputForm {
   bool MakesBesideExport() const override { return true; }
   void Prepare(const EventViewer::EVExportSettings& settings) override;
   void Make(SpillMaking& spill) const override;
-  bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
+  bool Publish(const EventPublishing& event, FormNotes& notes) override;
 
   // The picture's name for an event file name: the same numbers, ending in .svg.
   static std::string PictureName(const std::string& eventFile);

@@ -39,7 +39,7 @@ OpenedOnce<EventForms::HepRepArchive>& ZipForm::ShareOf(int run) {
   return share;
 }
 
-bool ZipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /*commits*/) {
+bool ZipForm::Publish(const EventPublishing& event, FormNotes& notes) {
   if (!HasGzipCopy(event)) return false;
   if (!event.event) {
     notes.Fail(event.name + " is no event file name, so it goes into no run's archive");
@@ -60,7 +60,7 @@ bool ZipForm::Publish(const EventPublishing& event, FormNotes& notes, Commits& /
   }
 }
 
-void ZipForm::Finish(FormNotes& notes, Commits& /*commits*/) {
+void ZipForm::Finish(FormNotes& notes) {
   for (auto& [run, share] : _shares) {
     if (!share.form()) continue;
     try {

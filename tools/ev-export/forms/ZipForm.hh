@@ -26,9 +26,9 @@ class ZipForm : public OutputForm {
   bool MakesBesideExport() const override { return true; }
   void Make(SpillMaking& spill) const override;
 
-  bool Publish(const EventPublishing& event, FormNotes& notes, Commits& commits) override;
+  bool Publish(const EventPublishing& event, FormNotes& notes) override;
   // Seals every share and publishes it.
-  void Finish(FormNotes& notes, Commits& commits) override;
+  void Finish(FormNotes& notes) override;
 
   // Joins a run's archive at shared with the shares parts into output.
   static void Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output);

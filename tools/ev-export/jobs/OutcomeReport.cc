@@ -41,7 +41,7 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
 
   OutputPublisher::Published published;
   if (outcome.filesKept) {
-    published = _publisher.Publish(outcome.sequence, staging, forms, outcome.formTexts);
+    published = _publisher.Publish(staging, forms, outcome.formTexts);
   } else {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);
@@ -51,7 +51,6 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
   // What it published is complete and counts; the rest of the spill is lost to the full disk.
   if ((!published.failures.empty() || written < outcome.attempted) && StopsHere(true, published.failures)) {
     ++_summary.spillsFailed;
-    Settle(published);
     return;
   }
   for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure);
@@ -71,33 +70,19 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
     ++_summary.spillsFailed;
   } else if (outcome.announced) {
     ++_summary.spillsExported;
-    if (published.waiting) _awaitingArchive.insert(outcome.sequence);
   } else {
     ++_summary.spillsSkipped;
   }
-  Settle(published);
 }
 
 void OutcomeReport::Finish() {
   const OutputPublisher::Published published = _publisher.Finish();
   for (const auto& note : published.notes) std::cerr << "ev-export: " << note << std::endl;
-  // On a disk found full, a failure to commit is that, told already.
+  // On a disk found full, a failure to finish is that, told already.
   if (!published.failures.empty() && !StopsHere(true, published.failures)) {
     for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
   }
   _summary.sharingFailed = _summary.sharingFailed || !published.failures.empty();
-  _summary.eventsWritten += published.written;
-  Settle(published);
-}
-
-void OutcomeReport::Settle(const OutputPublisher::Published& published) {
-  for (long spill : published.settled) _awaitingArchive.erase(spill);
-  // Counted as exported while its archive entries waited: without them it is not exported in full.
-  for (long spill : published.lost) {
-    if (_awaitingArchive.erase(spill) == 0) continue;
-    --_summary.spillsExported;
-    ++_summary.spillsFailed;
-  }
 }
 
 bool OutcomeReport::StopsHere(bool failed, const std::vector<std::string>& failures) {

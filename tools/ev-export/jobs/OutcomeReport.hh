@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +22,7 @@ struct SpillSource {
 // Takes the outcomes of the exports in input order, whatever order they come
 // in: passes on what each export wrote, publishes its files through the
 // publisher (the one road into the output folder) and counts the spill as
-// exported, skipped or failed. A spill whose archive entries still wait for a
-// commit counts as exported; should the commit fail, it counts as failed.
+// exported, skipped or failed.
 //
 // A failure on a full disk (or quota) stops the run: it is told once, naming
 // the output folder and the cause, and that spill and every one after it fail
@@ -52,13 +50,11 @@ class OutcomeReport {
   // Reports the outcome, and those held back for it, once every spill before it is reported.
   void Add(SpillOutcome outcome);
   // Has the publisher finish its forms, once every outcome is reported, and
-  // counts what that wrote.
+  // tells what that could not do.
   void Finish();
 
  private:
   void Report(const SpillOutcome& outcome, const SpillSource& source);
-  // Takes in which spills' archive entries were written, or lost.
-  void Settle(const OutputPublisher::Published& published);
   void PrintNotes();
   // Whether a spill that failed (or not), told by failures, stops the run:
   // true once the disk is found full, which is then told.
@@ -71,7 +67,6 @@ class OutcomeReport {
   std::map<long, SpillSource> _sources;     // of the spills handed over and not yet reported
   std::map<long, SpillOutcome> _waiting;    // outcomes that came before an earlier spill's
   long _next = 0;                           // the spill to report next
-  std::set<long> _awaitingArchive;          // spills counted as exported whose archive entries wait
   const std::string _destShown;
   FullDiskWatch _disk;  // looked at when a spill fails
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +18,8 @@ namespace EvExport {
 // event from the spill's staging folder (the event files its export left),
 // its forms folder (the files the worker made for the forms) and the texts
 // the worker made of it. An event counts as written once every chosen form
-// holds it complete; for a form that writes at a commit (an archive entry),
-// once a commit has written it. An event that replaces one published earlier
-// in the run is named.
+// holds it complete. An event that replaces one published earlier in the run
+// is named.
 class OutputPublisher {
  public:
   // destPath is the output folder's absolute path, destShown its name in
@@ -32,22 +30,18 @@ class OutputPublisher {
       std::function<bool()> stop = [] { return false; });
 
   struct Published {
-    std::vector<std::string> events;    // of the spill, in every form (an archive entry at least queued), in order
-    long written = 0;                   // events every form now holds, archive entries a commit just wrote included
-    bool waiting = false;               // entries of the spill wait for a commit
+    std::vector<std::string> events;    // of the spill, in every form, in order
+    long written = 0;                   // events every form now holds
     std::vector<std::string> replaced;  // of the events, those published before in this run
     std::vector<std::string> notes;     // worth telling, but no failure
-    std::vector<std::string> failures;  // one message for each form that could not be published, each failed commit
-    std::vector<long> settled;          // spills whose waiting entries are now all written
-    std::vector<long> lost;             // spills whose waiting entries a failed commit dropped
+    std::vector<std::string> failures;  // one message for each form that could not be published or finished
   };
 
   // Publishes what the spill's staging and forms folders hold and the texts
-  // made of it, and removes the folders: the staging folder at once, with any
-  // file that could not be moved (its failure says so), the forms folder once
-  // no entry read from it waits. What the worker could not make it has told;
+  // made of it, and removes both folders, with any file that could not be
+  // moved (its failure says so). What the worker could not make it has told;
   // the event then lacks that form, without a second message.
-  Published Publish(long spill, const std::string& stagingFolder, const std::string& formsFolder,
+  Published Publish(const std::string& stagingFolder, const std::string& formsFolder,
                     const std::vector<FormText>& texts);
   // Closes the run's files, publishes its shares of shared files and, when
   // it is the last run at work in the folder to do so, joins every share
@@ -55,17 +49,11 @@ class OutputPublisher {
   Published Finish();
 
  private:
-  // Takes in what the forms' commits did.
-  void Absorb(Commits& commits, Published& published);
-  bool Waiting(long spill) const;
-
   FormPlace _place;
   const RunFolder& _folder;  // not owned
   std::function<bool()> _stop;
   std::vector<std::unique_ptr<OutputForm>> _forms;  // in the order of the table
-  bool _writesAtCommit = false;                     // a form counts its events only once committed
   WrittenFiles _written;                            // every event published in this run
-  std::map<long, std::string> _keptForms;           // forms folders of the spills whose entries wait
 };
 
 }  // namespace EvExport
