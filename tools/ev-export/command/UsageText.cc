@@ -35,9 +35,9 @@ the part of the input files read; exact once all is read), the rate and the
 time left. It is off with --quiet, and whenever standard error is no terminal.
 
 With --format, an event counts as written once every form chosen holds it
-complete: a file once it is in DIR, an archive entry once the archive that
-holds it is in DIR (it is rewritten in batches and at the end of the run), a
-Phoenix event once it is appended (the file is valid JSON after each one).
+complete: a file once it is in DIR, an archive entry or a Phoenix event once
+it is in the run's own share of the archive or the Phoenix file; the last run
+at work in DIR joins the shares into the run's files, by spill and event.
 Forms other than heprep are made by a worker process while it exports the
 next spill (by each worker, with --jobs). A run into a DIR that holds the
 archive or Phoenix file of its run already replaces the events of the same
