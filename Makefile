@@ -71,6 +71,8 @@ bench:
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release $(if $(PYTHON_BASELINE),--python-baseline $(PYTHON_BASELINE))
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/forms-bench.mjs
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/shift-bench.mjs
+	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/server-bench.mjs
 
 # Everything: the suite, the suite again under AddressSanitizer and UBSan, and a short
 # fuzz run; each goes on when one before it fails, and the last line sums the three.
