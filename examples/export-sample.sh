@@ -4,10 +4,13 @@
 #
 #   sh /usr/share/doc/reducecppevexport/examples/export-sample.sh
 #
-# The sample lies in the data root of the installation; another installation's
-# root is named with DATA (make install PREFIX=/opt/ev: DATA=/opt/ev/share/reducecppevexport).
+# The installation is the one this script lies in (/usr for the package, or any
+# make install PREFIX, moved or not): its commands and its sample are used.
 set -eu
-data=${DATA:-/usr/share/reducecppevexport}
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=${here%/share/doc/reducecppevexport/examples}
+PATH=$prefix/bin:$PATH
+data=${DATA:-$prefix/share/reducecppevexport}
 sample=$data/sample/spills.jsonl
 out=ev-examples
 

@@ -110,6 +110,13 @@ class RelocatedInstallTest(unittest.TestCase):
         with open(schema) as f:
             self.assertEqual(json.load(f)["$schema"], "https://json-schema.org/draft/2020-12/schema")
 
+    def test_the_installed_shell_example_runs_with_its_own_installation(self):
+        script = os.path.join(self.prefix, "share", "doc", PACKAGE, "examples", "export-sample.sh")
+        run = self.run_hidden(["/bin/sh", script], {"PATH": NODE_PATH})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        same_files(self, os.path.join(self.work, "ev-examples", "all"), self.reference)
+        self.assertTrue(os.path.isfile(os.path.join(self.work, "ev-examples", "events.html")))
+
     def test_links_to_the_commands_elsewhere_find_the_installation(self):
         links = os.path.join(self.top, "links")
         os.makedirs(links)
