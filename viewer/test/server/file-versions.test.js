@@ -4,35 +4,28 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { createViewServer } from '../../src/server/server.js';
-import { remove, scratch } from '../support/folders.js';
+import { scratch } from '../support/folders.js';
+import { listening, servedFolders, standInPage, stopped } from '../support/served-folder.js';
 
 const root = scratch('versions');
-const folder = join(root, 'events');
-const pageDir = join(root, 'page');
+let folder;
 const TEXT = 'the first state of the file, then another\n';
 let server;
 let port;
 
 before(async () => {
-  mkdirSync(folder);
-  mkdirSync(pageDir);
-  for (const n of ['index.html', 'viewer.js', 'viewer.css']) writeFileSync(join(pageDir, n), 'x');
+  const folders = servedFolders(root);
+  folder = folders.folder;
+  standInPage(folders.pageDir);
   writeFileSync(join(folder, 'DROVEvent_1_1_0.heprep'), TEXT);
-  server = await createViewServer({ folder, pageDir });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  port = server.address().port;
+  ({ server, port } = await listening(folders));
 });
 
-after(() => {
-  server.close();
-  server.closeAllConnections?.();
-  remove(root);
-});
+after(() => stopped(server, root));
 
 // { status, headers, body, complete }: complete is false when the answer
 // ended before its Content-Length.

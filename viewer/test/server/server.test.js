@@ -7,9 +7,9 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { hostIsLoopback, isLoopbackAddress } from '../../src/server/access.js';
 import { eventFileType } from '../../src/server/content-types.js';
-import { createViewServer } from '../../src/server/server.js';
-import { remove, scratch, zipFiles } from '../support/folders.js';
+import { scratch, zipFiles } from '../support/folders.js';
 import { goldenEvent } from '../support/paths.js';
+import { listening, stopped } from '../support/served-folder.js';
 
 const SECRET = 'SECRET-OUTSIDE-THE-FOLDER';
 const root = scratch('server');
@@ -54,16 +54,44 @@ before(async () => {
   writeFileSync(join(pageDir, 'index.html'), '<!doctype html><title>page</title>');
   writeFileSync(join(pageDir, 'viewer.js'), 'console.log(1)');
   writeFileSync(join(pageDir, 'viewer.css'), 'body{}');
-  server = await createViewServer({ folder, pageDir });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  port = server.address().port;
+  ({ server, port } = await listening({ folder, pageDir }));
 });
 
-after(() => {
-  server.close();
-  server.closeAllConnections?.();
-  remove(root);
-});
+after(() => stopped(server, root));
+
+// The stream's events until `until` accepts the list of them, for up to 20 s.
+function follow(until, onList = () => {}) {
+  const events = [];
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path: '/api/files/stream' });
+    const timer = setTimeout(() => {
+      req.destroy();
+      reject(new Error(`not told within 20 s: ${JSON.stringify(events)}`));
+    }, 20000);
+    req.on('response', (res) => {
+      assert.equal(res.headers['content-type'], 'text/event-stream');
+      let buffer = '';
+      res.on('data', (chunk) => {
+        buffer += chunk;
+        for (let end = buffer.indexOf('\n\n'); end !== -1; end = buffer.indexOf('\n\n')) {
+          const block = buffer.slice(0, end);
+          buffer = buffer.slice(end + 2);
+          const event = /^event: (.*)$/m.exec(block)?.[1];
+          if (!event) continue;
+          events.push({ event, data: JSON.parse(/^data: (.*)$/m.exec(block)[1]) });
+          if (event === 'list') onList(events.at(-1).data);
+          if (until(events)) {
+            clearTimeout(timer);
+            req.destroy();
+            resolve(events);
+          }
+        }
+      });
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
 
 const SECURITY_HEADERS = ['content-security-policy', 'x-content-type-options', 'x-frame-options', 'content-disposition', 'referrer-policy'];
 const securityHeaders = (headers) => Object.fromEntries(SECURITY_HEADERS.filter((h) => headers[h] !== undefined).map((h) => [h, headers[h]]));
@@ -249,9 +277,7 @@ describe('one piece of a file: the index of an archive or a Phoenix file, a byte
     writeFileSync(join(archives, 'DROVEvents_2.json'), '{\n"run 2 spill 1 event 0":{"event number":0}\n,"run 2 spill 1 event 1":{"event number":1}\n}\n');
     // Times a later utimes can give back exactly (the tag counts nanoseconds).
     utimesSync(join(archives, 'DROVEvents_2.json'), new Date(2020, 0, 1), new Date(2020, 0, 1));
-    archiveServer = await createViewServer({ folder: archives, pageDir });
-    await new Promise((resolve) => archiveServer.listen(0, '127.0.0.1', resolve));
-    to = archiveServer.address().port;
+    ({ server: archiveServer, port: to } = await listening({ folder: archives, pageDir }));
   });
   after(() => archiveServer.close());
 
@@ -390,68 +416,16 @@ describe('what it serves', () => {
   });
 
   test('the live stream sends the listing, then each file that appears', async () => {
-    const events = [];
-    const req = request({ host: '127.0.0.1', port, path: '/api/files/stream' });
-    const got = new Promise((resolve) => {
-      req.on('response', (res) => {
-        assert.equal(res.headers['content-type'], 'text/event-stream');
-        let buffer = '';
-        res.on('data', (chunk) => {
-          buffer += chunk;
-          for (let end = buffer.indexOf('\n\n'); end !== -1; end = buffer.indexOf('\n\n')) {
-            const block = buffer.slice(0, end);
-            buffer = buffer.slice(end + 2);
-            const event = /^event: (.*)$/m.exec(block)?.[1];
-            const data = /^data: (.*)$/m.exec(block)?.[1];
-            if (event) events.push({ event, data: JSON.parse(data) });
-            if (event === 'list') writeFileSync(join(folder, 'DROVEvent_1_2_0.heprep'), golden);
-            if (event === 'change') resolve();
-          }
-        });
-      });
-    });
-    req.end();
-    await got;
-    req.destroy();
+    const events = await follow(
+      (all) => all.some((e) => e.event === 'change'),
+      () => writeFileSync(join(folder, 'DROVEvent_1_2_0.heprep'), golden),
+    );
     assert.deepEqual(events[0].data.map((f) => f.name), ['DROVEvent_1_1_0.heprep', 'link-in.heprep']);
     assert.deepEqual(events[1].data.added.map((f) => f.name), ['DROVEvent_1_2_0.heprep']);
   });
 });
 
 describe('the live stream, as the page follows the folder', () => {
-  // The stream's events until `until` accepts the list of them, for up to 20 s.
-  function follow(until, onList = () => {}) {
-    const events = [];
-    return new Promise((resolve, reject) => {
-      const req = request({ host: '127.0.0.1', port, path: '/api/files/stream' });
-      const timer = setTimeout(() => {
-        req.destroy();
-        reject(new Error(`not told within 20 s: ${JSON.stringify(events)}`));
-      }, 20000);
-      req.on('response', (res) => {
-        let buffer = '';
-        res.on('data', (chunk) => {
-          buffer += chunk;
-          for (let end = buffer.indexOf('\n\n'); end !== -1; end = buffer.indexOf('\n\n')) {
-            const block = buffer.slice(0, end);
-            buffer = buffer.slice(end + 2);
-            const event = /^event: (.*)$/m.exec(block)?.[1];
-            if (!event) continue;
-            events.push({ event, data: JSON.parse(/^data: (.*)$/m.exec(block)[1]) });
-            if (event === 'list') onList(events.at(-1).data);
-            if (until(events)) {
-              clearTimeout(timer);
-              req.destroy();
-              resolve(events);
-            }
-          }
-        });
-      });
-      req.on('error', reject);
-      req.end();
-    });
-  }
-
   test('a file rewritten in place long after it was written is told, with its new size and tag; one removed is told gone', async () => {
     const name = 'DROVEvent_1_7_0.heprep';
     const path = join(folder, name);

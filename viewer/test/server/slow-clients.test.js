@@ -4,17 +4,16 @@
 
 import assert from 'node:assert/strict';
 import { EventEmitter } from 'node:events';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { PacedWriter } from '../../src/server/paced-writer.js';
-import { createViewServer } from '../../src/server/server.js';
-import { remove, scratch } from '../support/folders.js';
+import { scratch } from '../support/folders.js';
+import { listening, servedFolders, standInPage, stopped } from '../support/served-folder.js';
 
 const root = scratch('slow');
-const folder = join(root, 'events');
-const pageDir = join(root, 'page');
+let folder;
 // Far more than the sockets' buffers of both ends hold.
 const LARGE = Buffer.alloc(48 * 1024 * 1024, 'x');
 const SMALL = Buffer.from(Array.from({ length: 1 << 20 }, (_, i) => String.fromCharCode(97 + (i % 26))).join(''));
@@ -22,21 +21,15 @@ let server;
 let port;
 
 before(async () => {
-  mkdirSync(folder);
-  mkdirSync(pageDir);
-  for (const n of ['index.html', 'viewer.js', 'viewer.css']) writeFileSync(join(pageDir, n), 'x');
+  const folders = servedFolders(root);
+  folder = folders.folder;
+  standInPage(folders.pageDir);
   writeFileSync(join(folder, 'DROVEvent_1_1_0.heprep'), LARGE);
   writeFileSync(join(folder, 'DROVEvent_1_1_1.heprep'), SMALL);
-  server = await createViewServer({ folder, pageDir, stallMs: 1000 });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  port = server.address().port;
+  ({ server, port } = await listening({ ...folders, stallMs: 1000 }));
 });
 
-after(() => {
-  server.close();
-  server.closeAllConnections?.();
-  remove(root);
-});
+after(() => stopped(server, root));
 
 const connections = () => new Promise((resolve, reject) => server.getConnections((e, n) => (e ? reject(e) : resolve(n))));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
