@@ -17,6 +17,21 @@ MIRROR = os.environ.get("EV_DEBIAN_MIRROR", "http://deb.debian.org/debian")
 # What is downloaded is installed only when Debian's archive key signed it.
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
+# The start of a script run in a mount namespace of its own, given MINBASE, a layer folder and
+# APT_CACHE: a writable layer over the minimal Debian at $root, with the downloads kept between
+# runs, /proc and the host's resolver; in_root runs a command in it with a clean environment.
+WRITABLE_LAYER = r"""
+set -eu
+minbase=$1 layer=$2 cache=$3
+root=$layer/root
+mkdir -p "$layer/upper" "$layer/work" "$root"
+mount -t overlay ev-debian -o "lowerdir=$minbase,upperdir=$layer/upper,workdir=$layer/work" "$root"
+mount --bind "$cache" "$root/var/cache/apt/archives"
+mount -t proc proc "$root/proc"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+"""
+
 def host_release():
     with open("/etc/os-release") as f:
         fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)

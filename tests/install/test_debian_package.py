@@ -14,22 +14,14 @@ import unittest
 
 from install_support import (BUILD_DIR, PACKAGE, PYTHON_DIR, SAMPLE, SOURCE_DIR, export_with_build_tree, main,
                              same_files)
-from minimal_debian import APT_CACHE, MINBASE, make_minbase, require_minimal_debian
+from minimal_debian import APT_CACHE, MINBASE, WRITABLE_LAYER, make_minbase, require_minimal_debian
 
 # Runs in a new mount namespace: a writable layer over the minimal Debian,
 # then apt-get installs the package there and the commands run in it.
-IN_CHROOT = r"""
-set -eu
-minbase=$1 layer=$2 cache=$3 deb=$4 sample=$5 results=$6 bundled=$7
-root=$layer/root
-mkdir -p "$layer/upper" "$layer/work" "$root"
-mount -t overlay ev-debian -o "lowerdir=$minbase,upperdir=$layer/upper,workdir=$layer/work" "$root"
-mount --bind "$cache" "$root/var/cache/apt/archives"
-mount -t proc proc "$root/proc"
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+IN_CHROOT = WRITABLE_LAYER + r"""
+deb=$4 sample=$5 results=$6 bundled=$7
 cp "$deb" "$root/tmp/package.deb"
 cp "$sample" "$root/tmp/spills.jsonl"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/package.deb
 in_root sh -c 'cd /tmp && ev-export --quiet --dest /tmp/out /tmp/spills.jsonl' > "$results/ev-export.txt"
@@ -205,9 +197,9 @@ class MinimalDebianFixture(PackageFixture):
         require_minimal_debian()
         super().setUpClass()
 
-
-class AptInstallTest(MinimalDebianFixture):
-    def test_apt_get_installs_it_into_a_minimal_debian_where_both_commands_work(self):
+    def install_package(self):
+        """apt-get installs the package into a writable layer over the minimal Debian, where the
+        install script then runs the commands; returns the layer and the folder of their results."""
         make_minbase()
         os.makedirs(APT_CACHE, exist_ok=True)
         layer = os.path.join(self.top, "layer")
@@ -218,6 +210,12 @@ class AptInstallTest(MinimalDebianFixture):
                               "sh", "-c", IN_CHROOT, "chroot", MINBASE, layer, APT_CACHE, self.deb, SAMPLE, results,
                               bundled], capture_output=True, text=True, timeout=1800)
         self.assertEqual(run.returncode, 0, run.stdout[-3000:] + run.stderr[-3000:])
+        return layer, results
+
+
+class AptInstallTest(MinimalDebianFixture):
+    def test_apt_get_installs_it_into_a_minimal_debian_where_both_commands_work(self):
+        _, results = self.install_package()
 
         reference = os.path.join(self.top, "reference")
         export_with_build_tree(reference)
@@ -256,17 +254,7 @@ class InstalledExamplesTest(MinimalDebianFixture):
                                MINBASE, layer, results, proc], capture_output=True, text=True, timeout=1200)
 
     def test_the_examples_run_as_written_and_ev_export_needs_no_proc(self):
-        make_minbase()
-        os.makedirs(APT_CACHE, exist_ok=True)
-        layer = os.path.join(self.top, "layer")
-        results = os.path.join(self.top, "results")
-        os.makedirs(results)
-        bundled = "/usr/share/%s/src/utilities/event-viewer" % PACKAGE
-        install = subprocess.run(["unshare", "--mount", "--propagation", "private", "env",
-                                  "PYTHON_EXPORT=" + PYTHON_EXPORT, "sh", "-c", IN_CHROOT, "chroot", MINBASE, layer,
-                                  APT_CACHE, self.deb, SAMPLE, results, bundled],
-                                 capture_output=True, text=True, timeout=1800)
-        self.assertEqual(install.returncode, 0, install.stdout[-3000:] + install.stderr[-3000:])
+        layer, results = self.install_package()
 
         installed = os.path.join(layer, "upper")
         examples = os.path.join(results, "examples")

@@ -11,19 +11,12 @@ import tempfile
 import unittest
 
 from install_support import SOURCE_DIR, main
-from minimal_debian import APT_CACHE, MINBASE, make_minbase, require_minimal_debian
+from minimal_debian import APT_CACHE, MINBASE, WRITABLE_LAYER, make_minbase, require_minimal_debian
 
 # A writable layer over the minimal Debian; the committed tree is unpacked in /root/src and
 # make demo runs there as root, as a user's first command would (no sudo in a minimal Debian).
-IN_CHROOT = r"""
-set -eu
-minbase=$1 layer=$2 cache=$3 tree=$4 results=$5
-root=$layer/root
-mkdir -p "$layer/upper" "$layer/work" "$root"
-mount -t overlay ev-debian -o "lowerdir=$minbase,upperdir=$layer/upper,workdir=$layer/work" "$root"
-mount --bind "$cache" "$root/var/cache/apt/archives"
-mount -t proc proc "$root/proc"
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+IN_CHROOT = WRITABLE_LAYER + r"""
+tree=$4 results=$5
 # The host's own certificate authorities (a network that inspects HTTPS has one): the ca-certificates
 # package that make demo installs takes them in, as it would on the user's machine.
 if [ -d /usr/local/share/ca-certificates ]; then
@@ -32,7 +25,6 @@ if [ -d /usr/local/share/ca-certificates ]; then
 fi
 mkdir -p "$root/root/src"
 tar -xf "$tree" -C "$root/root/src"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
 in_root apt-get update -qq || exit 75
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends make git > /dev/null
 in_root dpkg-query -W -f '${Package}\n' > "$results/before.txt"
