@@ -27,6 +27,19 @@ void Put64(std::string& out, std::uint64_t value) {
 
 std::uint32_t Narrow(std::uint64_t value) { return value >= kMore32 ? kMore32 : static_cast<std::uint32_t>(value); }
 
+// The fields both headers of an entry hold alike, from the version needed to the name's length.
+void PutEntryFields(std::string& out, std::uint16_t versionNeeded, const Entry& entry, DosTime when) {
+  Put16(out, versionNeeded);
+  Put16(out, 0);  // flags: sizes here, ASCII names
+  Put16(out, kDeflated);
+  Put16(out, when.time);
+  Put16(out, when.date);
+  Put32(out, entry.crc);
+  Put32(out, static_cast<std::uint32_t>(entry.compressedSize));
+  Put32(out, static_cast<std::uint32_t>(entry.size));
+  Put16(out, static_cast<std::uint16_t>(entry.name.size()));
+}
+
 }  // namespace
 
 DosTime DosTime::Of(std::time_t moment) {
@@ -42,15 +55,7 @@ std::string LocalHeader(const Entry& entry, DosTime when) {
   std::string out;
   out.reserve(kLocalHeaderSize + entry.name.size());
   Put32(out, kLocalSignature);
-  Put16(out, kVersionNeeded);
-  Put16(out, 0);  // flags: sizes here, ASCII names
-  Put16(out, kDeflated);
-  Put16(out, when.time);
-  Put16(out, when.date);
-  Put32(out, entry.crc);
-  Put32(out, static_cast<std::uint32_t>(entry.compressedSize));
-  Put32(out, static_cast<std::uint32_t>(entry.size));
-  Put16(out, static_cast<std::uint16_t>(entry.name.size()));
+  PutEntryFields(out, kVersionNeeded, entry, when);
   Put16(out, 0);  // no extra field
   out += entry.name;
   return out;
@@ -62,15 +67,7 @@ std::string CentralHeader(const Entry& entry, DosTime when) {
   out.reserve(kCentralHeaderSize + entry.name.size() + 12);
   Put32(out, kCentralSignature);
   Put16(out, kMadeBy);
-  Put16(out, far ? kVersionNeeded64 : kVersionNeeded);
-  Put16(out, 0);
-  Put16(out, kDeflated);
-  Put16(out, when.time);
-  Put16(out, when.date);
-  Put32(out, entry.crc);
-  Put32(out, static_cast<std::uint32_t>(entry.compressedSize));
-  Put32(out, static_cast<std::uint32_t>(entry.size));
-  Put16(out, static_cast<std::uint16_t>(entry.name.size()));
+  PutEntryFields(out, far ? kVersionNeeded64 : kVersionNeeded, entry, when);
   Put16(out, far ? 12 : 0);
   Put16(out, 0);  // no comment
   Put16(out, 0);  // disk
