@@ -204,7 +204,7 @@ class FullDiskTest(ParallelTest):
                  ("one process, with the library's lines", "3m", ["-v"]),
                  ("four workers, quiet", "8m", ["-q", "--jobs", "4"]),
                  ("every form, two workers", "8m", ["--jobs", "2", "--format", every]),
-                 ("the archive alone", "3m", ["-q", "--format", "heprep.zip"])]
+                 ("the archive alone", "2m", ["-q", "--format", "heprep.zip"])]
         stop = ("ev-export: cannot write into out/: No space left on device; the run stops: the spills in hand fail "
                 "and no more are read")
         for name, size, args in cases:

@@ -51,6 +51,8 @@ class SpillExporter : private EventViewer::EVExportObserver {
   void SpillSelected(int spillNumber) override;
   void EventStarted(const EventViewer::EVEvent& record) override;
   void EventFinished(const EventViewer::DrawnEvent& event, const EventViewer::ExportReport& report) override;
+  // The geometry the run's files begin with, deflated anew only when it changed.
+  std::shared_ptr<const EventForms::DeflatedPrefix> DeflatedGeometry();
 
   const RunFolder& _folder;
   LineTap& _standardOutput;
@@ -63,8 +65,9 @@ class SpillExporter : private EventViewer::EVExportObserver {
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
   // Of the spill being exported:
-  SpillOutcome* _spill = nullptr;    // its outcome; not owned
-  SpillDrawing* _drawing = nullptr;  // where its events go, when they are kept; not owned
+  SpillOutcome* _spill = nullptr;                               // its outcome; not owned
+  SpillDrawing* _drawing = nullptr;                             // where its events go, when they are kept; not owned
+  std::shared_ptr<const EventForms::DeflatedPrefix> _geometry;  // of the last spill
 };
 
 }  // namespace EvExport

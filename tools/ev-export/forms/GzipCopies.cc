@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "ev-export/forms/SpillEvents.hh"
 #include "event-forms/FormError.hh"
 #include "event-forms/GzipCopy.hh"
 
@@ -17,7 +18,8 @@ void MakeGzipCopies(SpillMaking& spill) {
     // Written under a temporary name and renamed: a copy there is complete.
     if (access(copy.c_str(), F_OK) == 0) continue;
     try {
-      EventForms::WriteGzipCopy(spill.stagingFolder + "/" + name, copy);
+      EventForms::WriteGzipCopy(spill.stagingFolder + "/" + name, copy, EventForms::kDefaultGzipLevel,
+                                spill.drawing ? spill.drawing->geometry.get() : nullptr);
     } catch (const EventForms::FormError& e) {
       spill.Fail(e.what());
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "event-forms/DeflatedPrefix.hh"
 #include "event-viewer/DrawnEvent.hh"
 
 namespace EvExport {
@@ -16,6 +18,8 @@ class SpillMaking;
 struct SpillDrawing {
   std::vector<std::string> names;               // the files written, in the order exported
   std::vector<EventViewer::DrawnEvent> events;  // events[i] is the event of names[i]
+  // The detector geometry the files begin with, deflated once for every gzip copy; none when it could not be.
+  std::shared_ptr<const EventForms::DeflatedPrefix> geometry;
 };
 
 // Hands the event of every event file of the spill to use, in order, with the
