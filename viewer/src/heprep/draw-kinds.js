@@ -7,9 +7,22 @@
 // ask this table, and none of them asks for a kind by its name.
 
 const range = (n) => Array.from({ length: n }, (_, i) => i);
+// The same lists for the same count, made once (an event draws many
+// primitives of a few counts: one-point hits, helices of one length), and
+// frozen, since every primitive of that count shares them.
+const freeze = (list) => Object.freeze(list.map((item) => (Array.isArray(item) ? Object.freeze(item) : item)));
+const byCount = (make) => {
+  const made = new Map();
+  return (n) => {
+    let list = made.get(n);
+    if (!list) made.set(n, (list = freeze(make(n))));
+    return list;
+  };
+};
 // [i, j] index pairs: i to the next, the last one back to the first.
 const loop = (indices) => indices.map((i, k) => [i, indices[(k + 1) % indices.length]]);
-const none = () => [];
+const NONE = Object.freeze([]);
+const none = () => NONE;
 
 // A prism's two end faces: the first half of its points, and the second.
 const prismEnds = (n) => [range(n / 2), range(n / 2).map((i) => i + n / 2)];
@@ -21,14 +34,14 @@ const prismEnds = (n) => [range(n / 2), range(n / 2).map((i) => i + n / 2)];
 // A Map, so that a DrawAs such as "constructor" is one we do not draw, not
 // an inherited property.
 const KINDS = new Map([
-  ['point', { role: 'hit', drawnAs: () => 'point', markers: range, edges: none, faces: none, closed: false, whole: false }],
+  ['point', { role: 'hit', drawnAs: () => 'point', markers: byCount(range), edges: none, faces: none, closed: false, whole: false }],
   [
     'line',
     {
       role: 'track',
       drawnAs: () => 'line',
       markers: none,
-      edges: (n) => range(Math.max(0, n - 1)).map((i) => [i, i + 1]),
+      edges: byCount((n) => range(Math.max(0, n - 1)).map((i) => [i, i + 1])),
       faces: none,
       closed: false,
       whole: false,
@@ -40,8 +53,8 @@ const KINDS = new Map([
       role: 'solid',
       drawnAs: (n) => (n >= 3 ? 'polygon' : n === 1 ? 'point' : 'line'),
       markers: none,
-      edges: (n) => loop(range(n)),
-      faces: (n) => [range(n)],
+      edges: byCount((n) => loop(range(n))),
+      faces: byCount((n) => [range(n)]),
       closed: true,
       whole: true,
     },
@@ -54,11 +67,11 @@ const KINDS = new Map([
       role: 'solid',
       drawnAs: (n) => (n >= 6 && n % 2 === 0 ? 'prism' : n >= 3 ? 'polygon' : 'line'),
       markers: none,
-      edges: (n) => {
+      edges: byCount((n) => {
         const [a, b] = prismEnds(n);
         return [...loop(a), ...loop(b), ...a.map((i, k) => [i, b[k]])];
-      },
-      faces: (n) => {
+      }),
+      faces: byCount((n) => {
         const [a, b] = prismEnds(n);
         const sides = a.flatMap((i, k) => {
           const j = a[(k + 1) % a.length];
@@ -69,7 +82,7 @@ const KINDS = new Map([
           ];
         });
         return [a, b, ...sides];
-      },
+      }),
       closed: true,
       whole: true,
     },

@@ -106,11 +106,11 @@ function addMarkers(batches, d, indices) {
     batch = Object.assign(new Batch(), { markName: d.markName, pixels });
     batches.markers.set(key, batch);
   }
-  for (const i of indices) {
-    const p = d.points[i];
+  for (let k = 0; k < indices.length; k++) {
+    const p = d.points[indices[k]];
     if (!finite(p)) continue;
     batch.vertex(p, d.markColor);
-    batch.refs.push({ drawable: d, point: i });
+    batch.refs.push({ drawable: d, point: indices[k] });
   }
 }
 
@@ -143,8 +143,10 @@ function addDrawable(batches, d) {
   const n = d.points.length;
   addMarkers(batches, d, kind.markers(n));
   const lines = kind.role === 'solid' ? batches.edges : batches.tracks;
-  for (const [i, j] of kind.edges(n)) addSegment(lines, d, i, j, d.lineColor);
-  for (const face of kind.faces(n)) addFace(batches.faces, d, face);
+  const edges = kind.edges(n);
+  for (let k = 0; k < edges.length; k++) addSegment(lines, d, edges[k][0], edges[k][1], d.lineColor);
+  const faces = kind.faces(n);
+  for (let k = 0; k < faces.length; k++) addFace(batches.faces, d, faces[k]);
 }
 
 function geometryOf(batch) {
