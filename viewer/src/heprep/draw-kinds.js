@@ -3,8 +3,8 @@
 // one kind to another: what it is drawn as when its points do not allow it,
 // what it is in an event (a hit, a track, or a solid of the detector), and
 // which of its points are drawn as markers, joined by lines and filled as
-// faces. The reader, the layer, the highlight, the regions and the summary
-// ask this table, and none of them asks for a kind by its name.
+// faces. The reader, the layer, the highlight and the regions ask this
+// table, and none of them asks for a kind by its name.
 
 const range = (n) => Array.from({ length: n }, (_, i) => i);
 // The same lists for the same count, made once (an event draws many
