@@ -85,6 +85,7 @@ void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const Ev
     _disk.Check(report.error);
     return;
   }
+  _spill->eventFiles.push_back(report.fileName);
   if (_drawing) {
     _drawing->names.push_back(report.fileName);
     _drawing->events.push_back(event);

@@ -57,7 +57,7 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   for (std::int64_t value :
        {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted), std::int64_t(o.announced),
         std::int64_t(o.failed), std::int64_t(o.error.line), std::int64_t(o.error.column), std::int64_t(o.output.size()),
-        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
+        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size()), std::int64_t(o.eventFiles.size())}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -72,13 +72,14 @@ std::string EncodeOutcome(const SpillOutcome& o) {
     out.Text(text.key);
     out.Text(text.text);
   }
+  for (const auto& name : o.eventFiles) out.Text(name);
   return out.bytes();
 }
 
 // Reads an outcome from in, past the frame's first number.
 bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
-  std::int64_t v[10] = {};
+  std::int64_t v[11] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
   }
@@ -90,7 +91,7 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o.error.line = static_cast<long>(v[5]);
   o.error.column = static_cast<long>(v[6]);
   if (!in.Text(o.error.message)) return false;
-  // Every chunk, message and text takes at least the eight bytes of its length.
+  // Every chunk, message, text and name takes at least the eight bytes of its length.
   if (!in.Fits(v[7])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {
@@ -107,6 +108,11 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o.formTexts.resize(static_cast<size_t>(v[9]));
   for (auto& text : o.formTexts) {
     if (!in.Text(text.form) || !in.Text(text.event) || !in.Text(text.key) || !in.Text(text.text)) return false;
+  }
+  if (!in.Fits(v[10])) return false;
+  o.eventFiles.resize(static_cast<size_t>(v[10]));
+  for (auto& name : o.eventFiles) {
+    if (!in.Text(name)) return false;
   }
   return true;
 }
