@@ -71,7 +71,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
         "its files are not kept"};
   } else if (_disk.full()) {
     outcome.failed = true;
-    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
+    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause(), 0, 0, _disk.error()};
   }
   return outcome;
 }

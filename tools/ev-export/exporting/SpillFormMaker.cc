@@ -5,6 +5,7 @@
 
 #include "ev-export/output/EventFileName.hh"
 #include "ev-export/output/RunFolder.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
@@ -28,7 +29,7 @@ void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& f
   try {
     RunFolder::MakeFolder(formsFolder);
   } catch (const std::exception& e) {
-    outcome.formFailures.push_back(e.what());
+    outcome.formFailures.emplace_back(e.what(), EventForms::ErrorNumberOf(e));
     return;
   }
   SpillMaking spill(stagingFolder, formsFolder, std::move(names), &drawing);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ev-export/command/ErrorText.hh"
+#include "ev-export/forms/FormFailures.hh"
 #include "ev-export/forms/FormText.hh"
 #include "ev-export/output/OutputCapture.hh"
 
@@ -20,10 +21,10 @@ struct SpillOutcome {
   bool failed = false;     // the export raised an error, told by error
   bool filesKept = true;   // false when the exporting process died: its files may be partial
   ErrorText error;
-  std::vector<OutputChunk> output;        // what the export wrote, in order, when it was held back
-  std::vector<std::string> eventFiles;    // the event files the export wrote complete, in the order exported
-  std::vector<std::string> formFailures;  // one message for each form of the spill's files that could not be made
-  std::vector<FormText> formTexts;        // made of the spill's events for the command's forms
+  std::vector<OutputChunk> output;      // what the export wrote, in order, when it was held back
+  std::vector<std::string> eventFiles;  // the event files the export wrote complete, in the order exported
+  FormFailures formFailures;            // one for each form of the spill's files that could not be made
+  std::vector<FormText> formTexts;      // made of the spill's events for the command's forms
 };
 
 }  // namespace EvExport

@@ -57,7 +57,8 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   for (std::int64_t value :
        {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted), std::int64_t(o.announced),
         std::int64_t(o.failed), std::int64_t(o.error.line), std::int64_t(o.error.column), std::int64_t(o.output.size()),
-        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size()), std::int64_t(o.eventFiles.size())}) {
+        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size()), std::int64_t(o.eventFiles.size()),
+        std::int64_t(o.error.systemError)}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -65,7 +66,10 @@ std::string EncodeOutcome(const SpillOutcome& o) {
     out.Int(chunk.stream);
     out.Text(chunk.text);
   }
-  for (const auto& failure : o.formFailures) out.Text(failure);
+  for (const auto& failure : o.formFailures) {
+    out.Int(failure.error());
+    out.Text(failure.what());
+  }
   for (const auto& text : o.formTexts) {
     out.Text(text.form);
     out.Text(text.event);
@@ -79,7 +83,7 @@ std::string EncodeOutcome(const SpillOutcome& o) {
 // Reads an outcome from in, past the frame's first number.
 bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
-  std::int64_t v[11] = {};
+  std::int64_t v[12] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
   }
@@ -90,8 +94,9 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o.failed = v[4] != 0;
   o.error.line = static_cast<long>(v[5]);
   o.error.column = static_cast<long>(v[6]);
+  o.error.systemError = static_cast<int>(v[11]);
   if (!in.Text(o.error.message)) return false;
-  // Every chunk, message, text and name takes at least the eight bytes of its length.
+  // Every chunk, failure, text and name takes at least the eight bytes of its length.
   if (!in.Fits(v[7])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {
@@ -100,9 +105,12 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
     chunk.stream = static_cast<int>(stream);
   }
   if (!in.Fits(v[8])) return false;
-  o.formFailures.resize(static_cast<size_t>(v[8]));
-  for (auto& failure : o.formFailures) {
-    if (!in.Text(failure)) return false;
+  o.formFailures.reserve(static_cast<size_t>(v[8]));
+  for (std::int64_t i = 0; i < v[8]; ++i) {
+    std::int64_t error = 0;
+    std::string message;
+    if (!in.Int(error) || !in.Text(message)) return false;
+    o.formFailures.emplace_back(message, static_cast<int>(error));
   }
   if (!in.Fits(v[9])) return false;
   o.formTexts.resize(static_cast<size_t>(v[9]));

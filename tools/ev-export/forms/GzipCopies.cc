@@ -19,7 +19,7 @@ void MakeGzipCopies(SpillMaking& spill) {
     try {
       EventForms::WriteGzipCopy(spill.stagingFolder + "/" + name, copy);
     } catch (const EventForms::FormError& e) {
-      spill.Fail(e.what());
+      spill.Fail(e);
     }
   }
 }

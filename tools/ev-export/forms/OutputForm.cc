@@ -12,8 +12,6 @@ void AddOnce(std::vector<std::string>& messages, std::string message) {
 
 }  // namespace
 
-void SpillMaking::Fail(std::string message) { AddOnce(_failures, std::move(message)); }
-
 void FormNotes::Fail(std::string message) { AddOnce(failures, std::move(message)); }
 
 }  // namespace EvExport

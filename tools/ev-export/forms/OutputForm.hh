@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ev-export/forms/FormFailures.hh"
 #include "ev-export/forms/FormText.hh"
 #include "ev-export/output/EventFileName.hh"
 #include "event-viewer/EVExportSettings.hh"
@@ -48,13 +49,12 @@ class SpillMaking {
   // Texts that travel to the command with the spill's outcome.
   std::vector<FormText> texts;
 
-  // One message for each thing that could not be made; the same message from
-  // two forms (a gzip copy both compressed forms read) is told once.
-  void Fail(std::string message);
-  const std::vector<std::string>& failures() const { return _failures; }
+  // One failure for each thing that could not be made, each told once (AddOnce).
+  void Fail(EventForms::FormError failure) { AddOnce(_failures, std::move(failure)); }
+  const FormFailures& failures() const { return _failures; }
 
  private:
-  std::vector<std::string> _failures;
+  FormFailures _failures;
 };
 
 // One event of a spill being published in one form.

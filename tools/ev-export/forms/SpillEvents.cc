@@ -20,7 +20,7 @@ void ForEachEvent(SpillMaking& spill, const std::string& where,
       }
     }
     if (!drawing || found == drawing->names.size()) {
-      spill.Fail(name + " is no event of the spill's record, so it is not in " + where);
+      spill.Fail(EventForms::FormError(name + " is no event of the spill's record, so it is not in " + where));
       continue;
     }
     next = found + 1;

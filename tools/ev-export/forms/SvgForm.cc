@@ -46,7 +46,7 @@ void SvgForm::Make(SpillMaking& spill) const {
       file.Write(_picture->Svg(event));
       file.Commit();
     } catch (const EventForms::FormError& e) {
-      spill.Fail(e.what());
+      spill.Fail(e);
     }
   });
 }

@@ -27,7 +27,8 @@ void OutcomeReport::Add(SpillOutcome outcome) {
 void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& source) {
   const std::string staging = _folder.SpillFolder(outcome.sequence);
   const std::string forms = _folder.FormsFolder(outcome.sequence);
-  std::vector<std::string> failures = outcome.formFailures;
+  std::vector<std::string> failures;
+  for (const auto& failure : outcome.formFailures) failures.push_back(failure.what());
   if (outcome.failed) failures.push_back(outcome.error.message);
   if (StopsHere(!failures.empty(), failures)) {
     RunFolder::Remove(staging);
@@ -53,7 +54,7 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
     ++_summary.spillsFailed;
     return;
   }
-  for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure);
+  for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure.what());
   for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
   failed = failed || !outcome.formFailures.empty() || !published.failures.empty();
   for (const auto& note : published.notes) ReportLine(source.input, source.line, note);
