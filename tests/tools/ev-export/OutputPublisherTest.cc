@@ -9,8 +9,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -195,6 +197,49 @@ TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
   }
 }
 
+TEST_F(OutputPublisherTest, EachFailureCarriesTheErrnoOfTheCallThatFailed) {
+  const std::string event = "DROVEvent_7_1_0.heprep";
+  struct Case {
+    const char* name;
+    FormChoice forms;
+    std::function<void(const std::string& dest, const std::string& staging)> arrange;
+    std::string message;  // "DEST" for the output folder's path
+    int error;            // 0: the failure is no call's, so never a full disk
+  } const cases[] = {
+      {"a folder where the event file goes", Forms(true, false, false, false),
+       [&](const std::string& dest, const std::string&) { fs::create_directories(dest + "/" + event + "/kept"); },
+       "cannot move " + event + " into out/: Is a directory", EISDIR},
+      {"a folder where its gzip copy goes", Forms(false, true, false, false),
+       [&](const std::string& dest, const std::string&) { fs::create_directories(dest + "/" + event + ".gz/kept"); },
+       "cannot move " + event + ".gz into out/: Is a directory", EISDIR},
+      {"a link to itself where the run's archive goes", Forms(false, false, true, false),
+       [](const std::string& dest, const std::string&) {
+         fs::create_symlink("DROVEvents_7.heprep.zip", dest + "/DROVEvents_7.heprep.zip");
+       },
+       "cannot open DEST/DROVEvents_7.heprep.zip: Too many levels of symbolic links", ELOOP},
+      {"a file of other content where the run's Phoenix file goes", Forms(false, false, false, true),
+       [](const std::string& dest, const std::string&) { Write(dest + "/DROVEvents_7.json", "notes\n"); },
+       "DEST/DROVEvents_7.json is not a Phoenix file of one event a line, so it is left as it is: it does not start "
+       "as one",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    OutputPublisher publisher(dest, "out", c.forms, *run);
+    Stage(0, {event, "DROVEvent_7_1_1.heprep"});
+    c.arrange(dest, run->SpillFolder(0));
+    const OutputPublisher::Published published = Publish(publisher, 0);
+    ASSERT_EQ(published.failures.size(), 1u);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("DEST"); at != std::string::npos) message.replace(at, 4, dest);
+    EXPECT_EQ(published.failures[0].what(), message);
+    EXPECT_EQ(published.failures[0].error(), c.error);
+    publisher.Finish();
+  }
+}
+
 TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold) {
   OutputPublisher publisher(dest, "out", Forms(false, false, true, true), *run);
   Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"});
@@ -204,7 +249,8 @@ TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold)
   Write(dest + "/DROVEvents_7.json", "someone else's notes\n");
   const OutputPublisher::Published finished = publisher.Finish();
   ASSERT_EQ(finished.failures.size(), 2u);
-  for (const std::string& failure : finished.failures) {
+  for (const EventForms::FormError& error : finished.failures) {
+    const std::string failure = error.what();
     EXPECT_NE(failure.find("is left as it is"), std::string::npos) << failure;
     EXPECT_NE(failure.find("its events wait in out/.ev-export.parts for the next run"), std::string::npos) << failure;
   }
@@ -233,7 +279,7 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   texts[0] = {{"phoenix", names[0], Key(names[0]), "{}"}, {"phoenix", names[2], Key(names[2]), "{}"}};
   const OutputPublisher::Published published = Publish(publisher, 0);
   EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
-  EXPECT_TRUE(published.failures.empty()) << published.failures.front();
+  EXPECT_TRUE(published.failures.empty()) << published.failures.front().what();
   EXPECT_EQ(published.written, 1) << "only event 2 is in every form";
   const OutputPublisher::Published finished = publisher.Finish();
   EXPECT_EQ(finished.written, 0);

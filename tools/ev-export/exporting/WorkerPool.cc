@@ -159,7 +159,7 @@ WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards
       _settings(std::move(settings)),
       _folder(folder),
       // One waiting, one exported and, with forms, one whose forms are made.
-      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 2),
+      _capacity(NeedsWorkerStage(_options.forms) ? 3 : 2),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
@@ -391,8 +391,7 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       SpillExporter spills(_datacards, _options, _folder, exporter, _settings, standardOutput, standardError);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
-      SpillFormMaker maker(_options.forms);
-      maker.Prepare(_settings);
+      const SpillFormMaker maker(_options.forms, _settings);
       // Frames go out whole from both threads: one at a time.
       std::mutex sending;
       const auto sendFrame = [&](const std::string& frame) {
@@ -402,7 +401,7 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       const auto send = [&](const SpillOutcome& outcome) { return sendFrame(EncodeOutcome(outcome)); };
       // With other forms, they are made of each spill while the next one is exported.
       std::optional<FormStage> stage;
-      if (maker.MakesAnything()) stage.emplace(maker, _folder, send);
+      if (NeedsWorkerStage(_options.forms)) stage.emplace(maker, _folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {

@@ -11,7 +11,7 @@ std::string GzipCopyPath(const std::string& formsFolder, const std::string& name
   return formsFolder + "/" + name + ".gz";
 }
 
-void MakeGzipCopies(SpillMaking& spill) {
+void GzipCopyMaker::Make(SpillMaking& spill) const {
   for (const std::string& name : spill.names) {
     const std::string copy = GzipCopyPath(spill.formsFolder, name);
     // Written under a temporary name and renamed: a copy there is complete.

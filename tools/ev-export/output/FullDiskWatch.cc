@@ -49,14 +49,6 @@ bool FullDiskWatch::Check(int error) {
   return full() || TryRoom();
 }
 
-bool FullDiskWatch::Check(const std::string& failure) {
-  if (full()) return true;
-  for (const int error : {ENOSPC, EDQUOT}) {
-    if (failure.find(std::strerror(error)) != std::string::npos) _error = error;
-  }
-  return full() || TryRoom();
-}
-
 std::string FullDiskWatch::cause() const { return full() ? std::strerror(_error) : ""; }
 
 bool FullDiskWatch::TryRoom() {

@@ -20,8 +20,6 @@ class FullDiskWatch {
   // room can be taken, which is tried once a spill. A write that failed for
   // want of room may have freed what it held, so its own error is the surer sign.
   bool Check(int error);
-  // The same after a failure told only by its message, which may name the cause.
-  bool Check(const std::string& failure);
 
   bool full() const { return _error != 0; }
   // Why: ENOSPC or EDQUOT; 0 while not full.

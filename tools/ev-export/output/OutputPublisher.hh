@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormFailures.hh"
 #include "ev-export/forms/FormTable.hh"
 #include "ev-export/forms/FormText.hh"
-#include "ev-export/forms/OutputForm.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/output/WrittenFiles.hh"
 
@@ -33,8 +34,8 @@ class OutputPublisher {
     std::vector<std::string> events;    // of the spill, in every form, in order
     long written = 0;                   // events every form now holds
     std::vector<std::string> replaced;  // of the events, those published before in this run
-    std::vector<std::string> notes;     // worth telling, but no failure
-    std::vector<std::string> failures;  // one message for each form that could not be published or finished
+    std::vector<std::string> notes;     // of the end of the run: worth telling, but no failure
+    FormFailures failures;              // one for each form that could not be published or finished
   };
 
   // Publishes what the spill's staging and forms folders hold and the texts
@@ -52,8 +53,8 @@ class OutputPublisher {
   FormPlace _place;
   const RunFolder& _folder;  // not owned
   std::function<bool()> _stop;
-  std::vector<std::unique_ptr<OutputForm>> _forms;  // in the order of the table
-  WrittenFiles _written;                            // every event published in this run
+  std::vector<std::unique_ptr<CommandRole>> _forms;  // in the order of the table
+  WrittenFiles _written;                             // every event published in this run
 };
 
 }  // namespace EvExport
