@@ -105,10 +105,11 @@ class OutputPublisherTest : public ::testing::Test {
   }
 
   // Leaves a spill as its export and its form maker leave it: each event
-  // file, its gzip copy and its Phoenix text.
+  // file, its gzip copy and its Phoenix text, and the names in its outcome.
   void Stage(long spill, const std::vector<std::string>& names) {
     RunFolder::MakeFolder(run->SpillFolder(spill));
     RunFolder::MakeFolder(run->FormsFolder(spill));
+    written[spill] = names;
     texts[spill].clear();
     for (const std::string& name : names) {
       Write(run->SpillFolder(spill) + "/" + name, Content(name));
@@ -118,7 +119,7 @@ class OutputPublisherTest : public ::testing::Test {
   }
 
   OutputPublisher::Published Publish(OutputPublisher& publisher, long spill) {
-    return publisher.Publish(run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
+    return publisher.Publish(written[spill], run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
   }
 
   // The output folder's files, without the run's own folder.
@@ -133,14 +134,15 @@ class OutputPublisherTest : public ::testing::Test {
 
   std::string dest;
   std::unique_ptr<RunFolder> run;
-  std::map<long, std::vector<FormText>> texts;  // what the workers' forms made of each spill
+  std::map<long, std::vector<std::string>> written;  // the event files each spill's export wrote, in order
+  std::map<long, std::vector<FormText>> texts;       // what the workers' forms made of each spill
 };
 
 TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
   OutputPublisher publisher(dest, "out", kEveryForm, *run);
-  Stage(4, {"DROVEvent_7_1_10.heprep", "DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep"});
   const std::vector<std::string> order = {"DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep",
                                           "DROVEvent_7_1_10.heprep"};
+  Stage(4, order);
   const OutputPublisher::Published published = Publish(publisher, 4);
   EXPECT_EQ(published.events, order);
   EXPECT_TRUE(published.failures.empty());
@@ -197,6 +199,25 @@ TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
   }
 }
 
+TEST_F(OutputPublisherTest, OnlyTheFilesTheOutcomeNamesArePublishedAndInItsOrder) {
+  OutputPublisher publisher(dest, "out", kEveryForm, *run);
+  const std::vector<std::string> named = {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"};
+  Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep", "DROVEvent_7_1_2.heprep"});
+  // The export wrote two of them complete; the third is no file of its own (a file it could not remove, say).
+  written[0] = named;
+  const OutputPublisher::Published published = Publish(publisher, 0);
+  EXPECT_EQ(published.events, named);
+  EXPECT_EQ(published.written, 2);
+  EXPECT_TRUE(published.failures.empty());
+  EXPECT_FALSE(fs::exists(run->SpillFolder(0))) << "the staging folder goes, with what it held besides";
+  EXPECT_TRUE(publisher.Finish().failures.empty());
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_0.heprep.gz", "DROVEvent_7_1_1.heprep",
+                                      "DROVEvent_7_1_1.heprep.gz", "DROVEvents_7.heprep.zip", "DROVEvents_7.json"}));
+  ASSERT_EQ(Entries(dest + "/DROVEvents_7.heprep.zip").size(), 2u);
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json").size(), 2u);
+}
+
 TEST_F(OutputPublisherTest, EachFailureCarriesTheErrnoOfTheCallThatFailed) {
   const std::string event = "DROVEvent_7_1_0.heprep";
   struct Case {
@@ -212,6 +233,9 @@ TEST_F(OutputPublisherTest, EachFailureCarriesTheErrnoOfTheCallThatFailed) {
       {"a folder where its gzip copy goes", Forms(false, true, false, false),
        [&](const std::string& dest, const std::string&) { fs::create_directories(dest + "/" + event + ".gz/kept"); },
        "cannot move " + event + ".gz into out/: Is a directory", EISDIR},
+      {"the event file named by the outcome is not there", Forms(true, false, false, false),
+       [&](const std::string&, const std::string& staging) { fs::remove(staging + "/" + event); },
+       "cannot move " + event + " into out/: No such file or directory", ENOENT},
       {"a link to itself where the run's archive goes", Forms(false, false, true, false),
        [](const std::string& dest, const std::string&) {
          fs::create_symlink("DROVEvents_7.heprep.zip", dest + "/DROVEvents_7.heprep.zip");

@@ -86,10 +86,7 @@ void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const Ev
     return;
   }
   _spill->eventFiles.push_back(report.fileName);
-  if (_drawing) {
-    _drawing->names.push_back(report.fileName);
-    _drawing->events.push_back(event);
-  }
+  if (_drawing) _drawing->events.push_back(event);
 }
 
 }  // namespace EvExport

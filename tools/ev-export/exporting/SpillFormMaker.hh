@@ -24,10 +24,10 @@ class SpillFormMaker {
   SpillFormMaker(const SpillFormMaker&) = delete;
   SpillFormMaker& operator=(const SpillFormMaker&) = delete;
 
-  // Makes the forms of the event files in stagingFolder into formsFolder, of
-  // the events as the export drew them. Puts into the outcome one failure for
-  // each thing that could not be made, and the texts the forms made. Safe on
-  // another thread than the exports.
+  // Makes the forms of the event files the outcome names, in stagingFolder,
+  // into formsFolder, of the events as the export drew them. Puts into the
+  // outcome one failure for each thing that could not be made, and the texts
+  // the forms made. Safe on another thread than the exports.
   void Make(const std::string& stagingFolder, const std::string& formsFolder, const SpillDrawing& drawing,
             SpillOutcome& outcome) const;
 

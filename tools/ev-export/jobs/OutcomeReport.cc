@@ -51,7 +51,7 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
 
   OutputPublisher::Published published;
   if (outcome.filesKept) {
-    published = _publisher.Publish(staging, forms, outcome.formTexts);
+    published = _publisher.Publish(outcome.eventFiles, staging, forms, outcome.formTexts);
   } else {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);

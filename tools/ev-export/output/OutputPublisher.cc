@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "ev-export/output/EventFileName.hh"
@@ -19,17 +18,15 @@ OutputPublisher::OutputPublisher(std::string destPath, std::string destShown, co
   _forms = MakeCommandRoles(forms, _place);
 }
 
-OutputPublisher::Published OutputPublisher::Publish(const std::string& stagingFolder, const std::string& formsFolder,
+OutputPublisher::Published OutputPublisher::Publish(const std::vector<std::string>& eventFiles,
+                                                    const std::string& stagingFolder, const std::string& formsFolder,
                                                     const std::vector<FormText>& texts) {
   Published published;
-  std::error_code ec;
-  const std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
-  if (ec) published.failures.emplace_back("cannot list the files the spill wrote: " + ec.message(), ec.value());
   std::map<std::string, std::vector<const FormText*>> textsOf;  // by event file name
   for (const FormText& text : texts) textsOf[text.event].push_back(&text);
   const std::vector<const FormText*> none;
 
-  for (const auto& name : names) {
+  for (const auto& name : eventFiles) {
     const std::optional<EventFileName> event = EventFileName::Parse(name);
     const auto eventTexts = textsOf.find(name);
     const EventPublishing publishing{name, event, stagingFolder, formsFolder,

@@ -38,12 +38,13 @@ class OutputPublisher {
     FormFailures failures;              // one for each form that could not be published or finished
   };
 
-  // Publishes what the spill's staging and forms folders hold and the texts
-  // made of it, and removes both folders, with any file that could not be
-  // moved (its failure says so). What the worker could not make it has told;
-  // the event then lacks that form, without a second message.
-  Published Publish(const std::string& stagingFolder, const std::string& formsFolder,
-                    const std::vector<FormText>& texts);
+  // Publishes the event files the spill's export wrote, named in the order
+  // exported, from its staging and forms folders with the texts made of it,
+  // and removes both folders, with any file that could not be moved (its
+  // failure says so). What the worker could not make it has told; the event
+  // then lacks that form, without a second message.
+  Published Publish(const std::vector<std::string>& eventFiles, const std::string& stagingFolder,
+                    const std::string& formsFolder, const std::vector<FormText>& texts);
   // Closes the run's files, publishes its shares of shared files and, when
   // it is the last run at work in the folder to do so, joins every share
   // published into the shared files (SharedFileJoin), at the end of the run.
