@@ -15,16 +15,17 @@ namespace EvExport {
 template <class Form>
 class OpenedOnce {
  public:
-  // Opens the file at path, with what else the form takes, unless that was tried before.
+  // Opens the file at path, with what else the form takes, unless that was
+  // tried before. Any other exception than FormError leaves it untried.
   template <class... Settings>
   void Open(const std::string& path, Settings&&... settings) {
     if (_tried) return;
-    _tried = true;
     try {
       _form = std::make_unique<Form>(path, std::forward<Settings>(settings)...);
     } catch (const EventForms::FormError& e) {
       _error = e;
     }
+    _tried = true;
   }
 
   // Marks the file as not to be opened, for the reason given.
@@ -35,7 +36,7 @@ class OpenedOnce {
 
   bool tried() const { return _tried; }
   Form* form() const { return _form.get(); }  // null when it could not be opened
-  // The opened file; throws why it could not be opened.
+  // The opened file, once tried; throws why it could not be opened.
   Form& Get() const {
     if (!_form) throw *_error;
     return *_form;
