@@ -73,7 +73,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
         "its files are not kept"};
   } else if (_disk.full()) {
     outcome.failed = true;
-    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
+    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause(), 0, 0, _disk.error()};
   }
   return outcome;
 }
@@ -99,10 +99,8 @@ void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const Ev
     _disk.Check(report.error);
     return;
   }
-  if (_drawing) {
-    _drawing->names.push_back(report.fileName);
-    _drawing->events.push_back(event);
-  }
+  _spill->eventFiles.push_back(report.fileName);
+  if (_drawing) _drawing->events.push_back(event);
 }
 
 }  // namespace EvExport

@@ -41,10 +41,11 @@ class SpillExporter : private EventViewer::EVExportObserver {
   // Ends the run of the reducer and goes back to the folder it started in.
   ~SpillExporter() override { _reducer.death(); }
 
-  // Exports the spill document text into the spill's staging folder. When
-  // drawing is given, it receives the events written as the export drew them,
-  // which the other forms are made of. Once the output folder's disk is found
-  // full, what the export writes is dropped and the spill fails.
+  // Exports the spill document text into the spill's staging folder; the
+  // outcome names the event files written. When drawing is given, it receives
+  // their events as the export drew them, which the other forms are made of.
+  // Once the output folder's disk is found full, what the export writes is
+  // dropped and the spill fails.
   SpillOutcome Export(long sequence, const std::string& text, SpillDrawing* drawing = nullptr);
 
  private:

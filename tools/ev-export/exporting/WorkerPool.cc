@@ -57,7 +57,8 @@ std::string EncodeOutcome(const SpillOutcome& o) {
   for (std::int64_t value :
        {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted), std::int64_t(o.announced),
         std::int64_t(o.failed), std::int64_t(o.error.line), std::int64_t(o.error.column), std::int64_t(o.output.size()),
-        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
+        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size()), std::int64_t(o.eventFiles.size()),
+        std::int64_t(o.error.systemError)}) {
     out.Int(value);
   }
   out.Text(o.error.message);
@@ -65,20 +66,24 @@ std::string EncodeOutcome(const SpillOutcome& o) {
     out.Int(chunk.stream);
     out.Text(chunk.text);
   }
-  for (const auto& failure : o.formFailures) out.Text(failure);
+  for (const auto& failure : o.formFailures) {
+    out.Int(failure.error());
+    out.Text(failure.what());
+  }
   for (const auto& text : o.formTexts) {
     out.Text(text.form);
     out.Text(text.event);
     out.Text(text.key);
     out.Text(text.text);
   }
+  for (const auto& name : o.eventFiles) out.Text(name);
   return out.bytes();
 }
 
 // Reads an outcome from in, past the frame's first number.
 bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o = SpillOutcome();  // nothing left from an outcome the object held before
-  std::int64_t v[10] = {};
+  std::int64_t v[12] = {};
   for (auto& value : v) {
     if (!in.Int(value)) return false;
   }
@@ -89,8 +94,9 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
   o.failed = v[4] != 0;
   o.error.line = static_cast<long>(v[5]);
   o.error.column = static_cast<long>(v[6]);
+  o.error.systemError = static_cast<int>(v[11]);
   if (!in.Text(o.error.message)) return false;
-  // Every chunk, message and text takes at least the eight bytes of its length.
+  // Every chunk, failure, text and name takes at least the eight bytes of its length.
   if (!in.Fits(v[7])) return false;
   o.output.resize(static_cast<size_t>(v[7]));
   for (auto& chunk : o.output) {
@@ -99,14 +105,22 @@ bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
     chunk.stream = static_cast<int>(stream);
   }
   if (!in.Fits(v[8])) return false;
-  o.formFailures.resize(static_cast<size_t>(v[8]));
-  for (auto& failure : o.formFailures) {
-    if (!in.Text(failure)) return false;
+  o.formFailures.reserve(static_cast<size_t>(v[8]));
+  for (std::int64_t i = 0; i < v[8]; ++i) {
+    std::int64_t error = 0;
+    std::string message;
+    if (!in.Int(error) || !in.Text(message)) return false;
+    o.formFailures.emplace_back(message, static_cast<int>(error));
   }
   if (!in.Fits(v[9])) return false;
   o.formTexts.resize(static_cast<size_t>(v[9]));
   for (auto& text : o.formTexts) {
     if (!in.Text(text.form) || !in.Text(text.event) || !in.Text(text.key) || !in.Text(text.text)) return false;
+  }
+  if (!in.Fits(v[10])) return false;
+  o.eventFiles.resize(static_cast<size_t>(v[10]));
+  for (auto& name : o.eventFiles) {
+    if (!in.Text(name)) return false;
   }
   return true;
 }
@@ -145,7 +159,7 @@ WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards
       _settings(std::move(settings)),
       _folder(folder),
       // One waiting, one exported and, with forms, one whose forms are made.
-      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 2),
+      _capacity(NeedsWorkerStage(_options.forms) ? 3 : 2),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
@@ -377,8 +391,7 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       SpillExporter spills(_datacards, _options, _folder, exporter, _settings, standardOutput, standardError);
       // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
       if (exporter != 0) capture.Take();
-      SpillFormMaker maker(_options.forms);
-      maker.Prepare(_settings);
+      const SpillFormMaker maker(_options.forms, _settings);
       // Frames go out whole from both threads: one at a time.
       std::mutex sending;
       const auto sendFrame = [&](const std::string& frame) {
@@ -388,7 +401,7 @@ void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
       const auto send = [&](const SpillOutcome& outcome) { return sendFrame(EncodeOutcome(outcome)); };
       // With other forms, they are made of each spill while the next one is exported.
       std::optional<FormStage> stage;
-      if (maker.MakesAnything()) stage.emplace(maker, _folder, send);
+      if (NeedsWorkerStage(_options.forms)) stage.emplace(maker, _folder, send);
       std::string bytes, text;
       long sequence = 0;
       while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {

@@ -12,7 +12,7 @@ std::string GzipCopyPath(const std::string& formsFolder, const std::string& name
   return formsFolder + "/" + name + ".gz";
 }
 
-void MakeGzipCopies(SpillMaking& spill) {
+void GzipCopyMaker::Make(SpillMaking& spill) const {
   for (const std::string& name : spill.names) {
     const std::string copy = GzipCopyPath(spill.formsFolder, name);
     // Written under a temporary name and renamed: a copy there is complete.
@@ -21,7 +21,7 @@ void MakeGzipCopies(SpillMaking& spill) {
       EventForms::WriteGzipCopy(spill.stagingFolder + "/" + name, copy, EventForms::kDefaultGzipLevel,
                                 spill.drawing ? spill.drawing->geometry.get() : nullptr);
     } catch (const EventForms::FormError& e) {
-      spill.Fail(e.what());
+      spill.Fail(e);
     }
   }
 }

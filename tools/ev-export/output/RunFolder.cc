@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "event-forms/FormError.hh"
+
 namespace EvExport {
 namespace {
 
@@ -129,7 +131,7 @@ std::string RunFolder::FormsFolder(long sequence) const { return _path + "/forms
 
 void RunFolder::MakeFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::runtime_error("cannot make the folder " + folder + ": " + std::strerror(errno));
+    EventForms::ThrowSystemError("cannot make the folder", folder);
   }
 }
 

@@ -33,7 +33,7 @@ class RunFolder {
   std::string SpillFolder(long sequence) const;
   std::string FormsFolder(long sequence) const;
 
-  // Makes the folder; throws std::runtime_error saying why it cannot.
+  // Makes the folder; throws EventForms::FormError saying why it cannot.
   static void MakeFolder(const std::string& folder);
   // Removes the folder and all it holds, as far as it can.
   static void Remove(const std::string& folder);
