@@ -19,7 +19,7 @@ void GzipCopyMaker::Make(SpillMaking& spill) const {
     if (access(copy.c_str(), F_OK) == 0) continue;
     try {
       EventForms::WriteGzipCopy(spill.stagingFolder + "/" + name, copy, EventForms::kDefaultGzipLevel,
-                                spill.drawing ? spill.drawing->geometry.get() : nullptr);
+                                spill.drawing.geometry.get());
     } catch (const EventForms::FormError& e) {
       spill.Fail(e);
     }
