@@ -74,7 +74,7 @@ std::uintmax_t BytesIn(const std::string& folder) {
 
 }  // namespace
 
-RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
+RunFolder::RunFolder(const std::string& destPath) : _owned(true) {
   for (;;) {
     std::string made = destPath + "/" + kNewPrefix + "XXXXXX";
     if (mkdtemp(made.data()) == nullptr) {
@@ -116,8 +116,10 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
   }
 }
 
+RunFolder::RunFolder(std::string path, MadeByTheCommand) : _path(std::move(path)), _owned(false) {}
+
 RunFolder::~RunFolder() {
-  if (getpid() != _owner) return;
+  if (!_owned) return;
   Remove(_path);
 }
 
