@@ -34,6 +34,11 @@ class SpawnPlan {
   posix_spawnattr_t attributes;
 };
 
+// Throws, saying why no worker starts, when a posix_spawn call says failure.
+void Check(int failure, const std::string& what) {
+  if (failure != 0) throw std::system_error(failure, std::generic_category(), what);
+}
+
 }  // namespace
 
 std::string WorkerExecutable() {
@@ -51,24 +56,23 @@ pid_t SpawnWorker(const std::string& executable, const FileIO::FileDescriptor& c
     handed = elsewhere.get();
   }
   SpawnPlan plan;
-  posix_spawn_file_actions_adddup2(&plan.actions, handed, kWorkerChannel);
+  const std::string planning = "cannot plan a worker's start";
+  Check(posix_spawn_file_actions_adddup2(&plan.actions, handed, kWorkerChannel), planning);
   // Whatever the command holds open without close-on-exec (a lock, another worker's socket) stays the command's.
-  posix_spawn_file_actions_addclosefrom_np(&plan.actions, kWorkerChannel + 1);
+  Check(posix_spawn_file_actions_addclosefrom_np(&plan.actions, kWorkerChannel + 1), planning);
   // Ctrl-C goes to every process of the terminal's group: one that came before the worker could take it would end
   // it, so it waits, blocked, until the worker has set how it takes one.
   sigset_t mask;
-  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  Check(pthread_sigmask(SIG_SETMASK, nullptr, &mask), planning);
   sigaddset(&mask, SIGINT);
-  posix_spawnattr_setsigmask(&plan.attributes, &mask);
-  posix_spawnattr_setflags(&plan.attributes, POSIX_SPAWN_SETSIGMASK);
+  Check(posix_spawnattr_setsigmask(&plan.attributes, &mask), planning);
+  Check(posix_spawnattr_setflags(&plan.attributes, POSIX_SPAWN_SETSIGMASK), planning);
   std::string program = "ev-export";
   std::string mode = kWorkerMode;
   char* const argv[] = {program.data(), mode.data(), nullptr};
   pid_t pid = -1;
-  const int failure = posix_spawn(&pid, executable.c_str(), &plan.actions, &plan.attributes, argv, environ);
-  if (failure != 0) {
-    throw std::system_error(failure, std::generic_category(), "cannot start a worker process from " + executable);
-  }
+  Check(posix_spawn(&pid, executable.c_str(), &plan.actions, &plan.attributes, argv, environ),
+        "cannot start a worker process from " + executable);
   return pid;
 }
 
