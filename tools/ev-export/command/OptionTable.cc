@@ -189,6 +189,7 @@ ExportOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   ExportOptions o;
+  o.commandLine = args;
   app.add_option("SPILLS", o.inputs);
   try {
     // CLI11 reads the words last to first.

@@ -13,6 +13,8 @@ namespace EvExport {
 // What exporting one spill came to. Its files wait in the spill's staging
 // folder, and the files its other forms are made of in its forms folder; the
 // names of the event files and the texts the forms made of it come with it.
+// From a worker, each field travels as one row of the outcome's table in
+// WorkerMessages.cc: a new field needs its row.
 struct SpillOutcome {
   long sequence = 0;       // position among the spills handed over, from 0
   int spillNumber = 0;     // 0 when the document held no spill

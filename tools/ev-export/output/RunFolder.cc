@@ -76,7 +76,7 @@ std::uintmax_t BytesIn(const std::string& folder) {
 
 }  // namespace
 
-RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
+RunFolder::RunFolder(const std::string& destPath) : _owned(true) {
   for (;;) {
     std::string made = destPath + "/" + kNewPrefix + "XXXXXX";
     if (mkdtemp(made.data()) == nullptr) {
@@ -118,8 +118,10 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
   }
 }
 
+RunFolder::RunFolder(std::string path, MadeByTheCommand) : _path(std::move(path)), _owned(false) {}
+
 RunFolder::~RunFolder() {
-  if (getpid() != _owner) return;
+  if (!_owned) return;
   Remove(_path);
 }
 
