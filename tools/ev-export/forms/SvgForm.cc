@@ -6,8 +6,8 @@
 
 #include "ev-export/forms/OutputMove.hh"
 #include "ev-export/forms/SpillEvents.hh"
-#include "event-forms/AtomicFile.hh"
 #include "event-forms/EventPicture.hh"
+#include "event-forms/EventPictureFile.hh"
 #include "event-forms/FormError.hh"
 
 namespace EvExport {
@@ -42,9 +42,7 @@ void SvgForm::Prepare(const EventViewer::EVExportSettings& settings) {
 void SvgForm::Make(SpillMaking& spill) const {
   ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
     try {
-      EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
-      file.Write(_picture->Svg(event));
-      file.Commit();
+      EventForms::WritePictureFile(spill.formsFolder + "/" + PictureName(name), _picture->Svg(event));
     } catch (const EventForms::FormError& e) {
       spill.Fail(e.what());
     }
