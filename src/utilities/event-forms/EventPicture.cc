@@ -197,8 +197,7 @@ class Page {
  public:
   explicit Page(std::size_t expected = 4096) : svg(expected) {}
 
-  // The text written, once the page is done with.
-  std::string Text() && { return std::move(svg).Take(); }
+  std::string Text() const { return svg.Text(); }
 
   Page& operator<<(const char* text) {
     svg.Append(text, std::strlen(text));
@@ -366,17 +365,17 @@ EventPicture::Backdrop EventPicture::Draw(const Frame& side, const Frame& beam,
   }
   head << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"" << kBackground << "\"/>\n";
   head.TextAt(20, 36, 20, kInk) << "DROV   run ";
-  backdrop.head = std::move(head).Text();
+  backdrop.head = head.Text();
 
   Page sideFrame;
   sideFrame << "</text>\n";
   sideFrame.OpenFrame(side, Projection::side, outline, kSideTitle);
-  backdrop.side = std::move(sideFrame).Text();
+  backdrop.side = sideFrame.Text();
 
   Page beamFrame;
   beamFrame << "</g>\n";
   beamFrame.OpenFrame(beam, Projection::beam, outline, kBeamTitle);
-  backdrop.beam = std::move(beamFrame).Text();
+  backdrop.beam = beamFrame.Text();
 
   Page tail;
   tail << "</g>\n";
@@ -413,7 +412,7 @@ EventPicture::Backdrop EventPicture::Draw(const Frame& side, const Frame& beam,
   tail.Bar(x - 4, legendAt, x + 12, legendAt, inks.track, " stroke-dasharray=\"8 4\"");
   entry("helical fit");
   tail << "</svg>\n";
-  backdrop.tail = std::move(tail).Text();
+  backdrop.tail = tail.Text();
   return backdrop;
 }
 
@@ -469,7 +468,7 @@ std::string EventPicture::Svg(const EventViewer::DrawnEvent& drawn) const {
   page << backdrop.beam;
   page.DrawItems(beam, Projection::beam, items);
   page << backdrop.tail;
-  return std::move(page).Text();
+  return page.Text();
 }
 
 }  // namespace EventForms

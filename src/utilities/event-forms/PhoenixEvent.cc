@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "event-forms/TextBuffer.hh"
 #include "event-viewer/ClusterValues.hh"
 #include "event-viewer/DisplayStyle.hh"
 #include "event-viewer/GeneralFormat.hh"
@@ -27,52 +28,66 @@ using EventViewer::TrackerView;
 using VANT::ThreeVector;
 namespace display = EventViewer::display;
 
-// Appends one event's JSON text. Every name and text written is plain ASCII
+// Writes one event's JSON text. Every name and text written is plain ASCII
 // without quotes or backslashes, so none needs escaping.
 class EventText {
  public:
-  explicit EventText(std::string& out) : out(out) {}
+  explicit EventText(TextBuffer& out) : out(out) {}
 
   // Starts an object or an array; its members or elements are then separated
   // by commas. The caller gives an object's members in the order of their names.
   void Open(char bracket) {
     Separate();
-    out += bracket;
+    out.Append(bracket);
     first = true;
   }
   void Close(char bracket) {
-    out += bracket;
+    out.Append(bracket);
     first = false;
   }
   void Member(const char* name) {
     Separate();
-    out += '"';
-    out += name;
-    out += "\":";
+    const std::size_t length = std::strlen(name);
+    char* at = out.Room(length + 3);
+    *at++ = '"';
+    std::memcpy(at, name, length);
+    at += length;
+    *at++ = '"';
+    *at++ = ':';
+    out.Wrote(at);
     named = true;
   }
   void Text(const char* text) {
     Separate();
-    out += '"';
-    out += text;
-    out += '"';
+    const std::size_t length = std::strlen(text);
+    char* at = out.Room(length + 2);
+    *at++ = '"';
+    std::memcpy(at, text, length);
+    at += length;
+    *at++ = '"';
+    out.Wrote(at);
   }
   void Integer(int value) {
     Separate();
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    char* const at = out.Room(16);
+    out.Wrote(std::to_chars(at, at + 16, value).ptr);
   }
   void Number(double value) {
     Separate();
     if (!std::isfinite(value)) {
-      out += std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+      const char* word = std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+      out.Append(word, std::strlen(word));
       return;
     }
-    char digits[32];
-    char* const end = FormatGeneral6(value, digits);
-    out.append(digits, end);
-    // A whole number keeps a fraction, so that it reads back as a double.
-    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
+    // FormatGeneral6 writes at most 13 characters; a whole number keeps a
+    // fraction, so that it reads back as a double.
+    char* const at = out.Room(16);
+    char* end = FormatGeneral6(value, at);
+    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out.Wrote(end);
   }
   void Position(double x, double y, double z) {
     Open('[');
@@ -91,7 +106,7 @@ class EventText {
   };
   Mark Here() const { return {out.size(), first, named}; }
   void Back(const Mark& mark) {
-    out.resize(mark.size);
+    out.Truncate(mark.size);
     first = mark.first;
     named = mark.named;
   }
@@ -104,11 +119,11 @@ class EventText {
       named = false;
       return;
     }
-    if (!first) out += ',';
+    if (!first) out.Append(',');
     first = false;
   }
 
-  std::string& out;    // not owned
+  TextBuffer& out;     // not owned
   bool first = true;   // nothing written yet in the innermost open object or array
   bool named = false;  // a member's name was written: its value follows
 };
@@ -248,7 +263,13 @@ std::string PhoenixEventText(const DrawnEvent& drawn) {
   const TrackerView downstream = ViewOf(event, Tracker::downstream);
   const TrackerView upstream = ViewOf(event, Tracker::upstream);
   const TrackerView* const trackers[] = {&downstream, &upstream};
-  std::string text;
+  // About 30 characters a helix sample and 200 for each other item.
+  std::size_t samples = 0, items = event.tofPoints.size();
+  for (const TrackerView* fields : trackers) {
+    samples += drawn.Helix(fields->tracker).size();
+    items += fields->trackPointPositions.size() + fields->spacePoints.size() + fields->straightTrack.size();
+  }
+  TextBuffer text(1024 + 30 * samples + 200 * items);
   EventText json(text);
   json.Open('{');
   json.Member("Hits");
@@ -287,7 +308,7 @@ std::string PhoenixEventText(const DrawnEvent& drawn) {
   json.Member("spill number");
   json.Integer(event.spillNumber);
   json.Close('}');
-  return text;
+  return text.Text();
 }
 
 }  // namespace EventForms
