@@ -80,7 +80,7 @@ struct Range {
 };
 
 // What the event draws, in the global frame (mm). A helical track is drawn
-// through its finite samples, straight from the event's own.
+// through the finite ones of the event's own samples, read where they lie.
 struct Items {
   std::vector<Point3> tof, trackPoints, spacePoints;
   std::vector<std::vector<Point3>> straight;

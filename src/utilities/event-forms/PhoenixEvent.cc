@@ -47,25 +47,13 @@ class EventText {
   }
   void Member(const char* name) {
     Separate();
-    const std::size_t length = std::strlen(name);
-    char* at = out.Room(length + 3);
-    *at++ = '"';
-    std::memcpy(at, name, length);
-    at += length;
-    *at++ = '"';
-    *at++ = ':';
-    out.Wrote(at);
+    Quoted(name);
+    out.Append(':');
     named = true;
   }
   void Text(const char* text) {
     Separate();
-    const std::size_t length = std::strlen(text);
-    char* at = out.Room(length + 2);
-    *at++ = '"';
-    std::memcpy(at, text, length);
-    at += length;
-    *at++ = '"';
-    out.Wrote(at);
+    Quoted(text);
   }
   void Integer(int value) {
     Separate();
@@ -121,6 +109,15 @@ class EventText {
     }
     if (!first) out.Append(',');
     first = false;
+  }
+  void Quoted(const char* text) {
+    const std::size_t length = std::strlen(text);
+    char* at = out.Room(length + 2);
+    *at++ = '"';
+    std::memcpy(at, text, length);
+    at += length;
+    *at++ = '"';
+    out.Wrote(at);
   }
 
   TextBuffer& out;     // not owned
