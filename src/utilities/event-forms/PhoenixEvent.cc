@@ -137,18 +137,27 @@ std::string ColourText(const Colour& colour, const char* prefix) {
   return text;
 }
 
-// Hits and Tracks parse their colour as a hex number, Vertices as a CSS colour.
-std::string HexColour(const Colour& colour) { return ColourText(colour, "0x"); }
-std::string CssColour(const Colour& colour) { return ColourText(colour, "#"); }
+// The items' colours, the same for every event: Hits and Tracks parse theirs
+// as a hex number, Vertices as a CSS colour.
+struct Colours {
+  std::string tof = ColourText(display::kTofColour, "0x");
+  std::string track = ColourText(display::kTrackColour, "0x");
+  std::string trackPoint = ColourText(display::kTrackPointColour, "#");
+  std::string spacePoint = ColourText(display::kSpacePointColour, "#");
+};
+const Colours& ItemColours() {
+  static const Colours colours;
+  return colours;
+}
 
 void TofPoints(EventText& json, const EVEvent& event) {
-  const std::string colour = HexColour(display::kTofColour);
+  const char* const colour = ItemColours().tof.c_str();
   json.Open('[');
   for (const ThreeVector& point : event.tofPoints) {
     if (!IsPresent(point)) continue;
     json.Open('{');
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(point);
     json.Member("type");
@@ -159,7 +168,7 @@ void TofPoints(EventText& json, const EVEvent& event) {
 }
 
 void TrackPoints(EventText& json, const TrackerView& fields) {
-  const std::string colour = CssColour(display::kTrackPointColour);
+  const char* const colour = ItemColours().trackPoint.c_str();
   const std::size_t stations = std::min(fields.trackPointPositions.size(), fields.trackPointMomenta.size());
   json.Open('[');
   for (std::size_t s = 0; s < stations; ++s) {
@@ -167,7 +176,7 @@ void TrackPoints(EventText& json, const TrackerView& fields) {
     const ThreeVector& momentum = fields.trackPointMomenta[s];
     json.Open('{');
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(fields.trackPointPositions[s]);
     json.Member(display::kMomentum[0].key);
@@ -184,7 +193,7 @@ void TrackPoints(EventText& json, const TrackerView& fields) {
 }
 
 void SpacePoints(EventText& json, const TrackerView& fields) {
-  const std::string colour = CssColour(display::kSpacePointColour);
+  const char* const colour = ItemColours().spacePoint.c_str();
   json.Open('[');
   for (std::size_t i = 0; i < fields.spacePoints.size(); ++i) {
     if (!IsPresent(fields.spacePoints[i])) continue;
@@ -200,7 +209,7 @@ void SpacePoints(EventText& json, const TrackerView& fields) {
     json.Open('{');
     values(true);
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(fields.spacePoints[i]);
     values(false);
@@ -217,7 +226,7 @@ void Tracks(EventText& json, AddPoints add) {
   json.Open('[');
   json.Open('{');
   json.Member("color");
-  json.Text(HexColour(display::kTrackColour).c_str());
+  json.Text(ItemColours().track.c_str());
   json.Member("pos");
   json.Open('[');
   const std::size_t noPoint = json.Size();
