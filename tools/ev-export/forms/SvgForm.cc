@@ -6,8 +6,8 @@
 
 #include "ev-export/forms/OutputMove.hh"
 #include "ev-export/forms/SpillEvents.hh"
-#include "event-forms/AtomicFile.hh"
 #include "event-forms/DetectorOutline.hh"
+#include "event-forms/EventPictureFile.hh"
 #include "event-forms/FormError.hh"
 
 namespace EvExport {
@@ -43,9 +43,7 @@ SvgForm::Worker::Worker(const EventViewer::EVExportSettings& settings) : _pictur
 void SvgForm::Worker::Make(SpillMaking& spill) const {
   ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
     try {
-      EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
-      file.Write(_picture.Svg(event));
-      file.Commit();
+      EventForms::WritePictureFile(spill.formsFolder + "/" + PictureName(name), _picture.Svg(event));
     } catch (const EventForms::FormError& e) {
       spill.Fail(e);
     }
