@@ -100,7 +100,7 @@ void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const Ev
     return;
   }
   _spill->eventFiles.push_back(report.fileName);
-  if (_drawing) _drawing->events.push_back(event);
+  if (_drawing) _drawing->events.push_back(event);  // moved, not copied again, as the list grows
 }
 
 }  // namespace EvExport
