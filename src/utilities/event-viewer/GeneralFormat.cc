@@ -12,14 +12,45 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPower = 22;
 
+// The three digits of 0 to 999 and how many of them are trailing zeros: six
+// digits are two look-ups, and where the text ends is known without a scan.
+struct ThreeDigits {
+  char digits[3];
+  char trailingZeros;
+};
+struct ThreeDigitTable {
+  ThreeDigits of[1000];
+};
+constexpr ThreeDigitTable MakeThreeDigitTable() {
+  ThreeDigitTable table{};
+  for (int n = 0; n < 1000; ++n) {
+    table.of[n].digits[0] = static_cast<char>('0' + n / 100);
+    table.of[n].digits[1] = static_cast<char>('0' + n / 10 % 10);
+    table.of[n].digits[2] = static_cast<char>('0' + n % 10);
+    table.of[n].trailingZeros = static_cast<char>(n == 0 ? 3 : n % 100 == 0 ? 2 : n % 10 == 0 ? 1 : 0);
+  }
+  return table;
+}
+constexpr ThreeDigitTable kThreeDigits = MakeThreeDigitTable();
+
+char* Exact(double value, char* out) {
+  return std::to_chars(out, out + kFormatGeneral6Room, value, std::chars_format::general, 6).ptr;
+}
+
 }  // namespace
 
 // One correctly rounded multiplication or division by an exact power of ten
 // brings the value to six integer digits. Where that cannot settle the
-// rounding (a near-tie, a scale beyond the exact powers, zero or a subnormal)
+// rounding (a near-tie, a scale beyond the exact powers or a subnormal)
 // std::to_chars decides.
 char* FormatGeneral6(double value, char* out) {
   const double magnitude = std::fabs(value);
+  *out = '-';
+  out += std::signbit(value) ? 1 : 0;
+  if (magnitude == 0) {
+    *out = '0';
+    return out + 1;
+  }
   // log10(2) times the binary exponent: the decimal exponent or one below it.
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
@@ -27,7 +58,7 @@ char* FormatGeneral6(double value, char* out) {
   int exponent = (binaryExponent * 78913) >> 18;
   double scaled = 0;
   bool inRange = false;
-  for (int attempt = 0; attempt < 3 && magnitude >= 1e-300; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     const int shift = 5 - exponent;
     if (shift > kMaxExactPower || shift < -kMaxExactPower) break;
     scaled = shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
@@ -40,48 +71,48 @@ char* FormatGeneral6(double value, char* out) {
       break;
     }
   }
-  const double whole = std::floor(scaled);
+  if (!inRange) return Exact(magnitude, out);
+  const auto whole = static_cast<std::uint32_t>(scaled);
   const double fraction = scaled - whole;
   // The scaled value is within 1e-10 of the exact one: only a near-tie is in doubt.
-  if (!inRange || std::fabs(fraction - 0.5) < 1e-9) {
-    return std::to_chars(out, out + 32, value, std::chars_format::general, 6).ptr;
-  }
-  long digits = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
+  if (std::fabs(fraction - 0.5) < 1e-9) return Exact(magnitude, out);
+  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;
   }
-  char d[6];
-  for (int i = 5; i >= 0; --i) {
-    d[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  int significant = 6;
-  while (significant > 1 && d[significant - 1] == '0') --significant;
+  const ThreeDigits& high = kThreeDigits.of[digits / 1000];
+  const ThreeDigits& low = kThreeDigits.of[digits % 1000];
+  const int significant = digits % 1000 != 0 ? 6 - low.trailingZeros : 3 - high.trailingZeros;
+  // The six digits, then zeros that the copies of fixed length below may read.
+  char d[16];
+  std::memcpy(d, high.digits, 3);
+  std::memcpy(d + 3, low.digits, 3);
+  std::memcpy(d + 6, "0000000000", 10);
 
-  if (std::signbit(value)) *out++ = '-';
+  // Each form is written with copies of fixed length, then cut to its length.
   if (exponent < -4 || exponent >= 6) {
-    *out++ = d[0];
-    if (significant > 1) {
-      *out++ = '.';
-      for (int i = 1; i < significant; ++i) *out++ = d[i];
-    }
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    const int power = exponent < 0 ? -exponent : exponent;
-    *out++ = static_cast<char>('0' + power / 10);
-    *out++ = static_cast<char>('0' + power % 10);
-  } else if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *out++ = d[i];
-    if (significant > exponent + 1) {
-      *out++ = '.';
-      for (int i = exponent + 1; i < significant; ++i) *out++ = d[i];
-    }
-  } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > exponent; --i) *out++ = '0';
-    for (int i = 0; i < significant; ++i) *out++ = d[i];
+    const int power = exponent < 0 ? -exponent : exponent;  // at most 27 here
+    out[0] = d[0];
+    out[1] = '.';
+    std::memcpy(out + 2, d + 1, 5);
+    out += significant > 1 ? significant + 1 : 1;
+    out[0] = 'e';
+    out[1] = exponent < 0 ? '-' : '+';
+    out[2] = static_cast<char>('0' + power / 10);
+    out[3] = static_cast<char>('0' + power % 10);
+    return out + 4;
   }
-  return out;
+  if (exponent >= 0) {
+    const int integerDigits = exponent + 1;
+    std::memcpy(out, d, 8);
+    out[integerDigits] = '.';
+    std::memcpy(out + integerDigits + 1, d + integerDigits, 8);
+    return out + (significant > integerDigits ? significant + 1 : integerDigits);
+  }
+  // 0.000ddd: the point and -exponent - 1 zeros before the digits.
+  std::memcpy(out, "0.000", 5);
+  out += 1 - exponent;
+  std::memcpy(out, d, 8);
+  return out + significant;
 }
