@@ -40,10 +40,20 @@ std::string_view PlainKey(const simdjson::ondemand::raw_json_string& key) {
   return std::string_view(start, static_cast<size_t>(end - start));
 }
 
-// Whether a key appears twice among [begin, end), which it sorts.
+// Up to this many keys, comparing every pair is cheaper than sorting them;
+// the objects of a spill have eight keys at most.
+constexpr std::ptrdiff_t kPairwiseKeys = 16;
+
+// Whether a key appears twice among [begin, end), which it may sort.
 bool Repeats(std::vector<std::string_view>::iterator begin, std::vector<std::string_view>::iterator end) {
-  std::sort(begin, end);
-  return std::adjacent_find(begin, end) != end;
+  if (end - begin > kPairwiseKeys) {
+    std::sort(begin, end);
+    return std::adjacent_find(begin, end) != end;
+  }
+  for (auto key = begin; key != end; ++key) {
+    if (std::find(begin, key, *key) != key) return true;
+  }
+  return false;
 }
 
 // Reads every value of the tree once, as jsoncpp reads the whole document:
