@@ -56,6 +56,8 @@ char* FormatGeneral6(double value, char* out) {
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
   int exponent = (binaryExponent * 78913) >> 18;
+  // Where the next power of ten is exact, one comparison settles which.
+  if (exponent >= -1 && exponent < kMaxExactPower && magnitude >= kExactPowersOfTen[exponent + 1]) ++exponent;
   double scaled = 0;
   bool inRange = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
