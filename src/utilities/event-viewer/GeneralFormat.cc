@@ -18,8 +18,10 @@ struct ThreeDigits {
   char digits[3];
   char trailingZeros;
 };
+// One entry more than the numbers: the copies of four bytes below may read a
+// few bytes past the last.
 struct ThreeDigitTable {
-  ThreeDigits of[1000];
+  ThreeDigits of[1001];
 };
 constexpr ThreeDigitTable MakeThreeDigitTable() {
   ThreeDigitTable table{};
@@ -32,6 +34,12 @@ constexpr ThreeDigitTable MakeThreeDigitTable() {
   return table;
 }
 constexpr ThreeDigitTable kThreeDigits = MakeThreeDigitTable();
+
+// Four bytes of the table: digits, and after them what a later copy
+// overwrites or the text's end leaves out. The text is put together from the
+// table alone: reading back bytes just written in smaller pieces would make
+// the processor wait for them.
+void PutFour(char* out, const char* from) { std::memcpy(out, from, 4); }
 
 char* Exact(double value, char* out) {
   return std::to_chars(out, out + kFormatGeneral6Room, value, std::chars_format::general, 6).ptr;
@@ -86,18 +94,16 @@ char* FormatGeneral6(double value, char* out) {
   const ThreeDigits& high = kThreeDigits.of[digits / 1000];
   const ThreeDigits& low = kThreeDigits.of[digits % 1000];
   const int significant = digits % 1000 != 0 ? 6 - low.trailingZeros : 3 - high.trailingZeros;
-  // The six digits, then zeros that the copies of fixed length below may read.
-  char d[16];
-  std::memcpy(d, high.digits, 3);
-  std::memcpy(d + 3, low.digits, 3);
-  std::memcpy(d + 6, "0000000000", 10);
+  const char* const h = high.digits;
+  const char* const l = low.digits;
 
   // Each form is written with copies of fixed length, then cut to its length.
   if (exponent < -4 || exponent >= 6) {
     const int power = exponent < 0 ? -exponent : exponent;  // at most 27 here
-    out[0] = d[0];
+    out[0] = h[0];
+    PutFour(out + 2, h + 1);
+    PutFour(out + 4, l);
     out[1] = '.';
-    std::memcpy(out + 2, d + 1, 5);
     out += significant > 1 ? significant + 1 : 1;
     out[0] = 'e';
     out[1] = exponent < 0 ? '-' : '+';
@@ -106,15 +112,24 @@ char* FormatGeneral6(double value, char* out) {
     return out + 4;
   }
   if (exponent >= 0) {
+    // The integer digits, the point, the rest: h0 h1 h2 l0 l1 l2 with the point after the first integerDigits.
     const int integerDigits = exponent + 1;
-    std::memcpy(out, d, 8);
+    if (integerDigits <= 3) {
+      PutFour(out, h);
+      PutFour(out + integerDigits + 1, h + integerDigits);
+      PutFour(out + 4, l);
+    } else {
+      PutFour(out, h);
+      PutFour(out + 3, l);
+      PutFour(out + integerDigits + 1, l + integerDigits - 3);
+    }
     out[integerDigits] = '.';
-    std::memcpy(out + integerDigits + 1, d + integerDigits, 8);
     return out + (significant > integerDigits ? significant + 1 : integerDigits);
   }
   // 0.000ddd: the point and -exponent - 1 zeros before the digits.
   std::memcpy(out, "0.000", 5);
   out += 1 - exponent;
-  std::memcpy(out, d, 8);
+  PutFour(out, h);
+  PutFour(out + 3, l);
   return out + significant;
 }
