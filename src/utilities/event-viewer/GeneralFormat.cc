@@ -45,12 +45,63 @@ char* Exact(double value, char* out) {
   return std::to_chars(out, out + kFormatGeneral6Room, value, std::chars_format::general, 6).ptr;
 }
 
+// Where the scaled value lies from the half it was rounded to.
+enum class Side { below, on, above, unknown };
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr Wide PowerOfTen(int n) {
+  Wide power = 1;
+  while (n-- > 0) power *= 10;
+  return power;
+}
+
+// value against reference times 2^shift, shift below 128.
+Side Compare(Wide value, Wide reference, int shift) {
+  // value >> shift against reference, then the bits shifted out.
+  const Wide high = value >> shift;
+  if (high != reference) return high > reference ? Side::above : Side::below;
+  return value - (high << shift) != 0 ? Side::above : Side::on;
+}
+
+// Where magnitude times 10^shift lies from half + 1/2, exactly: integers of
+// up to 127 bits hold the significand times the power of ten, within the
+// fast path's scales. Out of line: inlined, it would cost the common path
+// the registers it saves.
+[[gnu::noinline]] Side SideOfHalf(double magnitude, int shift, std::uint32_t half) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const Wide significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  // magnitude = significand x 2^power; twice the value against the odd 2 x half + 1.
+  const int power = static_cast<int>(bits >> 52) - 1075 + 1;
+  const Wide odd = 2 * Wide{half} + 1;
+  if (shift >= 0) {
+    // significand x 10^shift x 2^power against odd: a value of the fast path is no integer, so power < 0.
+    if (power >= 0) return Side::unknown;
+    return Compare(significand * PowerOfTen(shift), odd, -power);
+  }
+  // significand x 2^power against odd x 10^-shift.
+  const Wide scaledOdd = odd * PowerOfTen(-shift);
+  if (power >= 0) {
+    const Wide value = significand << power;
+    return value == scaledOdd ? Side::on : value > scaledOdd ? Side::above : Side::below;
+  }
+  return Compare(significand, scaledOdd, -power);
+}
+#else
+// Without integers of 128 bits std::to_chars decides.
+Side SideOfHalf(double, int, std::uint32_t) { return Side::unknown; }
+#endif
+
 }  // namespace
 
 // One correctly rounded multiplication or division by an exact power of ten
-// brings the value to six integer digits. Where that cannot settle the
-// rounding (a near-tie, a scale beyond the exact powers or a subnormal)
-// std::to_chars decides.
+// brings the value to six integer digits. Rounding is monotonic and the
+// halves are doubles there, so the rounded value lies on the exact one's side
+// of every half, or on the half itself: only then is the exact value needed,
+// and it is worked out in integers. Beyond the exact powers, and for
+// subnormals, std::to_chars decides.
 char* FormatGeneral6(double value, char* out) {
   const double magnitude = std::fabs(value);
   *out = '-';
@@ -67,9 +118,10 @@ char* FormatGeneral6(double value, char* out) {
   // Where the next power of ten is exact, one comparison settles which.
   if (exponent >= -1 && exponent < kMaxExactPower && magnitude >= kExactPowersOfTen[exponent + 1]) ++exponent;
   double scaled = 0;
+  int shift = 0;
   bool inRange = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int shift = 5 - exponent;
+    shift = 5 - exponent;
     if (shift > kMaxExactPower || shift < -kMaxExactPower) break;
     scaled = shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
     if (scaled < 1e5) {
@@ -84,9 +136,13 @@ char* FormatGeneral6(double value, char* out) {
   if (!inRange) return Exact(magnitude, out);
   const auto whole = static_cast<std::uint32_t>(scaled);
   const double fraction = scaled - whole;
-  // The scaled value is within 1e-10 of the exact one: only a near-tie is in doubt.
-  if (std::fabs(fraction - 0.5) < 1e-9) return Exact(magnitude, out);
   std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
+  if (fraction == 0.5) {
+    // A tie, as printf rounds it, goes to the even neighbour.
+    const Side side = SideOfHalf(magnitude, shift, whole);
+    if (side == Side::unknown) return Exact(magnitude, out);
+    digits = whole + (side == Side::above || (side == Side::on && whole % 2 == 1) ? 1 : 0);
+  }
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;
