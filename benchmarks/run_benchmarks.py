@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Every benchmark in one session: the writer, the whole export against its floor, scaling, the
-memory of a long spill line, worker processes, the Python path, the output forms, deflate levels.
+"""Every benchmark in one session: the writer and its number formatter, the whole export against
+its floor, scaling, the memory of a long spill line, worker processes, the Python path, the output
+forms, deflate levels.
 
     benchmarks/run_benchmarks.py [--build build-release] [--runs 3] [--base-spills 10]
 
@@ -16,6 +17,7 @@ import time
 import benchlib
 import deflate_bench
 import export_bench
+import format_bench
 import forms_bench
 import jobs_bench
 import memory_bench
@@ -38,6 +40,7 @@ def main(argv=None):
     ctx = benchlib.Context(args.build, args.runs)
     try:
         writer_bench.run(ctx)
+        format_bench.run(ctx)
         export = export_bench.run(ctx)
         scaling_bench.run(ctx, args.base_spills, export)
         memory_bench.run(ctx)

@@ -105,9 +105,9 @@ BENCHMARK(BM_WriteTypicalEvent)->Unit(benchmark::kMicrosecond);
 // The same event written into memory, as ev-export writes it: no flush, no file.
 void BM_WriteTypicalEventInMemory(benchmark::State& state) {
   HepRepXMLWriter writer;
-  std::string text;
+  GrowingText text;
   for (auto _ : state) writeEvent(writer, [&](HepRepXMLWriter& w) { w.openInMemory(text); });
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto lines = static_cast<std::size_t>(std::count(text.view().begin(), text.view().end(), '\n'));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines));
   state.counters["lines_per_event"] = static_cast<double>(lines);
 }

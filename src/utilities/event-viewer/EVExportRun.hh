@@ -8,6 +8,7 @@
 #include "event-viewer/EVExportObserver.hh"
 #include "event-viewer/EVExportSettings.hh"
 #include "event-viewer/FileStamp.hh"
+#include "event-viewer/GrowingText.hh"
 
 namespace EventViewer {
 
@@ -56,7 +57,7 @@ class EVExportRun {
 
   // The text the writer fills with an event's document; reused, so that its
   // memory is taken once per run.
-  std::string& DataText() { return data; }
+  GrowingText& DataText() { return data; }
 
   // Asked before each event of a spill: once it answers true, the spill's
   // remaining events are left out (a caller that must stop within seconds,
@@ -88,7 +89,7 @@ class EVExportRun {
   EVExportObserver* observer;  // not owned; may be null
   Tree tree;
   GeometryText geometry;
-  std::string data;
+  GrowingText data;
   bool (*stopWhen)() = nullptr;
   bool stopped = false;
 };

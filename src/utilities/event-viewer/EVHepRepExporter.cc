@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "Utils/Exception.hh"
@@ -520,13 +521,13 @@ EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string
   // The data's lines after its three header lines, the merge's rule, are the
   // end of its text: the file is the geometry's kept lines and that end,
   // written from where they lie in one call, with no copy.
-  const std::string& data = run->DataText();
+  const std::string_view data = run->DataText().view();
   size_t body = 0;
-  for (int line = 0; line < 3 && body != std::string::npos; ++line) {
+  for (int line = 0; line < 3 && body != std::string_view::npos; ++line) {
     body = data.find('\n', body);
-    if (body != std::string::npos) ++body;
+    if (body != std::string_view::npos) ++body;
   }
-  if (body == std::string::npos) body = data.size();
+  if (body == std::string_view::npos) body = data.size();
   static const char kNewline = '\n';
   const bool endsLine = body == data.size() || data.back() == '\n';
   const struct iovec pieces[] = {{const_cast<char*>(head->data()), head->size()},

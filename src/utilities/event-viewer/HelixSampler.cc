@@ -1,6 +1,8 @@
 #include "event-viewer/HelixSampler.hh"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "event-viewer/RotationMatrix.hh"
 
@@ -62,23 +64,34 @@ HelixSampler::Outcome HelixSampler::Sample(Tracker tracker, const std::vector<do
   if (!CanSample()) return Outcome::noStep;
   if (p.size() < kHelixParameters) return Outcome::tooFewParameters;
   const double maxSamples = MaxSamples();
+  // About the samples the loop takes, so that they are allocated once; never
+  // more than the cap (a NaN reserves nothing).
+  const double expected = std::ceil((length - p[7]) / step) + 1;
+  if (expected > 0) samples.reserve(static_cast<std::size_t>(std::min(expected, maxSamples)));
   // The rotation and translation of VectorTransform's regular sense, done in
   // place with the same operations in the same order, so the bytes written
   // are those of the transform, without its allocations and option checks.
-  const std::vector<double>& r = placed.rotation;
-  const double inverseRadius = 1.0 / p[2];
+  // Held in locals: the stores of the samples would otherwise make the
+  // compiler read every parameter again for every sample.
+  const double x0 = p[0], y0 = p[1], radius = p[2], slope = p[3], phase = p[4];
+  const std::vector<double>& rotation = placed.rotation;
+  const double r0 = rotation[0], r1 = rotation[1], r2 = rotation[2], r3 = rotation[3], r4 = rotation[4],
+               r5 = rotation[5], r6 = rotation[6], r7 = rotation[7], r8 = rotation[8];
+  const double tx = placed.tx, ty = placed.ty, tz = placed.tz;
+  const double end = length, stride = step;
+  const double inverseRadius = 1.0 / radius;
   double z = p[7];
   // Strict: a NaN on either side ends the sampling.
-  while (length > z) {
+  while (end > z) {
     if (static_cast<double>(samples.size()) >= maxSamples) return Outcome::capped;
-    z += step;
-    const double phi = (p[3] * z + p[4]) * inverseRadius;
-    const double x = p[0] + p[2] * std::cos(phi);
-    const double y = p[1] + p[2] * std::sin(phi);
-    const double gx = r[0] * x + r[1] * y + r[2] * z;
-    const double gy = r[3] * x + r[4] * y + r[5] * z;
-    const double gz = r[6] * x + r[7] * y + r[8] * z;
-    samples.push_back({gx + placed.tx, gy + placed.ty, gz + placed.tz});
+    z += stride;
+    const double phi = (slope * z + phase) * inverseRadius;
+    const double x = x0 + radius * std::cos(phi);
+    const double y = y0 + radius * std::sin(phi);
+    const double gx = r0 * x + r1 * y + r2 * z;
+    const double gy = r3 * x + r4 * y + r5 * z;
+    const double gz = r6 * x + r7 * y + r8 * z;
+    samples.push_back({gx + tx, gy + ty, gz + tz});
   }
   return Outcome::complete;
 }

@@ -11,6 +11,14 @@ namespace {
 
 const char* const kFillerTypeName = "Layer Inserted by HepRepXMLWriter";
 
+constexpr std::size_t kIntRoom = 16;      // the digits and sign of an int
+constexpr std::size_t kColourRoom = 400;  // the integer digits of the largest double
+
+// The deepest indentation: two units a level of the indented types, one for
+// a primitive and one for a point, two spaces a unit.
+const char kIndentation[] = "                                                    ";
+constexpr std::size_t kIndentRoom = sizeof kIndentation - 1;
+
 // Misuse is reported on standard output, one flushed line per message.
 void report(const char* message) { std::cout << message << std::endl; }
 
@@ -19,6 +27,24 @@ const char* nonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
   return value > 0 ? "INF" : "-INF";
 }
+
+// Puts the text at out, where there is room for it, and returns its end.
+template <std::size_t N>
+char* put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+constexpr std::size_t kDoubleRoom = kFormatGeneral6Room;  // the non-finite spellings need less
+char* putDouble(char* out, double value) {
+  if (std::isfinite(value)) return FormatGeneral6(value, out);
+  const char* text = nonFiniteText(value);
+  const std::size_t length = std::strlen(text);
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+constexpr std::size_t kPointRoom = sizeof "<heprep:point x=\"\" y=\"\" z=\"\">\n" + 3 * kDoubleRoom;
 
 }  // namespace
 
@@ -37,6 +63,7 @@ void HepRepXMLWriter::init() {
   }
   primitiveOpen = false;
   pointOpen = false;
+  countTypeIndent();
 }
 
 void HepRepXMLWriter::open(const char* fileName) {
@@ -63,10 +90,9 @@ void HepRepXMLWriter::open(const char* fileName) {
   writeHeader();
 }
 
-void HepRepXMLWriter::openInMemory(std::string& text) {
+void HepRepXMLWriter::openInMemory(GrowingText& text) {
   if (fileIsOpen) close();
   text.clear();
-  memory.attach(&text);
   output.rdbuf(&memory);  // and clears the error state
   line = &text;
   flushEachLine = false;
@@ -75,15 +101,15 @@ void HepRepXMLWriter::openInMemory(std::string& text) {
 
 void HepRepXMLWriter::writeHeader() {
   beginLine(false);
-  *line += "<?xml version=\"1.0\" ?>";
+  line->Append("<?xml version=\"1.0\" ?>");
   endLine();
   beginLine(false);
-  *line += "<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"";
+  line->Append("<heprep:heprep xmlns:heprep=\"http://www.freehep.org/HepRep\"");
   endLine();
   beginLine(false);
-  *line +=
+  line->Append(
       "  xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\" "
-      "xsi:schemaLocation=\"HepRep.xsd\">";
+      "xsi:schemaLocation=\"HepRep.xsd\">");
   endLine();
   fileIsOpen = true;
   init();
@@ -99,10 +125,9 @@ void HepRepXMLWriter::close() {
   // failed close leaves an incomplete file and must not pass unnoticed.
   const bool attached = output.rdbuf() == &memory || file.is_open();
   beginLine(false);
-  *line += "</heprep:heprep>";
+  line->Append("</heprep:heprep>");
   endLine();
   if (output.rdbuf() == &memory) {
-    memory.attach(nullptr);
     line = &scratch;  // nothing more reaches the text, as with no file
   } else if (file.close() == nullptr) {
     output.setstate(std::ios::failbit);
@@ -136,10 +161,11 @@ void HepRepXMLWriter::addType(const char* name, int depth) {
 
   typeNameAt[depth].assign(name);
   typeOpen[depth] = true;
+  countTypeIndent();
   beginLine(true);
-  *line += "<heprep:type version=\"null\" name=\"";
-  *line += name;
-  *line += "\">";
+  line->Append("<heprep:type version=\"null\" name=\"");
+  line->Append(name);
+  line->Append("\">");
   endLine();
   currentDepth = depth;
 }
@@ -147,10 +173,9 @@ void HepRepXMLWriter::addType(const char* name, int depth) {
 void HepRepXMLWriter::endType() {
   if (currentDepth < 0) return;
   endInstance();
-  beginLine(true);
-  *line += "</heprep:type>";
-  endLine();
+  tagLine("</heprep:type>");
   typeOpen[currentDepth] = false;
+  countTypeIndent();
   typeNameAt[currentDepth].clear();
   --currentDepth;
 }
@@ -170,18 +195,16 @@ void HepRepXMLWriter::addInstance() {
   }
   endInstance();
   instanceOpen[currentDepth] = true;
-  beginLine(true);
-  *line += "<heprep:instance>";
-  endLine();
+  countTypeIndent();
+  tagLine("<heprep:instance>");
 }
 
 void HepRepXMLWriter::endInstance() {
   if (currentDepth < 0 || !instanceOpen[currentDepth]) return;
   endPrimitive();
-  beginLine(true);
-  *line += "</heprep:instance>";
-  endLine();
+  tagLine("</heprep:instance>");
   instanceOpen[currentDepth] = false;
+  countTypeIndent();
 }
 
 void HepRepXMLWriter::addPrimitive() {
@@ -195,17 +218,13 @@ void HepRepXMLWriter::addPrimitive() {
   }
   endPrimitive();
   primitiveOpen = true;
-  beginLine(true);
-  *line += "<heprep:primitive>";
-  endLine();
+  tagLine("<heprep:primitive>");
 }
 
 void HepRepXMLWriter::endPrimitive() {
   if (!primitiveOpen) return;
   endPoint();
-  beginLine(true);
-  *line += "</heprep:primitive>";
-  endLine();
+  tagLine("</heprep:primitive>");
   primitiveOpen = false;
 }
 
@@ -220,22 +239,20 @@ void HepRepXMLWriter::addPoint(double x, double y, double z) {
   }
   endPoint();
   pointOpen = true;
-  beginLine(true);
-  *line += "<heprep:point x=\"";
-  appendDouble(x);
-  *line += "\" y=\"";
-  appendDouble(y);
-  *line += "\" z=\"";
-  appendDouble(z);
-  *line += "\">";
-  endLine();
+  // The most frequent line: its room taken once, its pieces put in a row.
+  char* at = startLine(true, kPointRoom);
+  at = put(at, "<heprep:point x=\"");
+  at = putDouble(at, x);
+  at = put(at, "\" y=\"");
+  at = putDouble(at, y);
+  at = put(at, "\" z=\"");
+  at = putDouble(at, z);
+  finishLine(put(at, "\">"));
 }
 
 void HepRepXMLWriter::endPoint() {
   if (!pointOpen) return;
-  beginLine(true);
-  *line += "</heprep:point>";
-  endLine();
+  tagLine("</heprep:point>");
   pointOpen = false;
 }
 
@@ -245,18 +262,18 @@ void HepRepXMLWriter::addAttDef(const char* name, const char* desc, const char* 
     return;
   }
   beginLine(true);
-  *line += "<heprep:attdef extra=\"";
+  line->Append("<heprep:attdef extra=\"");
   if (!appendText(extra)) return;
-  *line += "\" name=\"";
+  line->Append("\" name=\"");
   if (!appendText(name)) return;
-  *line += "\" type=\"";
+  line->Append("\" type=\"");
   if (!appendText(type)) return;
-  *line += '"';
+  line->Append('"');
   endLine();
   beginLine(true);
-  *line += "  desc=\"";
+  line->Append("  desc=\"");
   if (!appendText(desc)) return;
-  *line += "\"/>";
+  line->Append("\"/>");
   endLine();
 }
 
@@ -285,8 +302,8 @@ void HepRepXMLWriter::addAttValue(const char* name, int value) {
     return;
   }
   if (!beginAttValue(name)) return;
-  char digits[16];
-  line->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  char* digits = line->Room(kIntRoom);
+  line->Extend(std::to_chars(digits, digits + kIntRoom, value).ptr);
   endAttValue();
 }
 
@@ -296,7 +313,7 @@ void HepRepXMLWriter::addAttValue(const char* name, bool value) {
     return;
   }
   if (!beginAttValue(name)) return;
-  *line += value ? "True" : "False";
+  line->Append(value ? "True" : "False");
   endAttValue();
 }
 
@@ -307,48 +324,51 @@ void HepRepXMLWriter::addAttValue(const char* name, double red, double green, do
   }
   if (!beginAttValue(name)) return;
   appendColourComponent(red);
-  *line += ',';
+  line->Append(',');
   appendColourComponent(green);
-  *line += ',';
+  line->Append(',');
   appendColourComponent(blue);
   endAttValue();
 }
 
-void HepRepXMLWriter::indent() {
-  int units = 0;
-  for (int d = 0; d < kMaxIndentDepth && typeOpen[d]; ++d) units += instanceOpen[d] ? 2 : 1;
-  if (primitiveOpen) ++units;
-  if (pointOpen) ++units;
-  line->append(2 * static_cast<size_t>(units), ' ');
+void HepRepXMLWriter::countTypeIndent() {
+  typeIndentUnits = 0;
+  for (int d = 0; d < kMaxIndentDepth && typeOpen[d]; ++d) typeIndentUnits += instanceOpen[d] ? 2 : 1;
 }
 
-void HepRepXMLWriter::beginLine(bool indented) {
+char* HepRepXMLWriter::startLine(bool indented, std::size_t room) {
   // In memory the line is built where it belongs: nothing to copy at its end.
   if (line == &scratch) scratch.clear();
-  if (indented) indent();
+  char* at = line->Room(kIndentRoom + room);
+  if (!indented) return at;
+  static_assert(kIndentRoom >= 2 * (2 * kMaxIndentDepth + 2), "room for the deepest indentation");
+  // A copy of fixed length is a few moves; the line then keeps what it needs.
+  std::memcpy(at, kIndentation, kIndentRoom);
+  const int units = typeIndentUnits + (primitiveOpen ? 1 : 0) + (pointOpen ? 1 : 0);
+  return at + 2 * units;
 }
+
+void HepRepXMLWriter::finishLine(char* end) {
+  *end++ = '\n';
+  line->Extend(end);
+  if (line == &scratch) writeScratch();
+}
+
+void HepRepXMLWriter::beginLine(bool indented) { line->Extend(startLine(indented, 0)); }
 
 bool HepRepXMLWriter::appendText(const char* text) {
   if (text != nullptr) {
-    *line += text;
+    line->Append(text);
     return true;
   }
   if (line == &scratch) {
-    output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
-    if (flushEachLine) output.flush();
+    writeScratch();
   }
   output.setstate(std::ios::badbit);
   return false;
 }
 
-void HepRepXMLWriter::appendDouble(double value) {
-  if (!std::isfinite(value)) {
-    *line += nonFiniteText(value);
-    return;
-  }
-  char digits[32];  // "%g" of a double needs at most 13
-  line->append(digits, FormatGeneral6(value, digits));
-}
+void HepRepXMLWriter::appendDouble(double value) { line->Extend(putDouble(line->Room(kDoubleRoom), value)); }
 
 double HepRepXMLWriter::ColourLevel(double component) {
   // Adding 0.0 turns a truncated -0 into 0, as the integer conversion would.
@@ -358,48 +378,36 @@ double HepRepXMLWriter::ColourLevel(double component) {
 void HepRepXMLWriter::appendColourComponent(double component) {
   const double scaled = ColourLevel(component);
   if (!std::isfinite(scaled)) {
-    *line += nonFiniteText(scaled);
+    line->Append(nonFiniteText(scaled));
     return;
   }
-  char digits[400];  // the integer digits of the largest double
+  char* digits = line->Room(kColourRoom);
   if (std::fabs(scaled) < 9.0e18) {
-    line->append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled)).ptr);
+    line->Extend(std::to_chars(digits, digits + kColourRoom, static_cast<long long>(scaled)).ptr);
   } else {
-    line->append(digits, std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr);
+    line->Extend(std::to_chars(digits, digits + kColourRoom, scaled, std::chars_format::fixed, 0).ptr);
   }
 }
 
-void HepRepXMLWriter::endLine() {
-  *line += '\n';
-  if (line != &scratch) return;
+void HepRepXMLWriter::endLine() { finishLine(line->Room(1)); }
+
+void HepRepXMLWriter::writeScratch() {
   output.write(scratch.data(), static_cast<std::streamsize>(scratch.size()));
   if (flushEachLine) output.flush();
 }
 
 bool HepRepXMLWriter::beginAttValue(const char* name) {
   beginLine(true);
-  *line += "  <heprep:attvalue showLabel=\"NONE\" name=\"";
+  line->Append("  <heprep:attvalue showLabel=\"NONE\" name=\"");
   if (!appendText(name)) return false;
-  *line += '"';
+  line->Append('"');
   endLine();
   beginLine(true);
-  *line += "    value=\"";
+  line->Append("    value=\"");
   return true;
 }
 
 void HepRepXMLWriter::endAttValue() {
-  *line += "\"/>";
+  line->Append("\"/>");
   endLine();
-}
-
-std::streamsize HepRepXMLWriter::TextBuffer::xsputn(const char* data, std::streamsize size) {
-  if (text == nullptr) return 0;
-  text->append(data, static_cast<size_t>(size));
-  return size;
-}
-
-HepRepXMLWriter::TextBuffer::int_type HepRepXMLWriter::TextBuffer::overflow(int_type c) {
-  if (text == nullptr) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) text->push_back(traits_type::to_char_type(c));
-  return traits_type::not_eof(c);
 }

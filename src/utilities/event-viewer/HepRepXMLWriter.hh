@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "event-viewer/GrowingText.hh"
 
 // Streams one HepRep XML file at a time, element by element. Remembers which
 // elements are open and closes them itself when a sibling or shallower element
@@ -24,7 +28,7 @@ class HepRepXMLWriter {
   void open(const char* fileName);
   // As open, but the lines go to the end of text (not owned; emptied first),
   // unflushed, until close. text must outlive the writer's use of it.
-  void openInMemory(std::string& text);
+  void openInMemory(GrowingText& text);
   void close();
   // False once a write, an open or a close has failed, until an open succeeds:
   // after close, true means the file is complete on disk.
@@ -57,9 +61,23 @@ class HepRepXMLWriter {
 
   // The three header lines; the file is then open and its nesting reset.
   void writeHeader();
-  // Appends the indentation of the current nesting to the line being built.
-  void indent();
-  // Starts a new line: the indentation, unless the line is a header or root line.
+  // The indentation of the open types and instances, counted again whenever
+  // one opens or closes: lines far outnumber those changes.
+  void countTypeIndent();
+  // Starts a new line, with room for room bytes after its indentation (none
+  // for a header or root line), and returns where they go.
+  char* startLine(bool indented, std::size_t room);
+  // Ends the line at end, where there is room for its newline, and hands it
+  // to the file in one write and one flush.
+  void finishLine(char* end);
+  // A line of one tag: the tag with its newline must fit in the room given.
+  template <std::size_t N>
+  void tagLine(const char (&tag)[N]) {
+    char* at = startLine(true, N);
+    std::memcpy(at, tag, N - 1);
+    finishLine(at + N - 1);
+  }
+  // Starts a new line that is then appended to: as startLine.
   void beginLine(bool indented);
   // Appends a caller's text; a null text writes what the line holds so far and
   // marks the stream bad, so the line is never completed.
@@ -68,23 +86,16 @@ class HepRepXMLWriter {
   void appendColourComponent(double component);
   // Ends the line and hands it to the file in one write and one flush.
   void endLine();
+  // The write, and the flush when every line is flushed, of the line built for the file.
+  void writeScratch();
   // Writes the first attvalue line and starts the second, up to the value.
   bool beginAttValue(const char* name);
   void endAttValue();
 
-  // Appends what is written to a caller's text; with none attached, every
-  // write fails, as a file stream's does with no file.
-  class TextBuffer : public std::streambuf {
-   public:
-    void attach(std::string* target) { text = target; }
-
-   protected:
-    std::streamsize xsputn(const char* data, std::streamsize size) override;
-    int_type overflow(int_type c) override;
-
-   private:
-    std::string* text = nullptr;  // not owned
-  };
+  // The stream of a document in memory, whose lines are built in the text
+  // itself: nothing is written through it, and anything written after close
+  // fails, as a file stream's write does with no file.
+  class NoFile : public std::streambuf {};
 
   bool fileIsOpen;
   int currentDepth;
@@ -92,13 +103,14 @@ class HepRepXMLWriter {
   bool instanceOpen[kMaxDepth];
   std::string typeNameAt[kMaxDepth];
   std::filebuf file;          // the file of open
-  TextBuffer memory;          // the text of openInMemory
+  NoFile memory;              // stands for the text of openInMemory
   std::ostream output;        // writes through file or memory; its state is the writer's
   bool flushEachLine = true;  // false in memory, where nothing waits to be read
   bool primitiveOpen;
   bool pointOpen;
-  std::string scratch;  // the line being built for the file; reused, so writing allocates once
+  int typeIndentUnits = 0;  // two spaces each
+  GrowingText scratch;      // the line being built for the file; reused, so writing allocates once
   // Where the current line is built: scratch, or the end of the text of
   // openInMemory (not owned), which then needs no copy of it.
-  std::string* line = &scratch;
+  GrowingText* line = &scratch;
 };

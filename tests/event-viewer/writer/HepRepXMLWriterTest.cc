@@ -120,7 +120,8 @@ TEST_F(HepRepXMLWriterTest, WritesTheSameDocumentIntoMemory) {
   const std::string golden = readFile(EV_WRITER_DATA_DIR "/TOFPoints.heprep");
   ASSERT_FALSE(golden.empty()) << "golden file missing";
   HepRepXMLWriter writer;
-  std::string text = "left from before";
+  GrowingText text;
+  text.Append("left from before");
   const std::string printed = stdoutOf([&] {
     writer.openInMemory(text);
     WriteTofPointsDocument(writer);
@@ -128,12 +129,12 @@ TEST_F(HepRepXMLWriterTest, WritesTheSameDocumentIntoMemory) {
   });
   EXPECT_EQ(printed, "");
   EXPECT_TRUE(writer.good());
-  EXPECT_EQ(text, golden);
+  EXPECT_EQ(text.view(), golden);
 
   // Closed: the text is no longer written to, and a file can be opened again.
   const std::string afterClose = stdoutOf([&] { writer.addType("T", 0); });
   EXPECT_EQ(afterClose, "");
-  EXPECT_EQ(text, golden);
+  EXPECT_EQ(text.view(), golden);
   const std::string file = path("again.heprep");
   writer.open(file.c_str());
   WriteTofPointsDocument(writer);
@@ -146,13 +147,13 @@ TEST_F(HepRepXMLWriterTest, OpeningMemoryCompletesAnOpenFile) {
   HepRepXMLWriter writer;
   writer.open(file.c_str());
   writer.addType("T", 0);
-  std::string text;
+  GrowingText text;
   writer.openInMemory(text);
   EXPECT_EQ(readFile(file), kHeader + typeLine(2, "T") + tagLine(2, "</heprep:type>") + kRootEnd);
-  EXPECT_EQ(text, kHeader);
+  EXPECT_EQ(text.view(), kHeader);
   writer.addAttValue("n", static_cast<const char*>(nullptr));
   EXPECT_FALSE(writer.good());
-  EXPECT_EQ(text, kHeader + tagLine(0, "  <heprep:attvalue showLabel=\"NONE\" name=\"n\"") + "    value=\"");
+  EXPECT_EQ(text.view(), kHeader + tagLine(0, "  <heprep:attvalue showLabel=\"NONE\" name=\"n\"") + "    value=\"");
 }
 
 TEST_F(HepRepXMLWriterTest, EveryLineIsOnDiskAsSoonAsItIsWritten) {

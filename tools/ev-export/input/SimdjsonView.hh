@@ -81,7 +81,8 @@ struct SimdjsonView {
   // them too, to the nearest double: simdjson 3.0.1 answers some reals of more
   // than 19 significant digits wrongly, and without an error (get_number
   // answers 0, get_double may answer another number), so its reading only
-  // checks that the text is a number within the doubles' range.
+  // checks that the text is a number within the doubles' range, which the
+  // check of the whole document before the rules has done.
   static double NumberValue(Value& value) {
     double special = 0;
     if (SpecialFloat(value, special)) return special;
@@ -92,7 +93,6 @@ struct SimdjsonView {
       if (value.get_uint64().get(positive) == simdjson::SUCCESS) return JsonCppUnsignedToDouble(positive);
     }
     const std::string_view token = value.raw_json_token();
-    Take(value.get_double());
     double real = 0;
     if (std::from_chars(token.data(), token.data() + token.size(), real).ec == std::errc()) return real;
     // Past the doubles' range, where from_chars gives up: strtod underflows to 0 or a subnormal
@@ -120,7 +120,8 @@ struct SimdjsonView {
   static bool SpecialFloat(Value& value, double& out) {
     std::string_view token = value.raw_json_token();
     if (token.empty()) return false;
-    if (token[0] != 'N' && token[0] != 'I' && token[0] != '-') return false;
+    // A number starts with a digit, or a minus and a digit: only N, I and -I can start these.
+    if (token[0] != 'N' && token[0] != 'I' && !(token[0] == '-' && token.size() > 1 && token[1] == 'I')) return false;
     const size_t end = token.find_last_not_of(" \t\r\n");
     token = token.substr(0, end == std::string_view::npos ? 0 : end + 1);
     if (token == "NaN") {

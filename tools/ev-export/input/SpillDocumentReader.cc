@@ -40,35 +40,37 @@ std::string_view PlainKey(const simdjson::ondemand::raw_json_string& key) {
   return std::string_view(start, static_cast<size_t>(end - start));
 }
 
-// Whether a key appears twice among [begin, end), which it sorts.
+// Up to this many keys, comparing every pair is cheaper than sorting them;
+// the objects of a spill have eight keys at most.
+constexpr std::ptrdiff_t kPairwiseKeys = 16;
+
+// Whether a key appears twice among [begin, end), which it may sort.
 bool Repeats(std::vector<std::string_view>::iterator begin, std::vector<std::string_view>::iterator end) {
-  std::sort(begin, end);
-  return std::adjacent_find(begin, end) != end;
+  if (end - begin > kPairwiseKeys) {
+    std::sort(begin, end);
+    return std::adjacent_find(begin, end) != end;
+  }
+  for (auto key = begin; key != end; ++key) {
+    if (std::find(begin, key, *key) != key) return true;
+  }
+  return false;
 }
+
+void CheckMembers(value& item, json_type type, int depth, std::vector<std::string_view>& keys);
 
 // Reads every value of the tree once, as jsoncpp reads the whole document:
 // what simdjson would otherwise skip unread is checked too. Refuses an object
 // that repeats a key (jsoncpp keeps the last, a lookup here finds the first).
-void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
+// Inline in the loop over the members: most values are leaves, which need no call.
+inline void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
   if (depth > kMaxPlainDepth) throw FastReadRefused{};
   double special = 0;
   if (SimdjsonView::SpecialFloat(item, special)) return;
-  switch (SimdjsonView::Take(item.type())) {
-    case json_type::object: {
-      // This object's keys follow first; each member's own are gone again once it is checked.
-      const size_t first = keys.size();
-      for (auto field : SimdjsonView::Take(item.get_object())) {
-        simdjson::ondemand::field member = SimdjsonView::Take(std::move(field));
-        keys.push_back(PlainKey(member.key()));
-        CheckPlain(member.value(), depth + 1, keys);
-      }
-      if (Repeats(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end())) throw FastReadRefused{};
-      keys.resize(first);
-      return;
-    }
+  const json_type type = SimdjsonView::Take(item.type());
+  switch (type) {
+    case json_type::object:
     case json_type::array:
-      for (auto entry : SimdjsonView::Take(item.get_array()))
-        CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
+      CheckMembers(item, type, depth, keys);
       return;
     case json_type::number:
       SimdjsonView::Take(item.get_double());  // a number within the doubles' range, as the reading needs
@@ -83,6 +85,24 @@ void CheckPlain(value item, int depth, std::vector<std::string_view>& keys) {
       if (!SimdjsonView::Take(item.is_null())) throw FastReadRefused{};
       return;
   }
+}
+
+// The members of an object or the entries of an array, each by CheckPlain.
+void CheckMembers(value& item, json_type type, int depth, std::vector<std::string_view>& keys) {
+  if (type == json_type::array) {
+    for (auto entry : SimdjsonView::Take(item.get_array()))
+      CheckPlain(SimdjsonView::Take(std::move(entry)), depth + 1, keys);
+    return;
+  }
+  // This object's keys follow first; each member's own are gone again once it is checked.
+  const size_t first = keys.size();
+  for (auto field : SimdjsonView::Take(item.get_object())) {
+    simdjson::ondemand::field member = SimdjsonView::Take(std::move(field));
+    keys.push_back(PlainKey(member.key()));
+    CheckPlain(member.value(), depth + 1, keys);
+  }
+  if (Repeats(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end())) throw FastReadRefused{};
+  keys.resize(first);
 }
 
 }  // namespace
