@@ -29,6 +29,17 @@ std::string Gunzip(const std::string& path) {
   return complete ? content : "<corrupt " + path + ">";
 }
 
+// Python's gzip reading every copy given after it, each followed by its plain file; fails naming those that differ.
+std::vector<std::string> PythonGzipCheck() {
+  return {"python3", "-c",
+          "import gzip, sys\n"
+          "args = sys.argv[1:]\n"
+          "bad = [g for g, p in zip(args[::2], args[1::2])\n"
+          "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
+          "print(bad)\n"
+          "sys.exit(1 if bad else 0)\n"};
+}
+
 class GzipCopyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,13 +63,7 @@ std::vector<formstest::ExportedEvent>* GzipCopyTest::events = nullptr;
 TEST_F(GzipCopyTest, EveryEventDecompressesToItsPlainFile) {
   const TemporaryFolder folder;
   ASSERT_EQ(events->size(), 55u) << "50 events of the sample and 5 helix-rich ones";
-  std::vector<std::string> pairs = {"python3", "-c",
-                                    "import gzip, sys\n"
-                                    "args = sys.argv[1:]\n"
-                                    "bad = [g for g, p in zip(args[::2], args[1::2])\n"
-                                    "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
-                                    "print(bad)\n"
-                                    "sys.exit(1 if bad else 0)\n"};
+  std::vector<std::string> pairs = PythonGzipCheck();
   for (const formstest::ExportedEvent& event : *events) {
     SCOPED_TRACE(event.name);
     const std::string target = folder / (event.name + ".gz");
@@ -177,13 +182,7 @@ TEST_F(GzipCopyTest, WithTheGeometryDeflatedOnceNoLargerThanZlibsDefault) {
   const DeflatedPrefix geometry(CommonStart(*events));
   std::size_t copies = 0;
   std::size_t zlib = 0;
-  std::vector<std::string> pairs = {"python3", "-c",
-                                    "import gzip, sys\n"
-                                    "args = sys.argv[1:]\n"
-                                    "bad = [g for g, p in zip(args[::2], args[1::2])\n"
-                                    "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
-                                    "print(bad)\n"
-                                    "sys.exit(1 if bad else 0)\n"};
+  std::vector<std::string> pairs = PythonGzipCheck();
   for (const formstest::ExportedEvent& event : *events) {
     const std::string target = folder / (event.name + ".gz");
     WriteGzipCopy(event.path, target, kDefaultGzipLevel, &geometry);
