@@ -34,7 +34,7 @@ build=(cmake g++ make pkg-config libjsoncpp-dev libsimdjson-dev zlib1g-dev libde
 package=("${build[@]}" dpkg-dev file)
 bench=("${build[@]}" libbenchmark-dev libisal-dev)
 fuzz=("${build[@]}" clang libclang-rt-14-dev)
-test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
+test=("${package[@]}" libbenchmark-dev libisal-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libxml2-utils unzip librsvg2-bin mandoc clang-format
       python3-jsonschema  # checks the spill schema
       # ev-view's browser tests drive Debian's Chromium.
