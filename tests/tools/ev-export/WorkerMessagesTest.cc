@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Piece {
   template <typename Number, std::enable_if_t<std::is_integral_v<Number>, int> = 0>
   Piece(Number n) : number(n) {}
   Piece(const char* t) : isText(true), text(t) {}
+  Piece(std::string t) : isText(true), text(std::move(t)) {}
   bool isText = false;
   std::int64_t number = 0;
   std::string text;
@@ -245,6 +247,11 @@ TEST(WorkerMessages, AMalformedOutcomeIsRefusedSayingWhere) {
        1,
        {kHuge},
        "outcome: form failures: item 1 of 1: 4611686018427387904 is"},
+      {"a failure's message with a NUL byte",
+       21,
+       1,
+       {std::string("no\0gz", 5)},
+       "outcome: form failures: item 1 of 1: a message with a NUL byte"},
       {"a failure without its message", 21, kOutcome.size() - 21, {}, "outcome: form failures: item 1 of 1: the frame"},
       {"a form text cut short",
        23,

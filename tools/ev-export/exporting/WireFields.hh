@@ -91,7 +91,9 @@ inline bool Get(WireReader& in, std::vector<EventForms::FormError>& failures) {
   for (std::int64_t i = 0; i < count; ++i) {
     int error = 0;
     std::string message;
-    if (!Get(in, error) || !in.Text(message)) {
+    // A failure keeps its message as a C string: a NUL in it would cut it short.
+    if (!Get(in, error) || !in.Text(message) ||
+        (message.find('\0') != std::string::npos && !in.Fail("a message with a NUL byte"))) {
       return in.Within("item " + std::to_string(i + 1) + " of " + std::to_string(count));
     }
     failures.emplace_back(message, error);
