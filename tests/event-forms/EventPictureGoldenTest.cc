@@ -53,7 +53,7 @@ TEST(EventPictureGoldenTest, ASampleEventWithTheBundledOutline) {
   const EventViewer::HelixSampler helices(*tree);
   for (const formstest::ExportedEvent& event : formstest::ExportEvents(formstest::BundledSample(), sandbox)) {
     if (event.name != "DROVEvent_1862_2_1.heprep") continue;
-    DrawnEvent drawn{event.record, {}};
+    DrawnEvent drawn{event.record, {}, {}};
     for (const EventViewer::Tracker tracker : EventViewer::kTrackers) {
       helices.Sample(tracker, EventViewer::ViewOf(event.record, tracker).helicalTrack,
                      drawn.helices[static_cast<int>(tracker)]);
@@ -100,7 +100,7 @@ TEST(EventPictureGoldenTest, EventsWithoutAnOutline) {
   ExpectPicture(picture.Svg(EdgeEvent()), "picture_edges.svg");
   EVEvent nothing;
   nothing.Reset();
-  ExpectPicture(picture.Svg({nothing, {}}), "picture_nothing.svg");
+  ExpectPicture(picture.Svg({nothing, {}, {}}), "picture_nothing.svg");
 }
 
 }  // namespace

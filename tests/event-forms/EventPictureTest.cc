@@ -83,7 +83,7 @@ TEST(EventPictureTest, TheOutlineIsEachPartsHullInBothViews) {
   const EventPicture picture(BoxOutline());
   EVEvent event;
   event.Reset();
-  const std::string svg = picture.Svg({event, {}});
+  const std::string svg = picture.Svg({event, {}, {}});
   struct Case {
     const char* view;
     std::set<std::string> corners;
@@ -103,7 +103,7 @@ TEST(EventPictureTest, TheOutlineIsEachPartsHullInBothViews) {
   // The same outline for every event: a second picture draws it alike.
   EVEvent other = event;
   other.tofPoints[1].SetXYZ(5000, 5000, 90000);
-  EXPECT_EQ(Polygons(View(picture.Svg({other, {}}), "side"))[0].points, cases[0].corners);
+  EXPECT_EQ(Polygons(View(picture.Svg({other, {}, {}}), "side"))[0].points, cases[0].corners);
 }
 
 TEST(EventPictureTest, EachCoordinateIsDrawnWhereItsViewShowsIt) {
@@ -123,7 +123,7 @@ TEST(EventPictureTest, EachCoordinateIsDrawnWhereItsViewShowsIt) {
     EVEvent event;
     event.Reset();
     event.tofPoints[0].SetXYZ(c.x, c.y, c.z);
-    const std::string svg = picture.Svg({event, {}});
+    const std::string svg = picture.Svg({event, {}, {}});
     const std::vector<PagePoint> side = TofCentres(View(svg, "side"));
     const std::vector<PagePoint> beam = TofCentres(View(svg, "beam"));
     ASSERT_EQ(side.size(), 1u);

@@ -14,7 +14,9 @@
 #include "event-forms/PhoenixJoin.hh"
 #include "event-forms/PhoenixPart.hh"
 #include "event-viewer/EVHepRepExporter.hh"
+#include "event-viewer/GrowingText.hh"
 #include "event-viewer/HelixSampler.hh"
+#include "event-viewer/HepRepXMLWriter.hh"
 #include "tests/event-forms/ExportedEvents.hh"
 #include "tests/event-forms/HepRepReading.hh"
 #include "tests/event-forms/StrictJson.hh"
@@ -41,7 +43,7 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 // The event as the export draws it: the record and both helices sampled by helices.
 EventViewer::DrawnEvent Drawn(const EVEvent& record, const HelixSampler& helices) {
-  EventViewer::DrawnEvent drawn{record, {}};
+  EventViewer::DrawnEvent drawn{record, {}, {}};
   for (const EventViewer::Tracker tracker : EventViewer::kTrackers) {
     helices.Sample(tracker, EventViewer::ViewOf(record, tracker).helicalTrack,
                    drawn.helices[static_cast<int>(tracker)]);
@@ -284,6 +286,54 @@ TEST(PhoenixEventTest, TheTextIsWhatJsoncppWritesOfTheSameValue) {
   infinite.tofPoints[1].SetXYZ(inf, -inf, std::numeric_limits<double>::quiet_NaN());
   EXPECT_NE(Text(infinite, helices).find(R"("pos":[1e+9999,-1e+9999,null])"), std::string::npos)
       << Text(infinite, helices);
+}
+
+// The numbers of the samples as a HepRep file writes them, as the export hands them over.
+std::string AsTheFileWritesThem(const EventViewer::HelixSamples& samples) {
+  GrowingText document;
+  HepRepXMLWriter writer;
+  writer.openInMemory(document);
+  writer.addType("T", 0);
+  writer.addInstance();
+  writer.addPrimitive();
+  std::string numbers;
+  for (const EventViewer::HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z, numbers);
+  writer.close();
+  return numbers;
+}
+
+// With the helices' numbers as the export wrote them, the text is the one
+// written from the samples alone, for whole numbers and non-finite ones too;
+// from where a text too short for its helix ends, the numbers are written anew.
+TEST(PhoenixEventTest, TheHelicesAsTheExportWroteThemGiveTheSameText) {
+  const testsupport::ExportSandbox sandbox;
+  std::vector<std::string> documents = formstest::BundledSample();
+  documents.push_back(formstest::HelixRichSpill());
+  const std::unique_ptr<DrovModule> tree = EventViewer::EVHepRepExporter::ReadModuleTree();
+  const HelixSampler helices(*tree);
+  std::size_t withHelices = 0;
+  for (const ExportedEvent& event : formstest::ExportEvents(documents, sandbox)) {
+    SCOPED_TRACE(PhoenixEventKey(event.record));
+    EventViewer::DrawnEvent drawn = Drawn(event.record, helices);
+    for (EventViewer::HelixSamples& samples : drawn.helices) {
+      if (samples.size() < 3) continue;
+      samples[0].x = std::numeric_limits<double>::quiet_NaN();
+      samples[1].z = 18808;
+      samples[2].y = -std::numeric_limits<double>::infinity();
+    }
+    const std::string expected = PhoenixEventText(drawn);
+    EventViewer::DrawnEvent written = drawn;
+    for (int t = 0; t < 2; ++t) written.helixText[t] = AsTheFileWritesThem(drawn.helices[t]);
+    withHelices += written.helixText[0].empty() && written.helixText[1].empty() ? 0 : 1;
+    EXPECT_EQ(PhoenixEventText(written), expected);
+    for (std::string& text : written.helixText) {
+      std::size_t cut = 0;  // past the fourth number: the second sample's first
+      for (int n = 0; n < 4 && cut != std::string::npos; ++n) cut = text.find(' ', cut == 0 ? 0 : cut + 1);
+      if (cut != std::string::npos) text.resize(cut + 1);
+    }
+    EXPECT_EQ(PhoenixEventText(written), expected);
+  }
+  EXPECT_GT(withHelices, 0u);
 }
 
 TEST(PhoenixEventTest, AnEventWithNothingPresentHasEmptyCollections) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "event-forms/TextBuffer.hh"
@@ -61,21 +63,51 @@ class EventText {
     out.Wrote(std::to_chars(at, at + 16, value).ptr);
   }
   void Number(double value) {
-    Separate();
     if (!std::isfinite(value)) {
-      const char* word = std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
-      out.Append(word, std::strlen(word));
+      NonFinite(value);
       return;
     }
-    // FormatGeneral6 writes at most 13 characters; a whole number keeps a
-    // fraction, so that it reads back as a double.
+    // FormatGeneral6 writes at most 13 characters.
+    Separate();
     char* const at = out.Room(16);
-    char* end = FormatGeneral6(value, at);
-    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
-      *end++ = '.';
-      *end++ = '0';
+    out.Wrote(KeepFraction(at, FormatGeneral6(value, at)));
+  }
+  // The sample's three numbers, of which text holds the written ones from at
+  // on, each followed by a space (FormatGeneral6's text, at most 13
+  // characters); at is moved past them.
+  void Position(const HelixPoint& point, const std::string& text, std::size_t& at) {
+    Open('[');
+    for (const double value : {point.x, point.y, point.z}) {
+      if (at >= text.size()) {  // a text of fewer samples than the helix: the numbers are written anew
+        Number(value);
+        continue;
+      }
+      const char* from = text.data() + at;
+      const char* end = from;
+      bool whole = true;  // neither a point nor an exponent
+      for (; *end != ' ' && *end != '\0'; ++end) whole = whole && *end != '.' && *end != 'e';
+      at += static_cast<std::size_t>(end - from) + 1;
+      if (!std::isfinite(value)) {
+        NonFinite(value);
+        continue;
+      }
+      Separate();
+      // A copy of fixed length where the text goes on far enough, the common case.
+      const auto length = static_cast<std::size_t>(end - from);
+      char* const room = out.Room(16);
+      if (text.size() - static_cast<std::size_t>(from - text.data()) >= 16) {
+        std::memcpy(room, from, 16);
+      } else {
+        std::memcpy(room, from, length);
+      }
+      char* written = room + length;
+      if (whole) {
+        *written++ = '.';
+        *written++ = '0';
+      }
+      out.Wrote(written);
     }
-    out.Wrote(end);
+    Close(']');
   }
   void Position(double x, double y, double z) {
     Open('[');
@@ -101,6 +133,20 @@ class EventText {
   std::size_t Size() const { return out.size(); }
 
  private:
+  void NonFinite(double value) {
+    Separate();
+    const char* word = std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+    out.Append(word, std::strlen(word));
+  }
+  // A whole number keeps a fraction, so that it reads back as a double.
+  static char* KeepFraction(char* at, char* end) {
+    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    return end;
+  }
+
   // A comma before every value but the first of its object or array, and none after a member's name.
   void Separate() {
     if (named) {
@@ -250,9 +296,15 @@ void StraightTrack(EventText& json, const TrackerView& fields) {
   });
 }
 
-void HelicalTrack(EventText& json, const HelixSamples& samples) {
+// The points of exactly the HepRep file's text, taken as it wrote them when the export kept it.
+void HelicalTrack(EventText& json, const HelixSamples& samples, const std::string& text) {
   Tracks(json, [&] {
-    for (const HelixPoint& point : samples) json.Position(point.x, point.y, point.z);
+    if (text.empty()) {
+      for (const HelixPoint& point : samples) json.Position(point.x, point.y, point.z);
+      return;
+    }
+    std::size_t at = 0;
+    for (const HelixPoint& point : samples) json.Position(point, text, at);
   });
 }
 
@@ -287,7 +339,7 @@ std::string PhoenixEventText(const DrawnEvent& drawn) {
   json.Open('{');
   for (const TrackerView* fields : trackers) {
     json.Member(fields->names.helicalTrack);
-    HelicalTrack(json, drawn.Helix(fields->tracker));
+    HelicalTrack(json, drawn.Helix(fields->tracker), drawn.HelixText(fields->tracker));
     json.Member(fields->names.straightTrack);
     StraightTrack(json, *fields);
   }

@@ -17,6 +17,7 @@ struct EVExportSettings {
   std::optional<std::string> javaHome;       // the Java runtime that runs the viewer
   std::optional<std::string> heprappFolder;  // the folder of HepRApp.jar
   bool progressLines = true;                 // the line per selected spill and per exported event
+  bool helixText = false;  // the observer's events carry their helices as written (DrawnEvent::helixText)
 
   // What an export without a run reads: EV_DEST_DIR, EV_DETGEOM_FILE,
   // EV_GEOM_HOME (else the default under VANT_ROOT_DIR), EV_JAVA_DIR and

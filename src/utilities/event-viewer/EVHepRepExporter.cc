@@ -76,13 +76,19 @@ void ReportPlacement(const HelixSampler& helices, Tracker tracker) {
   }
 }
 
-// Samples the helix into samples and writes them.
+// Samples the helix into samples and writes them, and their numbers as written into text when it is given.
 void WriteHelix(HepRepXMLWriter& writer, const HelixSampler& helices, Tracker tracker, const char* type,
-                const std::vector<double>& p, HelixSamples& samples) {
+                const std::vector<double>& p, HelixSamples& samples, std::string* text) {
   AddTypeInstance(writer, type, 1);
   writer.addPrimitive();
   const HelixSampler::Outcome outcome = helices.Sample(tracker, p, samples);
-  for (const HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z);
+  if (text) {
+    text->clear();
+    text->reserve(samples.size() * 3 * 9);  // about as many characters as a number has, with its space
+    for (const HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z, *text);
+  } else {
+    for (const HelixPoint& point : samples) writer.addPoint(point.x, point.y, point.z);
+  }
   if (outcome == HelixSampler::Outcome::tooFewParameters) {
     std::cerr << "WARNING: " << type << " has " << p.size() << " parameters instead of 8! The track is not drawn."
               << std::endl;
@@ -205,7 +211,7 @@ const char kNoGeometryWarning[] =
 
 }  // namespace
 
-EVHepRepExporter::EVHepRepExporter(EVEvent event, EVExportRun* run) : drawn{std::move(event), {}}, run(run) {}
+EVHepRepExporter::EVHepRepExporter(EVEvent event, EVExportRun* run) : drawn{std::move(event), {}, {}}, run(run) {}
 
 std::string EVHepRepExporter::OutputFileName(int runNumber, int spillNumber, int eventNumber) {
   std::string name = "DROVEvent_";
@@ -261,13 +267,16 @@ void EVHepRepExporter::Export(int display) {
               << HelixSampler::ModuleName(Tracker::upstream)
               << " gives no sampling step of at least 1 mm! Helical tracks not drawn." << std::endl;
   }
+  const bool keepText = run && run->Settings().helixText;
   WriteHelix(writer, helices, Tracker::upstream, kUpstream.helicalTrack, upstream.helicalTrack,
-             drawn.helices[static_cast<int>(Tracker::upstream)]);
+             drawn.helices[static_cast<int>(Tracker::upstream)],
+             keepText ? &drawn.helixText[static_cast<int>(Tracker::upstream)] : nullptr);
   WriteStraightTrack(writer, downstream);
   tkdModules = helices.Modules(Tracker::downstream);
   ReportPlacement(helices, Tracker::downstream);
   WriteHelix(writer, helices, Tracker::downstream, kDownstream.helicalTrack, downstream.helicalTrack,
-             drawn.helices[static_cast<int>(Tracker::downstream)]);
+             drawn.helices[static_cast<int>(Tracker::downstream)],
+             keepText ? &drawn.helixText[static_cast<int>(Tracker::downstream)] : nullptr);
 
   writer.close();
   // In a run the observer hears how the file came out before the message that

@@ -228,7 +228,11 @@ void HepRepXMLWriter::endPrimitive() {
   primitiveOpen = false;
 }
 
-void HepRepXMLWriter::addPoint(double x, double y, double z) {
+void HepRepXMLWriter::addPoint(double x, double y, double z) { writePoint(x, y, z, nullptr); }
+
+void HepRepXMLWriter::addPoint(double x, double y, double z, std::string& written) { writePoint(x, y, z, &written); }
+
+void HepRepXMLWriter::writePoint(double x, double y, double z, std::string* written) {
   if (!output.good()) {
     report("HepRepXMLWriter:addPoint No file is currently open");
     return;
@@ -241,12 +245,20 @@ void HepRepXMLWriter::addPoint(double x, double y, double z) {
   pointOpen = true;
   // The most frequent line: its room taken once, its pieces put in a row.
   char* at = startLine(true, kPointRoom);
+  const auto coordinate = [written](char* out, double value) {
+    char* const end = putDouble(out, value);
+    if (written) {
+      written->append(out, end);
+      *written += ' ';
+    }
+    return end;
+  };
   at = put(at, "<heprep:point x=\"");
-  at = putDouble(at, x);
+  at = coordinate(at, x);
   at = put(at, "\" y=\"");
-  at = putDouble(at, y);
+  at = coordinate(at, y);
   at = put(at, "\" z=\"");
-  at = putDouble(at, z);
+  at = coordinate(at, z);
   finishLine(put(at, "\">"));
 }
 

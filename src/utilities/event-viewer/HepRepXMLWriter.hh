@@ -42,6 +42,9 @@ class HepRepXMLWriter {
   void addPrimitive();
   void endPrimitive();
   void addPoint(double x, double y, double z);
+  // addPoint, and the three numbers as the point's line writes them appended
+  // to written, each followed by one space.
+  void addPoint(double x, double y, double z, std::string& written);
   void endPoint();
 
   void addAttDef(const char* name, const char* desc, const char* type, const char* extra);
@@ -61,6 +64,8 @@ class HepRepXMLWriter {
 
   // The three header lines; the file is then open and its nesting reset.
   void writeHeader();
+  // addPoint, with the numbers appended to written when it is given.
+  void writePoint(double x, double y, double z, std::string* written);
   // The indentation of the open types and instances, counted again whenever
   // one opens or closes: lines far outnumber those changes.
   void countTypeIndent();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -160,18 +161,38 @@ void ExpectValidHepRep(const std::string& path) {
   std::filesystem::remove(log);
 }
 
-std::vector<Point> PointsOfType(const std::string& heprep, const std::string& typeName) {
-  std::vector<Point> points;
+namespace {
+
+// Calls use with the x, y and z texts of each point of the type's first primitive, in order.
+void ForEachPointOfType(const std::string& heprep, const std::string& typeName,
+                        const std::function<void(const std::string&, const std::string&, const std::string&)>& use) {
   const std::string start = "<heprep:type version=\"null\" name=\"" + typeName + "\">";
   size_t begin = heprep.find(start);
-  if (begin == std::string::npos) return points;
+  if (begin == std::string::npos) return;
   const size_t end = heprep.find("</heprep:primitive>", begin);
   const std::string body = heprep.substr(begin, end - begin);
   static const std::regex point(R"re(<heprep:point x="([^"]*)" y="([^"]*)" z="([^"]*)">)re");
   for (auto it = std::sregex_iterator(body.begin(), body.end(), point); it != std::sregex_iterator(); ++it) {
-    points.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+    use((*it)[1], (*it)[2], (*it)[3]);
   }
+}
+
+}  // namespace
+
+std::vector<Point> PointsOfType(const std::string& heprep, const std::string& typeName) {
+  std::vector<Point> points;
+  ForEachPointOfType(heprep, typeName, [&](const std::string& x, const std::string& y, const std::string& z) {
+    points.push_back({std::stod(x), std::stod(y), std::stod(z)});
+  });
   return points;
+}
+
+std::string NumbersOfType(const std::string& heprep, const std::string& typeName) {
+  std::string numbers;
+  ForEachPointOfType(heprep, typeName, [&](const std::string& x, const std::string& y, const std::string& z) {
+    numbers += x + " " + y + " " + z + " ";
+  });
+  return numbers;
 }
 
 }  // namespace testing

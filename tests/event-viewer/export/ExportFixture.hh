@@ -78,6 +78,8 @@ struct Point {
 };
 // The points of the single primitive of the type named typeName.
 std::vector<Point> PointsOfType(const std::string& heprep, const std::string& typeName);
+// The same points' numbers as the file writes them, x, y and z of each in turn, each followed by a space.
+std::string NumbersOfType(const std::string& heprep, const std::string& typeName);
 
 }  // namespace testing
 }  // namespace EventViewer

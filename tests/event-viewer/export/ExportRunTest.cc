@@ -167,6 +167,7 @@ class Recorder : public EVExportObserver {
     bool written;
     int error;
     std::vector<HelixPoint> upstream;
+    std::string upstreamText;
   };
   std::vector<int> selected;
   std::vector<int> started;
@@ -176,7 +177,8 @@ class Recorder : public EVExportObserver {
   void SpillSelected(int spillNumber) override { selected.push_back(spillNumber); }
   void EventStarted(const EVEvent& record) override { started.push_back(record.eventNumber); }
   void EventFinished(const DrawnEvent& event, const ExportReport& report) override {
-    finished.push_back({report.fileName, report.written, report.error, event.Helix(Tracker::upstream)});
+    finished.push_back({report.fileName, report.written, report.error, event.Helix(Tracker::upstream),
+                        event.HelixText(Tracker::upstream)});
     std::cerr << "<told>" << std::endl;
   }
 };
@@ -247,6 +249,25 @@ TEST_F(ExportRunTest, ARunWritesAsItsSettingsSayAndHandsOverTheFilesHelix) {
     // The file holds six significant digits of each.
     EXPECT_NEAR(handed[i].x, written[i].x, 1e-5 * (1 + std::fabs(written[i].x)));
     EXPECT_NEAR(handed[i].z, written[i].z, 1e-5 * (1 + std::fabs(written[i].z)));
+  }
+}
+
+// Asked for, the observer's event carries the numbers of its helix as the
+// file writes them, the very texts; otherwise none.
+TEST_F(ExportRunTest, TheHelixNumbersAsWrittenComeWhenTheSettingsAskForThem) {
+  fs::create_directory(Path("out"));
+  for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    EVExportSettings settings = TestSettings(Path("out"));
+    settings.helixText = asked;
+    Recorder recorder;
+    EVExportRun run(settings, &recorder);
+    ExportEvent(&run, 7);
+    ASSERT_EQ(recorder.finished.size(), 1u);
+    const std::string written = NumbersOfType(Output(7), "TKUHelicalTrackTest");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(recorder.finished[0].upstreamText, asked ? written : "");
+    EXPECT_TRUE(Output(7) == ReadFile(TestDataFolder() + "/full_event.heprep")) << "not the golden file";
   }
 }
 

@@ -654,6 +654,17 @@ TEST_F(HepRepXMLWriterTest, WritesDoublesInGeneralNotationWithSchemaSpellingsFor
     EXPECT_EQ(attribute(lines[6], "value"), c.text);
     EXPECT_EQ(attribute(lines[8], "x"), c.text);
     EXPECT_EQ(attribute(lines[8], "z"), c.text);
+    // Handed out as written, the document the same.
+    std::string numbers = "before ";
+    const std::string document = written([&](HepRepXMLWriter& w) {
+      w.addType("T", 0);
+      w.addInstance();
+      w.addAttValue("v", c.value);
+      w.addPrimitive();
+      w.addPoint(c.value, 1, c.value, numbers);
+    });
+    EXPECT_EQ(linesOf(document), lines);
+    EXPECT_EQ(numbers, std::string("before ") + c.text + " 1 " + c.text + " ");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "ev-export/command/GeometryCheck.hh"
 #include "ev-export/command/InstalledData.hh"
 #include "ev-export/command/ReadableFile.hh"
+#include "ev-export/forms/FormTable.hh"
 
 namespace EvExport {
 namespace {
@@ -116,6 +117,7 @@ EventViewer::EVExportSettings RunEnvironment::ExportSettings(const ExportOptions
   settings.javaHome = _java;
   settings.heprappFolder = _heprapp;
   settings.progressLines = options.verbose;  // -q turns off the terminal's progress line alone
+  settings.helixText = TakesHelixText(options.forms);
   return settings;
 }
 

@@ -64,7 +64,7 @@ const std::vector<WireField<EventViewer::EVExportSettings>>& WireFieldsOf<EventV
       Field<&Settings::destination>("destination"),      Field<&Settings::geometryFile>("geometry file"),
       Field<&Settings::moduleTree>("module tree"),       Field<&Settings::fallbackModuleTree>("fallback module tree"),
       Field<&Settings::javaHome>("java home"),           Field<&Settings::heprappFolder>("heprapp folder"),
-      Field<&Settings::progressLines>("progress lines"),
+      Field<&Settings::progressLines>("progress lines"), Field<&Settings::helixText>("helix text"),
   };
   return fields;
 }

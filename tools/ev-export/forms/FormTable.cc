@@ -57,12 +57,12 @@ std::size_t IndexOf(const std::string& name) {
 
 const std::vector<FormRow>& FormTable() {
   static const std::vector<FormRow> table = {
-      {HepRepForm::kDescription, nullptr, Command<HepRepForm::Command>, nullptr},
-      {GzipForm::kDescription, Worker<GzipCopyMaker>, Command<GzipForm::Command>, nullptr},
-      {ZipForm::kDescription, Worker<GzipCopyMaker>, Command<ZipForm::Command>, &ZipForm::kSharedFile},
-      {PhoenixForm::kDescription, Worker<PhoenixForm::Worker>, Command<PhoenixForm::Command>,
-       &PhoenixForm::kSharedFile},
-      {SvgForm::kDescription, Worker<SvgForm::Worker>, Command<SvgForm::Command>, nullptr},
+      {HepRepForm::kDescription, nullptr, Command<HepRepForm::Command>, nullptr, false},
+      {GzipForm::kDescription, Worker<GzipCopyMaker>, Command<GzipForm::Command>, nullptr, false},
+      {ZipForm::kDescription, Worker<GzipCopyMaker>, Command<ZipForm::Command>, &ZipForm::kSharedFile, false},
+      {PhoenixForm::kDescription, Worker<PhoenixForm::Worker>, Command<PhoenixForm::Command>, &PhoenixForm::kSharedFile,
+       true},
+      {SvgForm::kDescription, Worker<SvgForm::Worker>, Command<SvgForm::Command>, nullptr, false},
   };
   return table;
 }
@@ -99,6 +99,12 @@ bool NeedsWorkerStage(const FormChoice& choice) {
   const auto& table = FormTable();
   return std::any_of(table.begin(), table.end(),
                      [&](const FormRow& row) { return row.makeWorker && Chosen(choice, row); });
+}
+
+bool TakesHelixText(const FormChoice& choice) {
+  const auto& table = FormTable();
+  return std::any_of(table.begin(), table.end(),
+                     [&](const FormRow& row) { return row.takesHelixText && Chosen(choice, row); });
 }
 
 std::vector<std::unique_ptr<WorkerRole>> MakeWorkerRoles(const FormChoice& choice,

@@ -26,6 +26,9 @@ struct FormRow {
   std::unique_ptr<CommandRole> (*makeCommand)(const FormPlace& place);
   // The file every run into the output folder shares that the form writes; null for none.
   const SharedFileRules* sharedFile;
+  // Whether the form writes the helices' numbers as the HepRep files hold
+  // them, taken from the export rather than written anew (EVExportSettings::helixText).
+  bool takesHelixText;
 };
 
 const std::vector<FormRow>& FormTable();
@@ -42,6 +45,9 @@ FormChoice ParseFormChoice(const std::string& option, const std::string& text);
 
 // Whether any chosen form has the worker make something of a spill beside the export.
 bool NeedsWorkerStage(const FormChoice& choice);
+
+// Whether any chosen form takes the helices' numbers as the export wrote them.
+bool TakesHelixText(const FormChoice& choice);
 
 // The worker's parts of the chosen forms that have one, in the order of the table.
 std::vector<std::unique_ptr<WorkerRole>> MakeWorkerRoles(const FormChoice& choice,
