@@ -67,7 +67,7 @@ demo: configure
 bench:
 	@./scripts/install-deps.sh bench
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DEV_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_general_format bench_write_floor bench_peak_memory _ReduceCppEVExport ROOT vant_framework ev-view
+	@cmake --build build-release -j $(JOBS) --target ev-export bench_writer bench_general_format bench_write_floor bench_peak_memory bench_deflate_levels _ReduceCppEVExport ROOT vant_framework ev-view
 	@$(PYTHON) benchmarks/run_benchmarks.py --build build-release $(if $(PYTHON_BASELINE),--python-baseline $(PYTHON_BASELINE))
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/viewer-bench.mjs
 	@EV_BUILD_DIR=$(CURDIR)/build-release node viewer/bench/forms-bench.mjs

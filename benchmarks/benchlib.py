@@ -154,20 +154,24 @@ def spread(values, fmt="%.3g"):
     return (fmt + " (min " + fmt + ", max " + fmt + ")") % (median, low, high)
 
 
-def script_main(doc, run, argv=None, default_runs=3, base_spills=False):
+def script_main(doc, run, argv=None, default_runs=3, base_spills=False, baseline=False):
     """The command line of one benchmark script: parse --build, --runs (and
-    --base-spills where the benchmark takes it), run it, clean up."""
+    --base-spills or --baseline where the benchmark takes it), run it, clean up."""
     parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
     parser.add_argument("--runs", type=int, default=default_runs,
                         help="runs per figure (default %d)" % default_runs)
     if base_spills:
         parser.add_argument("--base-spills", type=int, default=10, help="spills of 100 events to export (default 10)")
+    if baseline:
+        parser.add_argument("--baseline", help="another build whose ev-export runs beside this one's")
     args = parser.parse_args(argv)
     ctx = Context(args.build, args.runs)
     try:
         if base_spills:
             run(ctx, args.base_spills)
+        elif baseline:
+            run(ctx, args.baseline and os.path.abspath(args.baseline))
         else:
             run(ctx)
     finally:

@@ -16,7 +16,6 @@ same way), that build's ev-export runs in every round too, beside this one's, an
 its figures are printed under the same heads.
 """
 
-import argparse
 import os
 import shutil
 import sys
@@ -83,17 +82,7 @@ def run(ctx, baseline=None):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build-release", help="Release build folder (default build-release)")
-    parser.add_argument("--runs", type=int, default=3, help="rounds (default 3)")
-    parser.add_argument("--baseline", help="another build whose ev-export runs beside this one's")
-    args = parser.parse_args(argv)
-    ctx = benchlib.Context(args.build, args.runs)
-    try:
-        run(ctx, args.baseline and os.path.abspath(args.baseline))
-    finally:
-        ctx.close()
-    return 0
+    return benchlib.script_main(__doc__, run, argv, baseline=True)
 
 
 if __name__ == "__main__":

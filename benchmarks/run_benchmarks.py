@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every benchmark in one session: the writer and its number formatter, the whole export against
 its floor, scaling, the memory of a long spill line, worker processes, the Python path, the output
-forms.
+forms, deflate levels.
 
     benchmarks/run_benchmarks.py [--build build-release] [--runs 3] [--base-spills 10]
 
@@ -15,6 +15,7 @@ import sys
 import time
 
 import benchlib
+import deflate_bench
 import export_bench
 import format_bench
 import forms_bench
@@ -46,6 +47,7 @@ def main(argv=None):
         jobs_bench.run(ctx)
         python_bench.run(ctx, args.base_spills, args.python_baseline and os.path.abspath(args.python_baseline))
         forms_bench.run(ctx)
+        deflate_bench.run(ctx)
         shards_bench.run(ctx, 200)
         terminate_bench.run(ctx, 10000)
     finally:

@@ -32,9 +32,9 @@ layer=$1
 build=(cmake g++ make pkg-config libjsoncpp-dev libsimdjson-dev zlib1g-dev libdeflate-dev libzip-dev libxml2-dev
        libcli11-dev python3 python3-dev nodejs npm ca-certificates)
 package=("${build[@]}" dpkg-dev file)
-bench=("${build[@]}" libbenchmark-dev)
+bench=("${build[@]}" libbenchmark-dev libisal-dev)
 fuzz=("${build[@]}" clang libclang-rt-14-dev)
-test=("${package[@]}" libbenchmark-dev clang libclang-rt-14-dev
+test=("${package[@]}" libbenchmark-dev libisal-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libxml2-utils unzip librsvg2-bin mandoc clang-format
       python3-jsonschema  # checks the spill schema
       # ev-view's browser tests drive Debian's Chromium.

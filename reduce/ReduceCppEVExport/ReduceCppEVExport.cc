@@ -6,6 +6,7 @@
 #include "Utils/Exception.hh"
 #include "Utils/JsonWrapper.hh"
 #include "event-viewer/EVExportRun.hh"
+#include "event-viewer/ProgressLines.hh"
 
 namespace VANT {
 
@@ -62,7 +63,7 @@ void ReduceCppEVExport::_process(Data* data) {
   if (_export_run) {
     _export_run->SpillSelected(spillNumber);
   } else {
-    std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+    EventViewer::WriteSpillLine(std::cerr, spillNumber);
   }
   // The reader points into the caller's spill, so it must not outlive this call.
   _exporter = std::make_unique<EventViewer::EVExporter>(spill, _export_run);

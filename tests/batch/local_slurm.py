@@ -144,7 +144,7 @@ class LocalSlurm:
 
     @staticmethod
     def task_processes(job, task):
-        """PIDs of the processes a task of the array job runs: its script's command and the workers it forked,
+        """PIDs of the processes a task of the array job runs: its script's command and the workers it started,
         known by the task's variables in their environment."""
         wanted = {b"SLURM_ARRAY_JOB_ID=" + job.encode(), b"SLURM_ARRAY_TASK_ID=%d" % task}
         found = []

@@ -29,6 +29,17 @@ std::string Gunzip(const std::string& path) {
   return complete ? content : "<corrupt " + path + ">";
 }
 
+// Python's gzip reading every copy given after it, each followed by its plain file; fails naming those that differ.
+std::vector<std::string> PythonGzipCheck() {
+  return {"python3", "-c",
+          "import gzip, sys\n"
+          "args = sys.argv[1:]\n"
+          "bad = [g for g, p in zip(args[::2], args[1::2])\n"
+          "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
+          "print(bad)\n"
+          "sys.exit(1 if bad else 0)\n"};
+}
+
 class GzipCopyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,13 +63,7 @@ std::vector<formstest::ExportedEvent>* GzipCopyTest::events = nullptr;
 TEST_F(GzipCopyTest, EveryEventDecompressesToItsPlainFile) {
   const TemporaryFolder folder;
   ASSERT_EQ(events->size(), 55u) << "50 events of the sample and 5 helix-rich ones";
-  std::vector<std::string> pairs = {"python3", "-c",
-                                    "import gzip, sys\n"
-                                    "args = sys.argv[1:]\n"
-                                    "bad = [g for g, p in zip(args[::2], args[1::2])\n"
-                                    "       if gzip.open(g).read() != open(p, 'rb').read()]\n"
-                                    "print(bad)\n"
-                                    "sys.exit(1 if bad else 0)\n"};
+  std::vector<std::string> pairs = PythonGzipCheck();
   for (const formstest::ExportedEvent& event : *events) {
     SCOPED_TRACE(event.name);
     const std::string target = folder / (event.name + ".gz");
@@ -117,6 +122,78 @@ TEST_F(GzipCopyTest, FailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"event.heprep.gz"}) << "no temporary file is left";
   }
   EXPECT_THROW(WriteGzipCopy(events->front().path, folder / "missing-folder/event.gz"), FormError);
+}
+
+// The bytes every event file begins with: the detector geometry, and what follows it alike in every event.
+std::string CommonStart(const std::vector<formstest::ExportedEvent>& events) {
+  std::string common = ReadFile(events.front().path);
+  for (const formstest::ExportedEvent& event : events) {
+    const std::string text = ReadFile(event.path);
+    std::size_t same = 0;
+    while (same < common.size() && same < text.size() && common[same] == text[same]) ++same;
+    common.resize(same);
+  }
+  return common;
+}
+
+std::size_t ZlibDefaultSize(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::unique_ptr<Bytef[]> out(new Bytef[size]);
+  EXPECT_EQ(compress2(out.get(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                      Z_DEFAULT_COMPRESSION),
+            Z_OK);
+  return size;
+}
+
+constexpr std::size_t kGzipHeader = 10;
+
+TEST_F(GzipCopyTest, AStartDeflatedOnceStandsForThoseBytes) {
+  const TemporaryFolder folder;
+  const std::string common = CommonStart(*events);
+  ASSERT_GT(common.size(), 10000u) << "every event begins with the geometry";
+  const std::string first = ReadFile(events->front().path);
+  struct Case {
+    const char* name;
+    std::string prefix;
+  } const cases[] = {
+      {"the geometry every file begins with", common},
+      {"a text no file begins with", "<?xml version=\"1.1\" ?>\n"},
+      {"the whole of the first file", first},
+      {"nothing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeflatedPrefix prefix(c.prefix);
+    for (const formstest::ExportedEvent& event : *events) {
+      SCOPED_TRACE(event.name);
+      const std::string target = folder / (event.name + ".gz");
+      WriteGzipCopy(event.path, target, kDefaultGzipLevel, &prefix);
+      const std::string plain = ReadFile(event.path);
+      ASSERT_EQ(Gunzip(target), plain);
+      const bool begins = plain.compare(0, c.prefix.size(), c.prefix) == 0;
+      EXPECT_EQ(ReadFile(target).compare(kGzipHeader, prefix.blocks().size(), prefix.blocks()) == 0, begins)
+          << "the blocks stand for the start exactly when the file begins with it";
+    }
+  }
+}
+
+TEST_F(GzipCopyTest, WithTheGeometryDeflatedOnceNoLargerThanZlibsDefault) {
+  const TemporaryFolder folder;
+  const DeflatedPrefix geometry(CommonStart(*events));
+  std::size_t copies = 0;
+  std::size_t zlib = 0;
+  std::vector<std::string> pairs = PythonGzipCheck();
+  for (const formstest::ExportedEvent& event : *events) {
+    const std::string target = folder / (event.name + ".gz");
+    WriteGzipCopy(event.path, target, kDefaultGzipLevel, &geometry);
+    copies += ReadFile(target).size();
+    zlib += ZlibDefaultSize(ReadFile(event.path));
+    pairs.push_back(target);
+    pairs.push_back(event.path);
+  }
+  EXPECT_LE(copies, zlib);
+  std::string output;
+  EXPECT_EQ(formstest::Run(pairs, &output), 0) << "Python's gzip disagrees: " << output;
 }
 
 TEST_F(GzipCopyTest, ReplacesAnEarlierCopy) {

@@ -13,6 +13,7 @@
 #include "ev-export/command/StatusLine.hh"
 #include "ev-export/command/UsageError.hh"
 #include "ev-export/command/UsageText.hh"
+#include "ev-export/exporting/WorkerProcess.hh"
 #include "ev-export/jobs/SingleEventExport.hh"
 #include "ev-export/jobs/SpillExport.hh"
 #include "ev-export/output/LineTap.hh"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   // Standard input read through the stream's own buffer, which shows whether a
   // line is there before reading waits for it. Nothing here writes through stdio.
   std::ios::sync_with_stdio(false);
+  if (IsWorkerCommandLine(argc, argv)) return RunWorkerProcess();
   ExportOptions options;
   try {
     options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

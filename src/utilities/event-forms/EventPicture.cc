@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
-#include <sstream>
 #include <utility>
 
+#include "event-forms/EventPictureNumber.hh"
+#include "event-forms/TextBuffer.hh"
 #include "event-viewer/DisplayStyle.hh"
 #include "event-viewer/TrackerView.hh"
 
@@ -15,13 +17,14 @@ namespace EventForms {
 namespace {
 
 using EventViewer::Colour;
+using EventViewer::HelixSamples;
 using EventViewer::IsPresent;
 using EventViewer::Tracker;
 namespace display = EventViewer::display;
 
 // The page, in pixels.
-constexpr double kWidth = 1200;
-constexpr double kHeight = 620;
+constexpr int kWidth = 1200;
+constexpr int kHeight = 620;
 constexpr double kFrameTop = 56;
 constexpr double kFrameHeight = 440;
 constexpr char kBackground[] = "#14181c";
@@ -32,24 +35,16 @@ constexpr double kMark = 5;  // half the size of a box or cross
 using Frame = EventPicture::Frame;
 using Point2 = Frame::Point;
 
-// One projection: which coordinates of a point are drawn across and up.
-struct Projection {
-  double (*across)(double x, double y, double z);
-  double (*up)(double x, double y, double z);
+struct Point3 {
+  double x, y, z;
 };
-const Projection kSide = {[](double, double, double z) { return z; }, [](double, double y, double) { return y; }};
-const Projection kBeam = {[](double x, double, double) { return x; }, [](double, double y, double) { return y; }};
 
-// A page coordinate with one decimal, as printf's %.1f writes it, without printf's cost.
-void AppendNumber(std::string& text, double value) {
-  char digits[400];  // the integer digits of the largest double, and more
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
-}
+// One projection: the coordinate drawn across; y is drawn up in both.
+enum class Projection { side, beam };  // z across, x across
+double Across(Projection projection, double x, double z) { return projection == Projection::side ? z : x; }
 
-std::string Number(double value) {
-  std::string text;
-  AppendNumber(text, value);
-  return text;
+Point2 ToPage(const Frame& frame, Projection projection, double x, double y, double z) {
+  return frame.ToPage(Across(projection, x, z), y);
 }
 
 // The HepRep writer's rule: each component times 255, truncated.
@@ -58,6 +53,18 @@ std::string Hex(const Colour& colour) {
   std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour.red * 255.0),
                 static_cast<int>(colour.green * 255.0), static_cast<int>(colour.blue * 255.0));
   return text;
+}
+
+// The colours of the items, as the page writes them.
+struct Inks {
+  std::string tof = Hex(display::kTofColour);
+  std::string trackPoint = Hex(display::kTrackPointColour);
+  std::string spacePoint = Hex(display::kSpacePointColour);
+  std::string track = Hex(display::kTrackColour);
+};
+const Inks& ItemInks() {
+  static const Inks inks;
+  return inks;
 }
 
 bool Finite(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
@@ -72,15 +79,17 @@ struct Range {
   bool empty() const { return !(min <= max); }
 };
 
-// What the event draws, in the global frame (mm).
+// What the event draws, in the global frame (mm). A helical track is drawn
+// through the finite ones of the event's own samples, read where they lie.
 struct Items {
-  std::vector<VANT::ThreeVector> tof, trackPoints, spacePoints;
-  std::vector<std::vector<VANT::ThreeVector>> straight, helical;
+  std::vector<Point3> tof, trackPoints, spacePoints;
+  std::vector<std::vector<Point3>> straight;
+  std::vector<const HelixSamples*> helical;
 };
 
-void AddPresent(const std::vector<VANT::ThreeVector>& points, std::vector<VANT::ThreeVector>& into) {
+void AddPresent(const std::vector<VANT::ThreeVector>& points, std::vector<Point3>& into) {
   for (const auto& point : points) {
-    if (IsPresent(point) && Finite(point.x(), point.y(), point.z())) into.push_back(point);
+    if (IsPresent(point) && Finite(point.x(), point.y(), point.z())) into.push_back({point.x(), point.y(), point.z()});
   }
 }
 
@@ -94,43 +103,42 @@ Items Collect(const EventViewer::DrawnEvent& drawn) {
     AddPresent(EventViewer::ViewOf(drawn.record, tracker).spacePoints, items.spacePoints);
   }
   for (const Tracker tracker : EventViewer::kTrackers) {
-    std::vector<VANT::ThreeVector> line;
+    std::vector<Point3> line;
     AddPresent(EventViewer::ViewOf(drawn.record, tracker).straightTrack, line);
-    if (line.size() >= 2) items.straight.push_back(line);
+    if (line.size() >= 2) items.straight.push_back(std::move(line));
   }
   for (const Tracker tracker : EventViewer::kTrackers) {
-    std::vector<VANT::ThreeVector> samples;
-    for (const EventViewer::HelixPoint& p : drawn.Helix(tracker)) {
-      if (Finite(p.x, p.y, p.z)) samples.emplace_back(p.x, p.y, p.z);
-    }
-    if (samples.size() >= 2) items.helical.push_back(std::move(samples));
+    const HelixSamples& samples = drawn.Helix(tracker);
+    const auto finite = std::count_if(samples.begin(), samples.end(),
+                                      [](const EventViewer::HelixPoint& p) { return Finite(p.x, p.y, p.z); });
+    if (finite >= 2) items.helical.push_back(&samples);
   }
   return items;
 }
 
 // The frame around the outline, else around the event's points, else a
 // default that holds the bundled detector; padded by a twentieth.
-void Fit(Frame& frame, const Projection& projection, const std::vector<DetectorPart>& outline, const Items& items,
+void Fit(Frame& frame, Projection projection, const std::vector<DetectorPart>& outline, const Items& items,
          bool equalScales) {
   Range u, v;
   for (const auto& part : outline) {
     for (const auto& p : part.points) {
       if (!Finite(p.x, p.y, p.z)) continue;
-      u.Add(projection.across(p.x, p.y, p.z));
-      v.Add(projection.up(p.x, p.y, p.z));
+      u.Add(Across(projection, p.x, p.z));
+      v.Add(p.y);
     }
   }
   if (u.empty()) {
     for (const auto* list : {&items.tof, &items.trackPoints, &items.spacePoints}) {
       for (const auto& p : *list) {
-        u.Add(projection.across(p.x(), p.y(), p.z()));
-        v.Add(projection.up(p.x(), p.y(), p.z()));
+        u.Add(Across(projection, p.x, p.z));
+        v.Add(p.y);
       }
     }
   }
   if (u.empty()) {
-    u.Add(projection.across(-400, -400, 0));
-    u.Add(projection.across(400, 400, 21000));
+    u.Add(Across(projection, -400, 0));
+    u.Add(Across(projection, 400, 21000));
     v.Add(-400);
     v.Add(400);
   }
@@ -184,92 +192,140 @@ std::vector<Point2> Hull(std::vector<Point2> points) {
   return hull;
 }
 
-std::string PagePoints(const std::vector<Point2>& points) {
-  std::string text;
-  for (const Point2& p : points) {
-    if (!text.empty()) text += ' ';
-    AppendNumber(text, p.u);
-    text += ',';
-    AppendNumber(text, p.v);
-  }
-  return text;
-}
+// SVG text: the elements of a page, each number with one decimal.
+class Page {
+ public:
+  explicit Page(std::size_t expected = 4096) : svg(expected) {}
 
-// The outline of every part of the detector in one projection, as SVG.
-std::string OutlineSvg(const Frame& frame, const Projection& projection, const std::vector<DetectorPart>& outline) {
-  std::ostringstream svg;
-  {
+  std::string Text() const { return svg.Text(); }
+
+  Page& operator<<(const char* text) {
+    svg.Append(text, std::strlen(text));
+    return *this;
+  }
+  Page& operator<<(const std::string& text) {
+    svg.Append(text.data(), text.size());
+    return *this;
+  }
+  Page& Number(double value) {
+    svg.Wrote(FormatFixed1(value, svg.Room(kFixed1Length)));
+    return *this;
+  }
+  Page& Integer(int value) {
+    char* const at = svg.Room(16);
+    svg.Wrote(std::to_chars(at, at + 16, value).ptr);
+    return *this;
+  }
+  // "u,v" of a point, after a blank unless it is a list's first.
+  void Point(const Point2& at, bool first) {
+    char* end = svg.Room(2 * kFixed1Length + 2);
+    if (!first) *end++ = ' ';
+    end = FormatFixed1(at.u, end);
+    *end++ = ',';
+    svg.Wrote(FormatFixed1(at.v, end));
+  }
+
+  template <typename Samples>
+  void Line(const Frame& frame, Projection projection, const Samples& points, bool dashed) {
+    *this << "<polyline points=\"";
+    bool first = true;
+    for (const auto& p : points) {
+      if (!Finite(p.x, p.y, p.z)) continue;
+      Point(ToPage(frame, projection, p.x, p.y, p.z), first);
+      first = false;
+    }
+    *this << "\" fill=\"none\" stroke=\"" << ItemInks().track << "\" stroke-width=\"2\""
+          << (dashed ? " stroke-dasharray=\"8 4\"" : "") << "/>\n";
+  }
+
+  void Box(const Point2& at, const std::string& colour) {
+    *this << "<rect x=\"";
+    Number(at.u - kMark) << "\" y=\"";
+    Number(at.v - kMark) << "\" width=\"";
+    Number(2 * kMark) << "\" height=\"";
+    Number(2 * kMark) << "\" fill=\"" << colour << "\"/>\n";
+  }
+
+  void Cross(const Point2& at, const std::string& colour) {
+    *this << "<path d=\"M";
+    Number(at.u - kMark) << " ";
+    Number(at.v - kMark) << "L";
+    Number(at.u + kMark) << " ";
+    Number(at.v + kMark) << "M";
+    Number(at.u - kMark) << " ";
+    Number(at.v + kMark) << "L";
+    Number(at.u + kMark) << " ";
+    Number(at.v - kMark) << "\" stroke=\"" << colour << "\" stroke-width=\"2.5\"/>\n";
+  }
+
+  // Opens a text element at (x, y); its content and "</text>\n" follow.
+  Page& TextAt(double x, double y, int size, const char* colour, const char* anchor = "start") {
+    *this << "<text x=\"";
+    Number(x) << "\" y=\"";
+    Number(y) << "\" font-size=\"";
+    Integer(size) << "\" fill=\"" << colour << "\" text-anchor=\"" << anchor << "\">";
+    return *this;
+  }
+  void Text(double x, double y, const std::string& text, int size, const char* colour, const char* anchor = "start") {
+    TextAt(x, y, size, colour, anchor) << text << "</text>\n";
+  }
+
+  void Bar(double x1, double y1, double x2, double y2, const std::string& colour, const char* dashes = "") {
+    *this << "<line x1=\"";
+    Number(x1) << "\" y1=\"";
+    Number(y1) << "\" x2=\"";
+    Number(x2) << "\" y2=\"";
+    Number(y2) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"" << dashes << "/>\n";
+  }
+
+  void Rectangle(const Frame& frame) {
+    Number(frame.left) << "\" y=\"";
+    Number(frame.top) << "\" width=\"";
+    Number(frame.width) << "\" height=\"";
+    Number(frame.height);
+  }
+
+  // The outline of every part of the detector in one projection.
+  void Outline(const Frame& frame, Projection projection, const std::vector<DetectorPart>& outline) {
     for (const auto& part : outline) {
       std::vector<Point2> projected;
       for (const auto& p : part.points) {
-        if (Finite(p.x, p.y, p.z))
-          projected.push_back({projection.across(p.x, p.y, p.z), projection.up(p.x, p.y, p.z)});
+        if (Finite(p.x, p.y, p.z)) projected.push_back({Across(projection, p.x, p.z), p.y});
       }
       std::vector<Point2> page;
       for (const Point2& p : Hull(projected)) page.push_back(frame.ToPage(p.u, p.v));
       if (page.size() < 2) continue;
       char colour[24];
       std::snprintf(colour, sizeof colour, "rgb(%d,%d,%d)", part.red, part.green, part.blue);
-      svg << "<polygon points=\"" << PagePoints(page) << "\" fill=\"" << colour << "\" fill-opacity=\"0.08\" stroke=\""
-          << colour << "\" stroke-width=\"1\"/>\n";
+      *this << "<polygon points=\"";
+      for (std::size_t i = 0; i < page.size(); ++i) Point(page[i], i == 0);
+      *this << "\" fill=\"" << colour << "\" fill-opacity=\"0.08\" stroke=\"" << colour << "\" stroke-width=\"1\"/>\n";
     }
   }
-  return svg.str();
-}
 
-class Page {
- public:
-  std::ostringstream svg;
-
-  void Line(const Frame& frame, const Projection& projection, const std::vector<VANT::ThreeVector>& points,
-            bool dashed) {
-    std::vector<Point2> page;
-    for (const auto& p : points) {
-      page.push_back(frame.ToPage(projection.across(p.x(), p.y(), p.z()), projection.up(p.x(), p.y(), p.z())));
-    }
-    svg << "<polyline points=\"" << PagePoints(page) << "\" fill=\"none\" stroke=\"" << Hex(display::kTrackColour)
-        << "\" stroke-width=\"2\"" << (dashed ? " stroke-dasharray=\"8 4\"" : "") << "/>\n";
-  }
-
-  void Box(const Point2& at, const Colour& colour) {
-    svg << "<rect x=\"" << Number(at.u - kMark) << "\" y=\"" << Number(at.v - kMark) << "\" width=\""
-        << Number(2 * kMark) << "\" height=\"" << Number(2 * kMark) << "\" fill=\"" << Hex(colour) << "\"/>\n";
-  }
-
-  void Cross(const Point2& at, const Colour& colour) {
-    svg << "<path d=\"M" << Number(at.u - kMark) << " " << Number(at.v - kMark) << "L" << Number(at.u + kMark) << " "
-        << Number(at.v + kMark) << "M" << Number(at.u - kMark) << " " << Number(at.v + kMark) << "L"
-        << Number(at.u + kMark) << " " << Number(at.v - kMark) << "\" stroke=\"" << Hex(colour)
-        << "\" stroke-width=\"2.5\"/>\n";
-  }
-
-  void Text(double x, double y, const std::string& text, int size, const char* colour, const char* anchor = "start") {
-    svg << "<text x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" font-size=\"" << size << "\" fill=\"" << colour
-        << "\" text-anchor=\"" << anchor << "\">" << text << "</text>\n";
-  }
-
-  void Bar(double x1, double y1, double x2, double y2) {
-    svg << "<line x1=\"" << Number(x1) << "\" y1=\"" << Number(y1) << "\" x2=\"" << Number(x2) << "\" y2=\""
-        << Number(y2) << "\" stroke=\"" << kInk << "\" stroke-width=\"2\"/>\n";
-  }
-
-  void Projected(const Frame& frame, const Projection& projection, const std::string& outline, const Items& items,
+  // A projection's frame, its title and the outline, opening the group of what is drawn in it.
+  void OpenFrame(const Frame& frame, Projection projection, const std::vector<DetectorPart>& outline,
                  const char* title) {
-    svg << "<rect x=\"" << Number(frame.left) << "\" y=\"" << Number(frame.top) << "\" width=\"" << Number(frame.width)
-        << "\" height=\"" << Number(frame.height) << "\" fill=\"none\" stroke=\"" << kMutedInk << "\"/>\n";
+    *this << "<rect x=\"";
+    Rectangle(frame);
+    *this << "\" fill=\"none\" stroke=\"" << kMutedInk << "\"/>\n";
     Text(frame.left + 8, frame.top + 18, title, 13, kMutedInk);
-    svg << "<g clip-path=\"url(#" << frame.id << ")\">\n";
-    svg << outline;
-    for (const auto& line : items.straight) Line(frame, projection, line, false);
-    for (const auto& line : items.helical) Line(frame, projection, line, true);
-    const auto at = [&](const VANT::ThreeVector& p) {
-      return frame.ToPage(projection.across(p.x(), p.y(), p.z()), projection.up(p.x(), p.y(), p.z()));
-    };
-    for (const auto& p : items.tof) Box(at(p), display::kTofColour);
-    for (const auto& p : items.spacePoints) Cross(at(p), display::kSpacePointColour);
-    for (const auto& p : items.trackPoints) Cross(at(p), display::kTrackPointColour);
-    svg << "</g>\n";
+    *this << "<g clip-path=\"url(#" << frame.id << ")\">\n";
+    Outline(frame, projection, outline);
   }
+
+  void DrawItems(const Frame& frame, Projection projection, const Items& items) {
+    const Inks& inks = ItemInks();
+    for (const auto& line : items.straight) Line(frame, projection, line, false);
+    for (const HelixSamples* samples : items.helical) Line(frame, projection, *samples, true);
+    const auto at = [&](const Point3& p) { return ToPage(frame, projection, p.x, p.y, p.z); };
+    for (const auto& p : items.tof) Box(at(p), inks.tof);
+    for (const auto& p : items.spacePoints) Cross(at(p), inks.spacePoint);
+    for (const auto& p : items.trackPoints) Cross(at(p), inks.trackPoint);
+  }
+
+ private:
+  TextBuffer svg;
 };
 
 // A round length near a fifth of the range: 1, 2 or 5 times a power of ten (mm).
@@ -292,91 +348,127 @@ std::string LengthLabel(double mm) {
   return text;
 }
 
+constexpr char kSideTitle[] = "side view: y against z (beam from the left)";
+constexpr char kBeamTitle[] = "beam view: y against x (looking downstream)";
+
 }  // namespace
+
+EventPicture::Backdrop EventPicture::Draw(const Frame& side, const Frame& beam,
+                                          const std::vector<DetectorPart>& outline) {
+  Backdrop backdrop;
+  Page head;
+  head << "</title>\n<defs>\n";
+  for (const Frame* frame : {&side, &beam}) {
+    head << "<clipPath id=\"" << frame->id << "\"><rect x=\"";
+    head.Rectangle(*frame);
+    head << "\"/></clipPath>\n";
+  }
+  head << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"" << kBackground << "\"/>\n";
+  head.TextAt(20, 36, 20, kInk) << "DROV   run ";
+  backdrop.head = head.Text();
+
+  Page sideFrame;
+  sideFrame << "</text>\n";
+  sideFrame.OpenFrame(side, Projection::side, outline, kSideTitle);
+  backdrop.side = sideFrame.Text();
+
+  Page beamFrame;
+  beamFrame << "</g>\n";
+  beamFrame.OpenFrame(beam, Projection::beam, outline, kBeamTitle);
+  backdrop.beam = beamFrame.Text();
+
+  Page tail;
+  tail << "</g>\n";
+  // Scale bars below the frames: along z in the side view, across in the beam view.
+  const double barsAt = kFrameTop + kFrameHeight + 24;
+  const double zLength = ScaleLength(side.uMax - side.uMin);
+  tail.Bar(side.left, barsAt, side.left + zLength * side.uScale, barsAt, kInk);
+  tail.Text(side.left + zLength * side.uScale + 8, barsAt + 5, LengthLabel(zLength) + " along z", 13, kInk);
+  // The side view's scale up stands in its frame's lower right corner.
+  const double yLength = ScaleLength(side.vMax - side.vMin);
+  const double yBarAt = side.left + side.width - 14, yBarFoot = side.top + side.height - 12;
+  tail.Bar(yBarAt, yBarFoot, yBarAt, yBarFoot - yLength * side.vScale, kInk);
+  tail.Text(yBarAt - 8, yBarFoot, LengthLabel(yLength) + " up (y)", 13, kInk, "end");
+  const double xLength = ScaleLength(beam.uMax - beam.uMin);
+  tail.Bar(beam.left, barsAt, beam.left + xLength * beam.uScale, barsAt, kInk);
+  tail.Text(beam.left + xLength * beam.uScale + 8, barsAt + 5, LengthLabel(xLength), 13, kInk);
+
+  // The legend, on the last line.
+  const Inks& inks = ItemInks();
+  const double legendAt = kHeight - 28;
+  double x = 20;
+  const auto entry = [&](const std::string& label) {
+    tail.Text(x + 16, legendAt + 5, label, 13, kInk);
+    x += 32 + 8.0 * static_cast<double>(label.size());
+  };
+  tail.Box({x + 5, legendAt}, inks.tof);
+  entry("TOF point");
+  tail.Cross({x + 5, legendAt}, inks.trackPoint);
+  entry("track point");
+  tail.Cross({x + 5, legendAt}, inks.spacePoint);
+  entry("space point");
+  tail.Bar(x - 4, legendAt, x + 12, legendAt, inks.track);
+  entry("straight fit");
+  tail.Bar(x - 4, legendAt, x + 12, legendAt, inks.track, " stroke-dasharray=\"8 4\"");
+  entry("helical fit");
+  tail << "</svg>\n";
+  backdrop.tail = tail.Text();
+  return backdrop;
+}
 
 EventPicture::EventPicture(std::vector<DetectorPart> outline) : _outline(std::move(outline)) {
   // With a drawable outline the frames hold it, whatever the event: the
-  // frames and the outline's polygons are the same for every picture.
+  // frames and all but the event's numbers and items are the same for every picture.
   const Items none;
   _side = {"side", 20, kFrameTop, 760, kFrameHeight, 0, 0, 0, 0};
   _beam = {"beam", 800, kFrameTop, 380, kFrameHeight, 0, 0, 0, 0};
-  Fit(_side, kSide, _outline, none, false);
-  Fit(_beam, kBeam, _outline, none, true);
+  Fit(_side, Projection::side, _outline, none, false);
+  Fit(_beam, Projection::beam, _outline, none, true);
   _fixedFrames = std::any_of(_outline.begin(), _outline.end(), [](const DetectorPart& part) {
     return std::any_of(part.points.begin(), part.points.end(), [](const auto& p) { return Finite(p.x, p.y, p.z); });
   });
-  _sideOutline = OutlineSvg(_side, kSide, _outline);
-  _beamOutline = OutlineSvg(_beam, kBeam, _outline);
+  if (_fixedFrames) _backdrop = Draw(_side, _beam, _outline);
 }
 
 std::string EventPicture::Svg(const EventViewer::DrawnEvent& drawn) const {
   const EventViewer::EVEvent& event = drawn.record;
   const Items items = Collect(drawn);
-  // An outline without a finite point draws nothing: its texts are then empty.
   Frame side = _side;
   Frame beam = _beam;
+  Backdrop fitted;
   if (!_fixedFrames) {
     // Along the beam the detector is some fifty times longer than it is wide: the
     // side view has a scale of its own in each direction, the beam view one for both.
-    Fit(side, kSide, _outline, items, false);
-    Fit(beam, kBeam, _outline, items, true);
+    Fit(side, Projection::side, _outline, items, false);
+    Fit(beam, Projection::beam, _outline, items, true);
+    fitted = Draw(side, beam, _outline);  // an outline without a finite point draws nothing
   }
-  Page page;
-  page.svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
-           << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" font-family=\"sans-serif\">\n"
-           << "<title>DROV run " << event.runNumber << ", spill " << event.spillNumber << ", event "
-           << event.eventNumber << "</title>\n<defs>\n";
-  for (const Frame* frame : {&side, &beam}) {
-    page.svg << "<clipPath id=\"" << frame->id << "\"><rect x=\"" << Number(frame->left) << "\" y=\""
-             << Number(frame->top) << "\" width=\"" << Number(frame->width) << "\" height=\"" << Number(frame->height)
-             << "\"/></clipPath>\n";
-  }
-  page.svg << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"" << kBackground << "\"/>\n";
-  page.Text(20, 36,
-            "DROV   run " + std::to_string(event.runNumber) + "   spill " + std::to_string(event.spillNumber) +
-                "   event " + std::to_string(event.eventNumber),
-            20, kInk);
-  page.Projected(side, kSide, _sideOutline, items, "side view: y against z (beam from the left)");
-  page.Projected(beam, kBeam, _beamOutline, items, "beam view: y against x (looking downstream)");
+  const Backdrop& backdrop = _fixedFrames ? _backdrop : fitted;
 
-  // Scale bars below the frames: along z in the side view, across in the beam view.
-  const double barsAt = kFrameTop + kFrameHeight + 24;
-  const double zLength = ScaleLength(side.uMax - side.uMin);
-  page.Bar(side.left, barsAt, side.left + zLength * side.uScale, barsAt);
-  page.Text(side.left + zLength * side.uScale + 8, barsAt + 5, LengthLabel(zLength) + " along z", 13, kInk);
-  // The side view's scale up stands in its frame's lower right corner.
-  const double yLength = ScaleLength(side.vMax - side.vMin);
-  const double yBarAt = side.left + side.width - 14, yBarFoot = side.top + side.height - 12;
-  page.Bar(yBarAt, yBarFoot, yBarAt, yBarFoot - yLength * side.vScale);
-  page.Text(yBarAt - 8, yBarFoot, LengthLabel(yLength) + " up (y)", 13, kInk, "end");
-  const double xLength = ScaleLength(beam.uMax - beam.uMin);
-  page.Bar(beam.left, barsAt, beam.left + xLength * beam.uScale, barsAt);
-  page.Text(beam.left + xLength * beam.uScale + 8, barsAt + 5, LengthLabel(xLength), 13, kInk);
-
-  // The legend, on the last line.
-  const double legendAt = kHeight - 28;
-  double x = 20;
-  const auto entry = [&](const std::string& label) {
-    page.Text(x + 16, legendAt + 5, label, 13, kInk);
-    x += 32 + 8.0 * static_cast<double>(label.size());
-  };
-  page.Box({x + 5, legendAt}, display::kTofColour);
-  entry("TOF point");
-  page.Cross({x + 5, legendAt}, display::kTrackPointColour);
-  entry("track point");
-  page.Cross({x + 5, legendAt}, display::kSpacePointColour);
-  entry("space point");
-  page.svg << "<line x1=\"" << Number(x - 4) << "\" y1=\"" << Number(legendAt) << "\" x2=\"" << Number(x + 12)
-           << "\" y2=\"" << Number(legendAt) << "\" stroke=\"" << Hex(display::kTrackColour)
-           << "\" stroke-width=\"2\"/>\n";
-  entry("straight fit");
-  page.svg << "<line x1=\"" << Number(x - 4) << "\" y1=\"" << Number(legendAt) << "\" x2=\"" << Number(x + 12)
-           << "\" y2=\"" << Number(legendAt) << "\" stroke=\"" << Hex(display::kTrackColour)
-           << "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"/>\n";
-  entry("helical fit");
-  page.svg << "</svg>\n";
-  return page.svg.str();
+  // About 12 characters for each point of a line in each view and 100 for each mark, besides
+  // the numbers of the head and room for the last point.
+  std::size_t points = 0;
+  for (const auto& line : items.straight) points += line.size();
+  for (const HelixSamples* samples : items.helical) points += samples->size();
+  const std::size_t marks = items.tof.size() + items.trackPoints.size() + items.spacePoints.size();
+  Page page(backdrop.head.size() + backdrop.side.size() + backdrop.beam.size() + backdrop.tail.size() + 1000 +
+            2 * (12 * points + 100 * marks));
+  page << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  page.Integer(kWidth) << "\" height=\"";
+  page.Integer(kHeight) << "\" viewBox=\"0 0 ";
+  page.Integer(kWidth) << " ";
+  page.Integer(kHeight) << "\" font-family=\"sans-serif\">\n<title>DROV run ";
+  page.Integer(event.runNumber) << ", spill ";
+  page.Integer(event.spillNumber) << ", event ";
+  page.Integer(event.eventNumber) << backdrop.head;
+  page.Integer(event.runNumber) << "   spill ";
+  page.Integer(event.spillNumber) << "   event ";
+  page.Integer(event.eventNumber) << backdrop.side;
+  page.DrawItems(side, Projection::side, items);
+  page << backdrop.beam;
+  page.DrawItems(beam, Projection::beam, items);
+  page << backdrop.tail;
+  return page.Text();
 }
 
 }  // namespace EventForms

@@ -19,8 +19,8 @@ namespace EventForms {
 // is the same text for the same event, outline and helices.
 //
 // The outline is the detector's; it also sets the frames (the event's points
-// do when it has no point to draw), so its polygons are drawn once for all
-// the pictures of one maker.
+// do when it has no point to draw), so all of a picture but the event's
+// numbers and items is drawn once for all the pictures of one maker.
 class EventPicture {
  public:
   explicit EventPicture(std::vector<DetectorPart> outline);
@@ -43,10 +43,18 @@ class EventPicture {
   };
 
  private:
+  // The picture's text between the event's numbers and items, as frames and outline settle it. A
+  // picture is its opening with the event's numbers in the title, head, the numbers again, side,
+  // the side view's items, beam, the beam view's items and tail.
+  struct Backdrop {
+    std::string head, side, beam, tail;
+  };
+  static Backdrop Draw(const Frame& side, const Frame& beam, const std::vector<DetectorPart>& outline);
+
   std::vector<DetectorPart> _outline;
-  bool _fixedFrames = false;  // the outline sets the frames: they and its polygons are the same for every event
+  bool _fixedFrames = false;  // the outline sets the frames: they and the backdrop are the same for every event
   Frame _side{}, _beam{};
-  std::string _sideOutline, _beamOutline;  // the outline's polygons in each view
+  Backdrop _backdrop;  // with fixed frames
 };
 
 }  // namespace EventForms

@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -66,23 +67,32 @@ void PutHeader(int level, char* out) {
 
 }  // namespace
 
-void WriteGzipCopy(const std::string& source, const std::string& target, int level) {
+void WriteGzipCopy(const std::string& source, const std::string& target, int level, const DeflatedPrefix* prefix) {
   if (level < kMinLevel || level > kMaxLevel) {
     throw FormError("gzip level " + std::to_string(level) + " is not 1 to 9");
   }
   const std::string data = ReadWhole(source);
+  const bool prefixed = prefix != nullptr && data.compare(0, prefix->text().size(), prefix->text()) == 0;
+  const std::string noBlocks;
+  const std::string& blocks = prefixed ? prefix->blocks() : noBlocks;
+  const std::size_t skipped = prefixed ? prefix->text().size() : 0;
+  const char* rest = data.data() + skipped;
+  const std::size_t restSize = data.size() - skipped;
+
   libdeflate_compressor& compressor = CompressorFor(level, target);
-  const std::size_t bound = libdeflate_deflate_compress_bound(&compressor, data.size());
-  std::unique_ptr<char[]> gzip(new char[kHeaderSize + bound + kTrailerSize]);
+  const std::size_t bound = libdeflate_deflate_compress_bound(&compressor, restSize);
+  std::unique_ptr<char[]> gzip(new char[kHeaderSize + blocks.size() + bound + kTrailerSize]);
   PutHeader(level, gzip.get());
-  const std::size_t deflated =
-      libdeflate_deflate_compress(&compressor, data.data(), data.size(), gzip.get() + kHeaderSize, bound);
+  std::copy(blocks.begin(), blocks.end(), gzip.get() + kHeaderSize);
+  char* const stream = gzip.get() + kHeaderSize + blocks.size();
+  const std::size_t deflated = libdeflate_deflate_compress(&compressor, rest, restSize, stream, bound);
   if (deflated == 0) throw FormError("cannot compress " + source + ": no room for the deflate stream");
-  char* trailer = gzip.get() + kHeaderSize + deflated;
-  PutLittleEndian(libdeflate_crc32(0, data.data(), data.size()), trailer);
+  const std::uint32_t crc = prefixed ? prefix->crc() : 0;
+  char* trailer = stream + deflated;
+  PutLittleEndian(static_cast<std::uint32_t>(libdeflate_crc32(crc, rest, restSize)), trailer);
   PutLittleEndian(static_cast<std::uint32_t>(data.size()), trailer + 4);
   AtomicFile output(target);
-  output.Write(gzip.get(), kHeaderSize + deflated + kTrailerSize);
+  output.Write(gzip.get(), static_cast<std::size_t>(trailer + kTrailerSize - gzip.get()));
   output.Commit();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "event-forms/TextBuffer.hh"
 #include "event-viewer/ClusterValues.hh"
 #include "event-viewer/DisplayStyle.hh"
 #include "event-viewer/GeneralFormat.hh"
@@ -27,52 +28,54 @@ using EventViewer::TrackerView;
 using VANT::ThreeVector;
 namespace display = EventViewer::display;
 
-// Appends one event's JSON text. Every name and text written is plain ASCII
+// Writes one event's JSON text. Every name and text written is plain ASCII
 // without quotes or backslashes, so none needs escaping.
 class EventText {
  public:
-  explicit EventText(std::string& out) : out(out) {}
+  explicit EventText(TextBuffer& out) : out(out) {}
 
   // Starts an object or an array; its members or elements are then separated
   // by commas. The caller gives an object's members in the order of their names.
   void Open(char bracket) {
     Separate();
-    out += bracket;
+    out.Append(bracket);
     first = true;
   }
   void Close(char bracket) {
-    out += bracket;
+    out.Append(bracket);
     first = false;
   }
   void Member(const char* name) {
     Separate();
-    out += '"';
-    out += name;
-    out += "\":";
+    Quoted(name);
+    out.Append(':');
     named = true;
   }
   void Text(const char* text) {
     Separate();
-    out += '"';
-    out += text;
-    out += '"';
+    Quoted(text);
   }
   void Integer(int value) {
     Separate();
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    char* const at = out.Room(16);
+    out.Wrote(std::to_chars(at, at + 16, value).ptr);
   }
   void Number(double value) {
     Separate();
     if (!std::isfinite(value)) {
-      out += std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+      const char* word = std::isnan(value) ? "null" : value < 0 ? "-1e+9999" : "1e+9999";
+      out.Append(word, std::strlen(word));
       return;
     }
-    char digits[32];
-    char* const end = FormatGeneral6(value, digits);
-    out.append(digits, end);
-    // A whole number keeps a fraction, so that it reads back as a double.
-    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
+    // FormatGeneral6 writes at most 13 characters; a whole number keeps a
+    // fraction, so that it reads back as a double.
+    char* const at = out.Room(16);
+    char* end = FormatGeneral6(value, at);
+    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out.Wrote(end);
   }
   void Position(double x, double y, double z) {
     Open('[');
@@ -91,7 +94,7 @@ class EventText {
   };
   Mark Here() const { return {out.size(), first, named}; }
   void Back(const Mark& mark) {
-    out.resize(mark.size);
+    out.Truncate(mark.size);
     first = mark.first;
     named = mark.named;
   }
@@ -104,11 +107,20 @@ class EventText {
       named = false;
       return;
     }
-    if (!first) out += ',';
+    if (!first) out.Append(',');
     first = false;
   }
+  void Quoted(const char* text) {
+    const std::size_t length = std::strlen(text);
+    char* at = out.Room(length + 2);
+    *at++ = '"';
+    std::memcpy(at, text, length);
+    at += length;
+    *at++ = '"';
+    out.Wrote(at);
+  }
 
-  std::string& out;    // not owned
+  TextBuffer& out;     // not owned
   bool first = true;   // nothing written yet in the innermost open object or array
   bool named = false;  // a member's name was written: its value follows
 };
@@ -125,18 +137,27 @@ std::string ColourText(const Colour& colour, const char* prefix) {
   return text;
 }
 
-// Hits and Tracks parse their colour as a hex number, Vertices as a CSS colour.
-std::string HexColour(const Colour& colour) { return ColourText(colour, "0x"); }
-std::string CssColour(const Colour& colour) { return ColourText(colour, "#"); }
+// The items' colours, the same for every event: Hits and Tracks parse theirs
+// as a hex number, Vertices as a CSS colour.
+struct Colours {
+  std::string tof = ColourText(display::kTofColour, "0x");
+  std::string track = ColourText(display::kTrackColour, "0x");
+  std::string trackPoint = ColourText(display::kTrackPointColour, "#");
+  std::string spacePoint = ColourText(display::kSpacePointColour, "#");
+};
+const Colours& ItemColours() {
+  static const Colours colours;
+  return colours;
+}
 
 void TofPoints(EventText& json, const EVEvent& event) {
-  const std::string colour = HexColour(display::kTofColour);
+  const char* const colour = ItemColours().tof.c_str();
   json.Open('[');
   for (const ThreeVector& point : event.tofPoints) {
     if (!IsPresent(point)) continue;
     json.Open('{');
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(point);
     json.Member("type");
@@ -147,7 +168,7 @@ void TofPoints(EventText& json, const EVEvent& event) {
 }
 
 void TrackPoints(EventText& json, const TrackerView& fields) {
-  const std::string colour = CssColour(display::kTrackPointColour);
+  const char* const colour = ItemColours().trackPoint.c_str();
   const std::size_t stations = std::min(fields.trackPointPositions.size(), fields.trackPointMomenta.size());
   json.Open('[');
   for (std::size_t s = 0; s < stations; ++s) {
@@ -155,7 +176,7 @@ void TrackPoints(EventText& json, const TrackerView& fields) {
     const ThreeVector& momentum = fields.trackPointMomenta[s];
     json.Open('{');
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(fields.trackPointPositions[s]);
     json.Member(display::kMomentum[0].key);
@@ -172,7 +193,7 @@ void TrackPoints(EventText& json, const TrackerView& fields) {
 }
 
 void SpacePoints(EventText& json, const TrackerView& fields) {
-  const std::string colour = CssColour(display::kSpacePointColour);
+  const char* const colour = ItemColours().spacePoint.c_str();
   json.Open('[');
   for (std::size_t i = 0; i < fields.spacePoints.size(); ++i) {
     if (!IsPresent(fields.spacePoints[i])) continue;
@@ -188,7 +209,7 @@ void SpacePoints(EventText& json, const TrackerView& fields) {
     json.Open('{');
     values(true);
     json.Member("color");
-    json.Text(colour.c_str());
+    json.Text(colour);
     json.Member("pos");
     json.Position(fields.spacePoints[i]);
     values(false);
@@ -205,7 +226,7 @@ void Tracks(EventText& json, AddPoints add) {
   json.Open('[');
   json.Open('{');
   json.Member("color");
-  json.Text(HexColour(display::kTrackColour).c_str());
+  json.Text(ItemColours().track.c_str());
   json.Member("pos");
   json.Open('[');
   const std::size_t noPoint = json.Size();
@@ -248,7 +269,13 @@ std::string PhoenixEventText(const DrawnEvent& drawn) {
   const TrackerView downstream = ViewOf(event, Tracker::downstream);
   const TrackerView upstream = ViewOf(event, Tracker::upstream);
   const TrackerView* const trackers[] = {&downstream, &upstream};
-  std::string text;
+  // About 30 characters a helix sample and 200 for each other item.
+  std::size_t samples = 0, items = event.tofPoints.size();
+  for (const TrackerView* fields : trackers) {
+    samples += drawn.Helix(fields->tracker).size();
+    items += fields->trackPointPositions.size() + fields->spacePoints.size() + fields->straightTrack.size();
+  }
+  TextBuffer text(1024 + 30 * samples + 200 * items);
   EventText json(text);
   json.Open('{');
   json.Member("Hits");
@@ -287,7 +314,7 @@ std::string PhoenixEventText(const DrawnEvent& drawn) {
   json.Member("spill number");
   json.Integer(event.spillNumber);
   json.Close('}');
-  return text;
+  return text.Text();
 }
 
 }  // namespace EventForms

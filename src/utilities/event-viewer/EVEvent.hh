@@ -29,6 +29,8 @@ class EVEvent {
   virtual ~EVEvent() = default;
   EVEvent(const EVEvent&) = default;
   EVEvent& operator=(const EVEvent&) = default;
+  EVEvent(EVEvent&&) = default;
+  EVEvent& operator=(EVEvent&&) = default;
 
   // Fixed slots to kNoData, lists emptied; the three numbers stay.
   void Reset();

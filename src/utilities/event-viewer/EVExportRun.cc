@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "event-viewer/MergeFilters.hh"
+#include "event-viewer/ProgressLines.hh"
 
 namespace EventViewer {
 
@@ -27,15 +28,12 @@ struct MemoryFile {
 }  // namespace
 
 void EVExportRun::SpillSelected(int spillNumber) {
-  if (settings.progressLines) std::cerr << "Exporting spill no: " << spillNumber << std::endl;
+  if (settings.progressLines) WriteSpillLine(std::cerr, spillNumber);
   if (observer) observer->SpillSelected(spillNumber);
 }
 
 void EVExportRun::EventStarted(const EVEvent& record) {
-  if (settings.progressLines) {
-    std::cout << "EVExporter: processing spill " << record.spillNumber << "   event: " << record.eventNumber
-              << std::endl;
-  }
+  if (settings.progressLines) WriteEventLine(std::cout, record.spillNumber, record.eventNumber);
   if (observer) observer->EventStarted(record);
 }
 

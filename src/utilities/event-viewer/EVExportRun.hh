@@ -52,6 +52,8 @@ class EVExportRun {
   Geometry GeometryHead(const std::string& path, const std::string*& head, int& error);
   // The stamp of the geometry file last read.
   const FileStamp& GeometryStamp() const { return geometry.stamp; }
+  // The lines of the geometry file last read; none before the first.
+  const std::string* LastGeometryHead() const { return geometry.path.empty() ? nullptr : &geometry.head; }
 
   // The text the writer fills with an event's document; reused, so that its
   // memory is taken once per run.

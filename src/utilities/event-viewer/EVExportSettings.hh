@@ -7,6 +7,8 @@ namespace EventViewer {
 
 // Where the exports of a run write and what they read, handed over by the
 // caller: what an export without a run finds in the environment at every event.
+// ev-export hands them to its workers field by field (a row each in its
+// exporting/WorkerMessages.cc): a new field needs its row there.
 struct EVExportSettings {
   std::optional<std::string> destination;    // folder of the output files; none: the working folder
   std::optional<std::string> geometryFile;   // detector geometry put in front of every event; none: no file is written

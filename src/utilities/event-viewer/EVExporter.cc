@@ -6,6 +6,7 @@
 
 #include "event-viewer/EVExportRun.hh"
 #include "event-viewer/EVHepRepExporter.hh"
+#include "event-viewer/ProgressLines.hh"
 
 namespace EventViewer {
 
@@ -189,7 +190,7 @@ void EVExporter::ExportEvent(int display, bool verbose) {
   if (run) {
     run->EventStarted(event);
   } else if (verbose) {
-    std::cout << "EVExporter: processing spill " << event.spillNumber << "   event: " << event.eventNumber << std::endl;
+    WriteEventLine(std::cout, event.spillNumber, event.eventNumber);
   }
   EVHepRepExporter exporter(event, run);
   exporter.Export(display);

@@ -7,9 +7,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ev-export/command/UsageError.hh"
 #include "ev-export/forms/FormTable.hh"
+#include "ev-export/forms/PhoenixForm.hh"
+#include "ev-export/forms/ZipForm.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 namespace {
@@ -67,18 +71,72 @@ TEST(FormTable, BadChoicesAreUsageErrorsThatNameEveryForm) {
 TEST(FormTable, EveryFormIsMadeUnderItsOwnName) {
   std::set<std::string> names;
   FormChoice every;
+  std::size_t withWorkerPart = 0;
   for (const FormRow& row : FormTable()) {
     EXPECT_TRUE(names.insert(row.description.name).second) << row.description.name << " twice";
+    EXPECT_NE(row.makeCommand, nullptr) << row.description.name << " publishes nothing";
     every.push_back(row.description.name);
+    if (row.makeWorker) ++withWorkerPart;
   }
-  const auto forms = MakeForms(every, FormPlace{"/nowhere", "nowhere/", "/nowhere/.ev-export-run"});
+  const auto forms = MakeCommandRoles(every, FormPlace{"/nowhere", "nowhere/", "/nowhere/.ev-export-run"});
   ASSERT_EQ(forms.size(), FormTable().size());
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    EXPECT_EQ(&forms[i]->description(), &FormTable()[i].description);
-  }
-  EXPECT_TRUE(MakeForms({DefaultForm()}, FormPlace{}).size() == 1);
-  EXPECT_FALSE(MakeForms({DefaultForm()}, FormPlace{}).front()->MakesBesideExport())
+  for (const auto& form : forms) EXPECT_NE(form, nullptr);
+  EXPECT_EQ(MakeWorkerRoles(every, EventViewer::EVExportSettings{}).size(), withWorkerPart);
+  EXPECT_TRUE(MakeCommandRoles({DefaultForm()}, FormPlace{}).size() == 1);
+  EXPECT_FALSE(NeedsWorkerStage({DefaultForm()}))
       << "the default form is what the export writes itself: one process is enough";
+}
+
+TEST(FormTable, AWorkerStageIsNeededWhenAChosenFormHasAWorkerPart) {
+  struct Case {
+    FormChoice choice;
+    bool stage;
+    std::size_t workerParts;
+  } const cases[] = {
+      {{"heprep"}, false, 0},
+      {{}, false, 0},
+      {{"heprep", "heprep.gz"}, true, 1},
+      {{"heprep.gz", "heprep.zip"}, true, 2},
+      {{"phoenix"}, true, 1},
+      {{"heprep", "svg"}, true, 1},
+      {{"heprep", "heprep.gz", "heprep.zip", "phoenix", "svg"}, true, 4},
+  };
+  for (const Case& c : cases) {
+    std::string named;
+    for (const std::string& name : c.choice) named += name + " ";
+    SCOPED_TRACE(named);
+    EXPECT_EQ(NeedsWorkerStage(c.choice), c.stage);
+    EXPECT_EQ(MakeWorkerRoles(c.choice, EventViewer::EVExportSettings{}).size(), c.workerParts);
+  }
+}
+
+TEST(FormTable, ASharedFileIsJoinedByTheFormWhoseRowNamesIt) {
+  using JoinFunction = void (*)(const std::string&, const std::vector<std::string>&, const std::string&);
+  struct Case {
+    const char* shared;
+    JoinFunction join;  // null: no form writes such a file
+  } const cases[] = {
+      {"DROVEvents_1862.heprep.zip", ZipForm::Join},
+      {"DROVEvents_-3.heprep.zip", ZipForm::Join},
+      {"DROVEvents_1862.json", PhoenixForm::Join},
+      {".heprep.zip", nullptr},
+      {".json", nullptr},
+      {"DROVEvents_1862.heprep", nullptr},
+      {"DROVEvents_1862.heprep.zip.kept", nullptr},
+      {"DROVEvent_1862_1_0.heprep.gz", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shared);
+    const auto join = JoinOf(c.shared);
+    if (!c.join) {
+      EXPECT_FALSE(join);
+      continue;
+    }
+    ASSERT_TRUE(join);
+    const JoinFunction* found = join.target<JoinFunction>();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, c.join);
+  }
 }
 
 TEST(FormTable, HelpListsEveryFormWithinTheLineLength) {

@@ -9,8 +9,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -103,10 +105,11 @@ class OutputPublisherTest : public ::testing::Test {
   }
 
   // Leaves a spill as its export and its form maker leave it: each event
-  // file, its gzip copy and its Phoenix text.
+  // file, its gzip copy and its Phoenix text, and the names in its outcome.
   void Stage(long spill, const std::vector<std::string>& names) {
     RunFolder::MakeFolder(run->SpillFolder(spill));
     RunFolder::MakeFolder(run->FormsFolder(spill));
+    written[spill] = names;
     texts[spill].clear();
     for (const std::string& name : names) {
       Write(run->SpillFolder(spill) + "/" + name, Content(name));
@@ -116,7 +119,7 @@ class OutputPublisherTest : public ::testing::Test {
   }
 
   OutputPublisher::Published Publish(OutputPublisher& publisher, long spill) {
-    return publisher.Publish(run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
+    return publisher.Publish(written[spill], run->SpillFolder(spill), run->FormsFolder(spill), texts[spill]);
   }
 
   // The output folder's files, without the run's own folder.
@@ -131,14 +134,15 @@ class OutputPublisherTest : public ::testing::Test {
 
   std::string dest;
   std::unique_ptr<RunFolder> run;
-  std::map<long, std::vector<FormText>> texts;  // what the workers' forms made of each spill
+  std::map<long, std::vector<std::string>> written;  // the event files each spill's export wrote, in order
+  std::map<long, std::vector<FormText>> texts;       // what the workers' forms made of each spill
 };
 
 TEST_F(OutputPublisherTest, EveryFormHoldsEachEventInTheOrderExported) {
   OutputPublisher publisher(dest, "out", kEveryForm, *run);
-  Stage(4, {"DROVEvent_7_1_10.heprep", "DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep"});
   const std::vector<std::string> order = {"DROVEvent_7_1_2.heprep", "DROVEvent_7_1_9.heprep",
                                           "DROVEvent_7_1_10.heprep"};
+  Stage(4, order);
   const OutputPublisher::Published published = Publish(publisher, 4);
   EXPECT_EQ(published.events, order);
   EXPECT_TRUE(published.failures.empty());
@@ -195,6 +199,71 @@ TEST_F(OutputPublisherTest, EachFormAloneWritesOnlyItsOwnFiles) {
   }
 }
 
+TEST_F(OutputPublisherTest, OnlyTheFilesTheOutcomeNamesArePublishedAndInItsOrder) {
+  OutputPublisher publisher(dest, "out", kEveryForm, *run);
+  const std::vector<std::string> named = {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"};
+  Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep", "DROVEvent_7_1_2.heprep"});
+  // The export wrote two of them complete; the third is no file of its own (a file it could not remove, say).
+  written[0] = named;
+  const OutputPublisher::Published published = Publish(publisher, 0);
+  EXPECT_EQ(published.events, named);
+  EXPECT_EQ(published.written, 2);
+  EXPECT_TRUE(published.failures.empty());
+  EXPECT_FALSE(fs::exists(run->SpillFolder(0))) << "the staging folder goes, with what it held besides";
+  EXPECT_TRUE(publisher.Finish().failures.empty());
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_0.heprep.gz", "DROVEvent_7_1_1.heprep",
+                                      "DROVEvent_7_1_1.heprep.gz", "DROVEvents_7.heprep.zip", "DROVEvents_7.json"}));
+  ASSERT_EQ(Entries(dest + "/DROVEvents_7.heprep.zip").size(), 2u);
+  EXPECT_EQ(Keys(dest + "/DROVEvents_7.json").size(), 2u);
+}
+
+TEST_F(OutputPublisherTest, EachFailureCarriesTheErrnoOfTheCallThatFailed) {
+  const std::string event = "DROVEvent_7_1_0.heprep";
+  struct Case {
+    const char* name;
+    FormChoice forms;
+    std::function<void(const std::string& dest, const std::string& staging)> arrange;
+    std::string message;  // "DEST" for the output folder's path
+    int error;            // 0: the failure is no call's, so never a full disk
+  } const cases[] = {
+      {"a folder where the event file goes", Forms(true, false, false, false),
+       [&](const std::string& dest, const std::string&) { fs::create_directories(dest + "/" + event + "/kept"); },
+       "cannot move " + event + " into out/: Is a directory", EISDIR},
+      {"a folder where its gzip copy goes", Forms(false, true, false, false),
+       [&](const std::string& dest, const std::string&) { fs::create_directories(dest + "/" + event + ".gz/kept"); },
+       "cannot move " + event + ".gz into out/: Is a directory", EISDIR},
+      {"the event file named by the outcome is not there", Forms(true, false, false, false),
+       [&](const std::string&, const std::string& staging) { fs::remove(staging + "/" + event); },
+       "cannot move " + event + " into out/: No such file or directory", ENOENT},
+      {"a link to itself where the run's archive goes", Forms(false, false, true, false),
+       [](const std::string& dest, const std::string&) {
+         fs::create_symlink("DROVEvents_7.heprep.zip", dest + "/DROVEvents_7.heprep.zip");
+       },
+       "cannot open DEST/DROVEvents_7.heprep.zip: Too many levels of symbolic links", ELOOP},
+      {"a file of other content where the run's Phoenix file goes", Forms(false, false, false, true),
+       [](const std::string& dest, const std::string&) { Write(dest + "/DROVEvents_7.json", "notes\n"); },
+       "DEST/DROVEvents_7.json is not a Phoenix file of one event a line, so it is left as it is: it does not start "
+       "as one",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    OutputPublisher publisher(dest, "out", c.forms, *run);
+    Stage(0, {event, "DROVEvent_7_1_1.heprep"});
+    c.arrange(dest, run->SpillFolder(0));
+    const OutputPublisher::Published published = Publish(publisher, 0);
+    ASSERT_EQ(published.failures.size(), 1u);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("DEST"); at != std::string::npos) message.replace(at, 4, dest);
+    EXPECT_EQ(published.failures[0].what(), message);
+    EXPECT_EQ(published.failures[0].error(), c.error);
+    publisher.Finish();
+  }
+}
+
 TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold) {
   OutputPublisher publisher(dest, "out", Forms(false, false, true, true), *run);
   Stage(0, {"DROVEvent_7_1_0.heprep", "DROVEvent_7_1_1.heprep"});
@@ -204,7 +273,8 @@ TEST_F(OutputPublisherTest, SharesThatCannotBeJoinedWaitForTheNextRunAndAreTold)
   Write(dest + "/DROVEvents_7.json", "someone else's notes\n");
   const OutputPublisher::Published finished = publisher.Finish();
   ASSERT_EQ(finished.failures.size(), 2u);
-  for (const std::string& failure : finished.failures) {
+  for (const EventForms::FormError& error : finished.failures) {
+    const std::string failure = error.what();
     EXPECT_NE(failure.find("is left as it is"), std::string::npos) << failure;
     EXPECT_NE(failure.find("its events wait in out/.ev-export.parts for the next run"), std::string::npos) << failure;
   }
@@ -233,7 +303,7 @@ TEST_F(OutputPublisherTest, WhatTheMakerCouldNotMakeIsLeftOutWithoutASecondMessa
   texts[0] = {{"phoenix", names[0], Key(names[0]), "{}"}, {"phoenix", names[2], Key(names[2]), "{}"}};
   const OutputPublisher::Published published = Publish(publisher, 0);
   EXPECT_EQ(published.events, std::vector<std::string>{names[2]});
-  EXPECT_TRUE(published.failures.empty()) << published.failures.front();
+  EXPECT_TRUE(published.failures.empty()) << published.failures.front().what();
   EXPECT_EQ(published.written, 1) << "only event 2 is in every form";
   const OutputPublisher::Published finished = publisher.Finish();
   EXPECT_EQ(finished.written, 0);

@@ -204,7 +204,9 @@ class FullDiskTest(ParallelTest):
                  ("one process, with the library's lines", "3m", ["-v"]),
                  ("four workers, quiet", "8m", ["-q", "--jobs", "4"]),
                  ("every form, two workers", "8m", ["--jobs", "2", "--format", every]),
-                 ("the archive alone", "3m", ["-q", "--format", "heprep.zip"])]
+                 # Only the deflated entries stay, a tenth of the plain files: a disk that fills well before
+                 # the 50th spill however many spills are in the making when it does.
+                 ("the archive alone", "2m", ["-q", "--format", "heprep.zip"])]
         stop = ("ev-export: cannot write into out/: No space left on device; the run stops: the spills in hand fail "
                 "and no more are read")
         for name, size, args in cases:

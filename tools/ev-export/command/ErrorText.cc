@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Utils/Exception.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 namespace {
@@ -28,7 +29,7 @@ ErrorText JsonFaultText(const std::string& errors) {
 
 ErrorText DescribeError(const std::exception& error) {
   const auto* framework = dynamic_cast<const VANT::Exceptions::Exception*>(&error);
-  if (framework == nullptr) return {OneLine(error.what())};
+  if (framework == nullptr) return {OneLine(error.what()), 0, 0, EventForms::ErrorNumberOf(error)};
   const std::string& message = framework->GetMessage();
   // The JSON reader lists its faults; the first one is where the document went wrong.
   if (framework->GetLocation() == kJsonLocation) return JsonFaultText(message);

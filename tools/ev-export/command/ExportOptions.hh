@@ -15,6 +15,9 @@ namespace EvExport {
 // so that the environment and the bundled defaults can fill them in later.
 // Each option is one row of the option table (OptionTable.cc).
 struct ExportOptions {
+  // The words these were read from, which a worker process reads again for the same value.
+  std::vector<std::string> commandLine;
+
   std::vector<std::string> inputs;  // spill files; "-" is standard input
 
   int step = 1;  // the "EVOnlineSpillStep" datacard; 0 exports nothing

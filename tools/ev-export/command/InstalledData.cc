@@ -7,26 +7,21 @@
 
 namespace EvExport {
 
-namespace {
-
-// The running executable, symbolic links resolved; empty when it cannot be told.
-std::filesystem::path Executable() {
+std::string RunningExecutable() {
   std::error_code ec;
   // The kernel's link names the executable itself, also when it was started through a symbolic link.
   std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return executable;
+  if (!ec) return executable.string();
   // Without /proc (a chroot or container that does not mount it): the path execve was given, which
   // a shell's PATH search makes absolute; a relative one is taken from the working folder, not yet changed.
   const char* const given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (given == nullptr || *given == '\0') return std::filesystem::path();
+  if (given == nullptr || *given == '\0') return std::string();
   executable = std::filesystem::canonical(given, ec);
-  return ec ? std::filesystem::path() : executable;
+  return ec ? std::string() : executable.string();
 }
 
-}  // namespace
-
 std::string InstalledDataRoot() {
-  const std::filesystem::path executable = Executable();
+  const std::filesystem::path executable = RunningExecutable();
   if (executable.empty()) return std::string();
   return (executable.parent_path() / EV_EXPORT_DATA_FROM_BIN).lexically_normal().string();
 }

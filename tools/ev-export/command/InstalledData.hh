@@ -11,4 +11,7 @@ namespace EvExport {
 // the executable's path cannot be read.
 std::string InstalledDataRoot();
 
+// The running executable, symbolic links resolved; empty when it cannot be told.
+std::string RunningExecutable();
+
 }  // namespace EvExport

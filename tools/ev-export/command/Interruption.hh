@@ -10,6 +10,12 @@ namespace EvExport {
 class Interruption {
  public:
   static void Install();
+  // In a worker process, which its command starts with Ctrl-C held back: a
+  // Ctrl-C (sent to every process of the terminal's job) lets it finish the
+  // spill in hand while the command hands no more out, and a second one ends
+  // it, as the first does when the run was interrupted already. A termination
+  // request ends it at once: its command abandons what it held.
+  static void InstallInWorker(bool interrupted);
   static bool Requested();
   // The signal that asked, 0 when none did.
   static int Signal();

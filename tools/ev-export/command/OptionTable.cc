@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ev-export/command/UsageError.hh"
+#include "event-viewer/ProgressLines.hh"
 
 namespace EvExport {
 namespace {
@@ -55,6 +56,10 @@ struct OptionRow {
 };
 
 std::string FormatHelp() { return FormsHelp(std::string(22, ' ')); }
+
+// The library's lines quoted as it writes them.
+const std::string kVerboseHelp = std::string("also show the library's own lines for every spill and event\n(\"") +
+                                 EventViewer::kSpillLineStart + "K\", \"" + EventViewer::kEventLineStart + "K\")";
 
 const OptionRow kOptions[] = {
     {"--step", "N",
@@ -116,9 +121,7 @@ const OptionRow kOptions[] = {
      [](ExportOptions& o, const std::string& n, const std::string& v) { o.shard = ParseShard(n, v); }},
     {"-q,--quiet", nullptr, "no progress line; errors and the closing line still show",
      [](ExportOptions& o, const std::string&, const std::string&) { o.quiet = true; }},
-    {"-v,--verbose", nullptr,
-     "also show the library's own lines for every spill and event\n(\"Exporting spill no: K\", "
-     "\"EVExporter: processing spill K\")",
+    {"-v,--verbose", nullptr, kVerboseHelp.c_str(),
      [](ExportOptions& o, const std::string&, const std::string&) { o.verbose = true; }},
     {"-h,--help", nullptr, "show this text",
      [](ExportOptions& o, const std::string&, const std::string&) { o.help = true; }, nullptr, true},
@@ -186,6 +189,7 @@ ExportOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   ExportOptions o;
+  o.commandLine = args;
   app.add_option("SPILLS", o.inputs);
   try {
     // CLI11 reads the words last to first.

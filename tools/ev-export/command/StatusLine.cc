@@ -56,7 +56,7 @@ std::streamsize StatusLine::Guard::xsputn(const char* s, std::streamsize n) {
 
 int StatusLine::Guard::sync() { return _target->pubsync(); }
 
-StatusLine::StatusLine(bool wanted) : _enabled(wanted && Redraws()), _owner(getpid()) {
+StatusLine::StatusLine(bool wanted) : _enabled(wanted && Redraws()) {
   if (!_enabled) return;
   _err = std::make_unique<Guard>(*this, std::cerr);
   if (isatty(STDOUT_FILENO) == 1) _out = std::make_unique<Guard>(*this, std::cout);
@@ -69,7 +69,7 @@ StatusLine::~StatusLine() {
 }
 
 void StatusLine::Show(const std::string& text) {
-  if (!_enabled || getpid() != _owner) return;
+  if (!_enabled) return;
   if (!_err->atLineStart() || (_out && !_out->atLineStart())) return;
   // What standard output holds goes first, so that the terminal shows the lines in the order written.
   if (_out) _out->target()->pubsync();
@@ -82,7 +82,7 @@ void StatusLine::Show(const std::string& text) {
 }
 
 void StatusLine::Erase() {
-  if (!_drawn || getpid() != _owner) return;
+  if (!_drawn) return;
   _drawn = false;
   Put(_err->target(), std::string(kLineStart) + kClearToEnd);
   _err->target()->pubsync();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -53,7 +51,6 @@ class StatusLine {
 
   bool _enabled = false;
   bool _drawn = false;  // the line is on the terminal
-  pid_t _owner = 0;     // a worker forked from this process never draws or erases
   std::unique_ptr<Guard> _err;
   std::unique_ptr<Guard> _out;  // null when standard output is not the terminal
 };

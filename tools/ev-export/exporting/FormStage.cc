@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "event-forms/FormError.hh"
+
 namespace EvExport {
 
 FormStage::FormStage(const SpillFormMaker& maker, const RunFolder& folder, Deliver deliver)
@@ -42,7 +44,8 @@ void FormStage::Run() {
     try {
       _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.drawing, job.outcome);
     } catch (const std::exception& e) {
-      job.outcome.formFailures.push_back(std::string("the other forms of the spill cannot be made: ") + e.what());
+      job.outcome.formFailures.emplace_back(std::string("the other forms of the spill cannot be made: ") + e.what(),
+                                            EventForms::ErrorNumberOf(e));
     }
     job.drawing = SpillDrawing{};
     if (!_deliver(job.outcome)) {

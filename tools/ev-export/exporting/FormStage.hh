@@ -22,7 +22,7 @@ class FormStage {
   // cannot be handed on (the command is gone): the stage then takes no more.
   using Deliver = std::function<bool(const SpillOutcome&)>;
 
-  // maker must have been prepared; neither it nor folder is owned.
+  // Neither maker nor folder is owned.
   FormStage(const SpillFormMaker& maker, const RunFolder& folder, Deliver deliver);
   FormStage(const FormStage&) = delete;
   FormStage& operator=(const FormStage&) = delete;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ev-export/command/Interruption.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
@@ -60,6 +61,7 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
   _standardError.Reattach();
   _standardOutput.Watch(nullptr);
   _standardError.Watch(nullptr);
+  if (_drawing) _drawing->geometry = DeflatedGeometry();
   _spill = nullptr;
   _drawing = nullptr;
   if (_run.Stopped()) {
@@ -71,9 +73,21 @@ SpillOutcome SpillExporter::Export(long sequence, const std::string& text, Spill
         "its files are not kept"};
   } else if (_disk.full()) {
     outcome.failed = true;
-    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause()};
+    outcome.error = ErrorText{"cannot write into the output folder: " + _disk.cause(), 0, 0, _disk.error()};
   }
   return outcome;
+}
+
+std::shared_ptr<const EventForms::DeflatedPrefix> SpillExporter::DeflatedGeometry() {
+  const std::string* head = _run.LastGeometryHead();
+  if (head == nullptr || head->empty()) return nullptr;
+  if (_geometry && _geometry->text() == *head) return _geometry;
+  try {
+    _geometry = std::make_shared<const EventForms::DeflatedPrefix>(*head);
+  } catch (const EventForms::FormError&) {
+    _geometry = nullptr;  // every copy compresses its whole file instead
+  }
+  return _geometry;
 }
 
 void SpillExporter::SpillSelected(int /*spillNumber*/) { _spill->announced = true; }
@@ -85,10 +99,8 @@ void SpillExporter::EventFinished(const EventViewer::DrawnEvent& event, const Ev
     _disk.Check(report.error);
     return;
   }
-  if (_drawing) {
-    _drawing->names.push_back(report.fileName);
-    _drawing->events.push_back(event);
-  }
+  _spill->eventFiles.push_back(report.fileName);
+  if (_drawing) _drawing->events.push_back(event);  // moved, not copied again, as the list grows
 }
 
 }  // namespace EvExport

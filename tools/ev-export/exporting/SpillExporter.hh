@@ -41,16 +41,19 @@ class SpillExporter : private EventViewer::EVExportObserver {
   // Ends the run of the reducer and goes back to the folder it started in.
   ~SpillExporter() override { _reducer.death(); }
 
-  // Exports the spill document text into the spill's staging folder. When
-  // drawing is given, it receives the events written as the export drew them,
-  // which the other forms are made of. Once the output folder's disk is found
-  // full, what the export writes is dropped and the spill fails.
+  // Exports the spill document text into the spill's staging folder; the
+  // outcome names the event files written. When drawing is given, it receives
+  // their events as the export drew them, which the other forms are made of.
+  // Once the output folder's disk is found full, what the export writes is
+  // dropped and the spill fails.
   SpillOutcome Export(long sequence, const std::string& text, SpillDrawing* drawing = nullptr);
 
  private:
   void SpillSelected(int spillNumber) override;
   void EventStarted(const EventViewer::EVEvent& record) override;
   void EventFinished(const EventViewer::DrawnEvent& event, const EventViewer::ExportReport& report) override;
+  // The geometry the run's files begin with, deflated anew only when it changed.
+  std::shared_ptr<const EventForms::DeflatedPrefix> DeflatedGeometry();
 
   const RunFolder& _folder;
   LineTap& _standardOutput;
@@ -63,8 +66,9 @@ class SpillExporter : private EventViewer::EVExportObserver {
   VANT::ReduceCppEVExport _reducer;
   FolderChange _inFolder;  // into the exporter's own working folder, for the life of the exporter
   // Of the spill being exported:
-  SpillOutcome* _spill = nullptr;    // its outcome; not owned
-  SpillDrawing* _drawing = nullptr;  // where its events go, when they are kept; not owned
+  SpillOutcome* _spill = nullptr;                               // its outcome; not owned
+  SpillDrawing* _drawing = nullptr;                             // where its events go, when they are kept; not owned
+  std::shared_ptr<const EventForms::DeflatedPrefix> _geometry;  // of the last spill
 };
 
 }  // namespace EvExport

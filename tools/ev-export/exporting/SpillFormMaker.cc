@@ -1,38 +1,23 @@
 #include "ev-export/exporting/SpillFormMaker.hh"
 
-#include <algorithm>
-#include <system_error>
+#include <utility>
 
-#include "ev-export/output/EventFileName.hh"
 #include "ev-export/output/RunFolder.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
-SpillFormMaker::SpillFormMaker(const FormChoice& forms) : _forms(MakeForms(forms, FormPlace{})) {
-  _forms.erase(
-      std::remove_if(_forms.begin(), _forms.end(), [](const auto& form) { return !form->MakesBesideExport(); }),
-      _forms.end());
-}
-
-void SpillFormMaker::Prepare(const EventViewer::EVExportSettings& settings) {
-  if (_prepared) return;
-  _prepared = true;
-  for (const auto& form : _forms) form->Prepare(settings);
-}
-
 void SpillFormMaker::Make(const std::string& stagingFolder, const std::string& formsFolder, const SpillDrawing& drawing,
                           SpillOutcome& outcome) const {
-  std::error_code ec;
-  std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
-  if (names.empty()) return;  // nothing written, or the listing fails again when the files are published
+  if (outcome.eventFiles.empty()) return;  // nothing written
   try {
     RunFolder::MakeFolder(formsFolder);
-  } catch (const std::exception& e) {
-    outcome.formFailures.push_back(e.what());
+  } catch (const EventForms::FormError& e) {
+    outcome.formFailures.push_back(e);
     return;
   }
-  SpillMaking spill(stagingFolder, formsFolder, std::move(names), &drawing);
-  for (const auto& form : _forms) form->Make(spill);
+  SpillMaking spill(stagingFolder, formsFolder, outcome.eventFiles, drawing);
+  for (const auto& role : _roles) role->Make(spill);
   outcome.formFailures.insert(outcome.formFailures.end(), spill.failures().begin(), spill.failures().end());
   outcome.formTexts = std::move(spill.texts);
 }

@@ -1,6 +1,5 @@
 #include "ev-export/exporting/WorkerPool.hh"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -10,124 +9,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "ev-export/command/Interruption.hh"
-#include "ev-export/exporting/FormStage.hh"
-#include "ev-export/exporting/SpillExporter.hh"
 #include "ev-export/exporting/SpillFormMaker.hh"
 #include "ev-export/exporting/WireFormat.hh"
-#include "ev-export/output/LineTap.hh"
-#include "ev-export/output/OutputCapture.hh"
+#include "ev-export/exporting/WorkerSpawn.hh"
 
 namespace EvExport {
 namespace {
-
-bool DecodeTask(const std::string& bytes, long& sequence, std::string& text) {
-  WireReader in(bytes);
-  std::int64_t value = 0;
-  if (!in.Int(value) || !in.Text(text)) return false;
-  sequence = static_cast<long>(value);
-  return true;
-}
-
-// What a worker's frame tells: the first number of every frame it sends.
-enum Told : std::int64_t { kStarted = 0, kOutcome = 1 };
-
-std::string EncodeStarted(long sequence) {
-  WireWriter out;
-  out.Int(kStarted);
-  out.Int(sequence);
-  return out.bytes();
-}
-
-std::string EncodeOutcome(const SpillOutcome& o) {
-  WireWriter out;
-  out.Int(kOutcome);
-  for (std::int64_t value :
-       {std::int64_t(o.sequence), std::int64_t(o.spillNumber), std::int64_t(o.attempted), std::int64_t(o.announced),
-        std::int64_t(o.failed), std::int64_t(o.error.line), std::int64_t(o.error.column), std::int64_t(o.output.size()),
-        std::int64_t(o.formFailures.size()), std::int64_t(o.formTexts.size())}) {
-    out.Int(value);
-  }
-  out.Text(o.error.message);
-  for (const auto& chunk : o.output) {
-    out.Int(chunk.stream);
-    out.Text(chunk.text);
-  }
-  for (const auto& failure : o.formFailures) out.Text(failure);
-  for (const auto& text : o.formTexts) {
-    out.Text(text.form);
-    out.Text(text.event);
-    out.Text(text.key);
-    out.Text(text.text);
-  }
-  return out.bytes();
-}
-
-// Reads an outcome from in, past the frame's first number.
-bool DecodeOutcome(WireReader& in, SpillOutcome& o) {
-  o = SpillOutcome();  // nothing left from an outcome the object held before
-  std::int64_t v[10] = {};
-  for (auto& value : v) {
-    if (!in.Int(value)) return false;
-  }
-  o.sequence = static_cast<long>(v[0]);
-  o.spillNumber = static_cast<int>(v[1]);
-  o.attempted = static_cast<long>(v[2]);
-  o.announced = v[3] != 0;
-  o.failed = v[4] != 0;
-  o.error.line = static_cast<long>(v[5]);
-  o.error.column = static_cast<long>(v[6]);
-  if (!in.Text(o.error.message)) return false;
-  // Every chunk, message and text takes at least the eight bytes of its length.
-  if (!in.Fits(v[7])) return false;
-  o.output.resize(static_cast<size_t>(v[7]));
-  for (auto& chunk : o.output) {
-    std::int64_t stream = 0;
-    if (!in.Int(stream) || !in.Text(chunk.text)) return false;
-    chunk.stream = static_cast<int>(stream);
-  }
-  if (!in.Fits(v[8])) return false;
-  o.formFailures.resize(static_cast<size_t>(v[8]));
-  for (auto& failure : o.formFailures) {
-    if (!in.Text(failure)) return false;
-  }
-  if (!in.Fits(v[9])) return false;
-  o.formTexts.resize(static_cast<size_t>(v[9]));
-  for (auto& text : o.formTexts) {
-    if (!in.Text(text.form) || !in.Text(text.event) || !in.Text(text.key) || !in.Text(text.text)) return false;
-  }
-  return true;
-}
-
-// Closes every descriptor a new worker took over from the command but the
-// standard streams and keep: a lock the command held at the fork (an archive
-// commit's, on another thread) would else stay held as long as the worker lives.
-void CloseInheritedDescriptors(int keep) {
-  std::vector<int> inherited;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    int descriptor = -1;
-    const std::string name = it->path().filename().string();
-    if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec == std::errc() && descriptor > 2 &&
-        descriptor != keep) {
-      inherited.push_back(descriptor);
-    }
-  }
-  // Closed once the listing is done: its own descriptor is among them.
-  for (int descriptor : inherited) close(descriptor);
-}
 
 std::string HowItEnded(int status) {
   if (WIFSIGNALED(status)) {
@@ -144,8 +38,9 @@ WorkerPool::WorkerPool(int workers, ExportOptions options, std::string datacards
       _datacards(std::move(datacards)),
       _settings(std::move(settings)),
       _folder(folder),
+      _executable(WorkerExecutable()),
       // One waiting, one exported and, with forms, one whose forms are made.
-      _capacity(SpillFormMaker(_options.forms).MakesAnything() ? 3 : 2),
+      _capacity(NeedsWorkerStage(_options.forms) ? 3 : 2),
       _workers(static_cast<size_t>(workers)) {
   std::string why;
   size_t started = 0;
@@ -173,11 +68,12 @@ bool WorkerPool::CanTake() const {
   return std::any_of(_workers.begin(), _workers.end(), [this](const Worker& w) { return w.inHand.size() < _capacity; });
 }
 
-void WorkerPool::Take(long sequence, const std::string& text) { Place(Held{sequence, text}); }
+void WorkerPool::Take(long sequence, const std::string& text) { Place(Held{SpillTask{sequence, text}}); }
 
 void WorkerPool::Place(Held held) {
   if (_abandoned || Interruption::Abandoning()) {
-    _ready.push_back(Lost(held.sequence, "abandoned: the run was asked to terminate before this spill was exported"));
+    _ready.push_back(
+        Lost(held.task.sequence, "abandoned: the run was asked to terminate before this spill was exported"));
     return;
   }
   // The readiest: the fewest spills waiting, then the fewest in hand; an empty slot counts as idle.
@@ -190,19 +86,18 @@ void WorkerPool::Place(Held held) {
     }
   }
   if (!chosen) {
-    _ready.push_back(Lost(held.sequence, "no worker was free to export it"));
+    _ready.push_back(Lost(held.task.sequence, "no worker was free to export it"));
     return;
   }
   if (chosen->pid < 0) {
     try {
       Start(*chosen);
     } catch (const std::system_error& e) {
-      _ready.push_back(Lost(held.sequence, std::string("no worker could be started to export it: ") + e.what()));
+      _ready.push_back(Lost(held.task.sequence, std::string("no worker could be started to export it: ") + e.what()));
       return;
     }
   }
-  // A task: the spill's sequence and text, as DecodeTask reads them.
-  AppendFrame(chosen->unsent, {held.sequence}, held.text);
+  AppendMessage(chosen->unsent, held.task);
   chosen->inHand.push_back(std::move(held));
   // What the socket does not take now is written as it takes it, while Next waits.
   if (!Flush(*chosen)) Lose(*chosen);
@@ -269,26 +164,37 @@ bool WorkerPool::Next(SpillOutcome& outcome, bool interruptible, int input) {
 
 bool WorkerPool::Receive(Worker& worker, SpillOutcome& outcome) {
   std::string bytes;
-  std::int64_t told = -1;
-  WireReader in(bytes);
-  if (ReceiveFrame(worker.channel, bytes) && in.Int(told) && !worker.inHand.empty()) {
-    if (told == kOutcome) {
+  if (!ReceiveFrame(worker.channel, bytes)) {
+    Lose(worker);  // it ended: how is told by Stop
+    return false;
+  }
+  WorkerReport report;
+  std::string fault = ReadMessage(bytes, report);
+  if (fault.empty() && worker.inHand.empty()) fault = "a message while it held no spill";
+  if (fault.empty()) {
+    if (auto* answered = std::get_if<SpillOutcome>(&report)) {
       // A worker answers for its spills in the order it was given them.
-      if (DecodeOutcome(in, outcome) && outcome.sequence == worker.inHand.front().sequence) {
+      const long due = worker.inHand.front().task.sequence;
+      if (answered->sequence == due) {
+        outcome = std::move(*answered);
         worker.inHand.pop_front();
         return true;
       }
-    } else if (std::int64_t sequence = 0; told == kStarted && in.Int(sequence)) {
+      fault = "the outcome of spill " + std::to_string(answered->sequence) + " handed out where that of spill " +
+              std::to_string(due) + " was due";
+    } else {
+      const long sequence = std::get<SpillStarted>(report).sequence;
       const auto held = std::find_if(worker.inHand.begin(), worker.inHand.end(),
-                                     [sequence](const Held& h) { return h.sequence == sequence; });
+                                     [sequence](const Held& h) { return h.task.sequence == sequence; });
       if (held != worker.inHand.end()) {
         held->started = true;
-        std::string().swap(held->text);  // no other worker takes a started spill over: let it go
+        std::string().swap(held->task.text);  // no other worker takes a started spill over: let it go
         return false;
       }
+      fault = "the start of spill " + std::to_string(sequence) + " handed out, which it was not given";
     }
   }
-  Lose(worker);
+  Lose(worker, fault);
   return false;
 }
 
@@ -304,21 +210,19 @@ void WorkerPool::Start(Worker& worker) {
     throw std::system_error(errno, std::generic_category(), "cannot make a socket");
   }
   FileIO::FileDescriptor ours(channel[0]);
-  FileIO::FileDescriptor theirs(channel[1]);
-  const int exporter = _nextExporter++;
-  // The child starts with copies of these buffers: written out once, here.
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ours.reset();
-    Serve(theirs, exporter);
-  }
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "cannot start a process");
+  const FileIO::FileDescriptor theirs(channel[1]);
+  std::string setup;
+  AppendMessage(setup, WorkerSetup{_options.commandLine, _datacards, _settings, _folder.path(), _nextExporter++,
+                                   Interruption::Requested()});
   worker = Worker{};
-  worker.pid = pid;
+  worker.pid = SpawnWorker(_executable, theirs);
   worker.channel = std::move(ours);
+  // Taken at once: a worker reads its setup before anything else.
+  if (!SendFrames(worker.channel, setup)) {
+    const int error = errno;
+    const std::string ended = Stop(worker);
+    throw std::system_error(error, std::generic_category(), "a new worker " + ended + " before it took its setup");
+  }
 }
 
 std::string WorkerPool::Stop(Worker& worker) {
@@ -339,74 +243,30 @@ void WorkerPool::Abandon() {
     const std::deque<Held> inHand = std::move(worker.inHand);
     Stop(worker);
     for (const Held& held : inHand) {
-      _ready.push_back(Lost(held.sequence, "abandoned: the run was asked to terminate before this spill was finished"));
+      _ready.push_back(
+          Lost(held.task.sequence, "abandoned: the run was asked to terminate before this spill was finished"));
     }
   }
 }
 
-std::string WorkerPool::Lose(Worker& worker) {
+void WorkerPool::Lose(Worker& worker, const std::string& fault) {
+  // A worker that breaks the messages cannot be trusted with what it holds.
+  if (!fault.empty()) kill(worker.pid, SIGKILL);
   std::deque<Held> inHand = std::move(worker.inHand);
   const std::string ended = Stop(worker);
+  const std::string why =
+      fault.empty() ? "the worker exporting it " + ended
+                    : "the worker exporting it sent a message that cannot be read (" + fault + "), so it was stopped";
   for (Held& held : inHand) {
     // After a termination request no spill goes to another worker.
     if (held.started || held.handedOver || Interruption::Abandoning()) {
-      _ready.push_back(Lost(held.sequence, "the worker exporting it " + ended));
+      _ready.push_back(Lost(held.task.sequence, why));
       continue;
     }
     // Never started: another worker exports it.
     held.handedOver = true;
     Place(std::move(held));
   }
-  return ended;
-}
-
-void WorkerPool::Serve(const FileIO::FileDescriptor& channel, int exporter) {
-  // A termination request to the whole job (a batch system signals every process) ends a worker at once:
-  // the command abandons its spills. Ctrl-C still ends it after the spill in hand.
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
-  // The other workers' sockets: held open here, they would hide those workers' ends.
-  for (auto& other : _workers) other.channel.release();
-  CloseInheritedDescriptors(channel.get());
-  int status = 0;
-  {
-    OutputCapture capture;
-    LineTap standardOutput(std::cout);
-    LineTap standardError(std::cerr);
-    try {
-      SpillExporter spills(_datacards, _options, _folder, exporter, _settings, standardOutput, standardError);
-      // What the reducer says at birth is said once, as by one process: with the first spill of the first worker.
-      if (exporter != 0) capture.Take();
-      SpillFormMaker maker(_options.forms);
-      maker.Prepare(_settings);
-      // Frames go out whole from both threads: one at a time.
-      std::mutex sending;
-      const auto sendFrame = [&](const std::string& frame) {
-        const std::lock_guard<std::mutex> lock(sending);
-        return SendFrame(channel, frame);
-      };
-      const auto send = [&](const SpillOutcome& outcome) { return sendFrame(EncodeOutcome(outcome)); };
-      // With other forms, they are made of each spill while the next one is exported.
-      std::optional<FormStage> stage;
-      if (maker.MakesAnything()) stage.emplace(maker, _folder, send);
-      std::string bytes, text;
-      long sequence = 0;
-      while (ReceiveFrame(channel, bytes) && DecodeTask(bytes, sequence, text)) {
-        if (!sendFrame(EncodeStarted(sequence))) break;
-        SpillDrawing drawing;
-        SpillOutcome outcome = spills.Export(sequence, text, stage ? &drawing : nullptr);
-        std::cout.flush();
-        std::cerr.flush();
-        outcome.output = capture.Take();
-        if (!(stage ? stage->Give(std::move(outcome), std::move(drawing)) : send(outcome))) break;
-      }
-    } catch (const std::exception& e) {
-      dprintf(2, "ev-export: a worker cannot export: %s\n", e.what());
-      status = 1;
-    }
-  }
-  // No destructor of what this process copied from the command may run here.
-  _exit(status);
 }
 
 SpillOutcome WorkerPool::Lost(long sequence, const std::string& why) {

@@ -8,18 +8,18 @@
 
 #include "ev-export/command/ExportOptions.hh"
 #include "ev-export/exporting/SpillRunner.hh"
+#include "ev-export/exporting/WorkerMessages.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "event-viewer/EVExportSettings.hh"
 #include "file-io/FileDescriptor.hh"
 
 namespace EvExport {
 
-// Worker processes, forked from this one once the run is set up, each with a
-// SpillExporter of its own (so a reducer and a working folder of its own).
-// What a worker's export writes is held back and comes with the outcome, so
-// that the job passes it on whole and in input order. With other forms than
-// the plain files, a worker makes them on a second thread (FormStage) while it
-// exports the next spill.
+// Worker processes (WorkerProcess.hh), started from this command's own
+// executable once the run is set up, each with a SpillExporter of its own (so
+// a reducer and a working folder of its own). What a worker's export writes is
+// held back and comes with the outcome, so that the job passes it on whole
+// and in input order.
 //
 // Spills go to the worker that is readiest (the fewest waiting in its queue,
 // then the fewest in hand), and a worker holds one spill waiting besides what
@@ -53,8 +53,7 @@ class WorkerPool : public SpillRunner {
  private:
   // A spill given to a worker and not yet answered for.
   struct Held {
-    long sequence = 0;
-    std::string text;         // kept until started: another worker may have to take it over
+    SpillTask task;           // its text kept until started: another worker may have to take it over
     bool started = false;     // as the worker said
     bool handedOver = false;  // given to a second worker, after the first died
   };
@@ -68,14 +67,15 @@ class WorkerPool : public SpillRunner {
     std::size_t Waiting() const;  // spills it has not started
   };
 
-  // Starts a worker in the slot. Throws std::system_error saying why it cannot.
+  // Starts a worker in the slot and hands it its setup. Throws std::system_error saying why it cannot.
   void Start(Worker& worker);
   // Closes the slot's socket and waits for its worker; says how it ended. What
   // it had in hand is forgotten: the caller fails those spills.
   std::string Stop(Worker& worker);
   // Stops the slot's worker, fails the spills it had started and hands the
-  // others to another; says how it ended.
-  std::string Lose(Worker& worker);
+  // others to another. A fault, when given, is a message of the worker that
+  // cannot be read: it is killed at once, and the failures say so.
+  void Lose(Worker& worker, const std::string& fault = std::string());
   // On a termination request: ends every worker at once; each spill it held
   // comes back abandoned, its files not kept.
   void Abandon();
@@ -85,13 +85,13 @@ class WorkerPool : public SpillRunner {
   bool Flush(Worker& worker);
   // Takes in one frame of the worker: true with outcome set when it answered for a spill.
   bool Receive(Worker& worker, SpillOutcome& outcome);
-  [[noreturn]] void Serve(const FileIO::FileDescriptor& channel, int exporter);
   static SpillOutcome Lost(long sequence, const std::string& why);
 
   const ExportOptions _options;
   const std::string _datacards;
   const EventViewer::EVExportSettings _settings;  // what every worker's exports write and read
   const RunFolder& _folder;                       // not owned
+  const std::string _executable;                  // what workers are started from
   const size_t _capacity;                         // spills a worker holds at a time
   std::vector<Worker> _workers;
   std::deque<SpillOutcome> _ready;  // outcomes of spills that never reached a worker

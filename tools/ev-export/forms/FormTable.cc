@@ -2,20 +2,37 @@
 
 #include <algorithm>
 #include <sstream>
+#include <type_traits>
 
 #include "ev-export/command/UsageError.hh"
+#include "ev-export/forms/GzipCopies.hh"
 #include "ev-export/forms/GzipForm.hh"
 #include "ev-export/forms/HepRepForm.hh"
 #include "ev-export/forms/PhoenixForm.hh"
+#include "ev-export/forms/SharedFileRules.hh"
 #include "ev-export/forms/SvgForm.hh"
 #include "ev-export/forms/ZipForm.hh"
 
 namespace EvExport {
 namespace {
 
-template <class Form>
-std::unique_ptr<OutputForm> Make(const FormPlace& place) {
-  return std::make_unique<Form>(place);
+// A worker's part takes the settings when it reads anything of the run.
+template <class Role>
+std::unique_ptr<WorkerRole> Worker(const EventViewer::EVExportSettings& settings) {
+  if constexpr (std::is_constructible_v<Role, const EventViewer::EVExportSettings&>) {
+    return std::make_unique<Role>(settings);
+  } else {
+    return std::make_unique<Role>();
+  }
+}
+
+template <class Role>
+std::unique_ptr<CommandRole> Command(const FormPlace& place) {
+  return std::make_unique<Role>(place);
+}
+
+bool Chosen(const FormChoice& choice, const FormRow& row) {
+  return std::find(choice.begin(), choice.end(), row.description.name) != choice.end();
 }
 
 // The names as a list in words: "a, b and c".
@@ -40,9 +57,12 @@ std::size_t IndexOf(const std::string& name) {
 
 const std::vector<FormRow>& FormTable() {
   static const std::vector<FormRow> table = {
-      {HepRepForm::kDescription, Make<HepRepForm>}, {GzipForm::kDescription, Make<GzipForm>},
-      {ZipForm::kDescription, Make<ZipForm>},       {PhoenixForm::kDescription, Make<PhoenixForm>},
-      {SvgForm::kDescription, Make<SvgForm>},
+      {HepRepForm::kDescription, nullptr, Command<HepRepForm::Command>, nullptr},
+      {GzipForm::kDescription, Worker<GzipCopyMaker>, Command<GzipForm::Command>, nullptr},
+      {ZipForm::kDescription, Worker<GzipCopyMaker>, Command<ZipForm::Command>, &ZipForm::kSharedFile},
+      {PhoenixForm::kDescription, Worker<PhoenixForm::Worker>, Command<PhoenixForm::Command>,
+       &PhoenixForm::kSharedFile},
+      {SvgForm::kDescription, Worker<SvgForm::Worker>, Command<SvgForm::Command>, nullptr},
   };
   return table;
 }
@@ -75,23 +95,34 @@ FormChoice ParseFormChoice(const std::string& option, const std::string& text) {
   return choice;
 }
 
-std::vector<std::unique_ptr<OutputForm>> MakeForms(const FormChoice& choice, const FormPlace& place) {
-  std::vector<std::unique_ptr<OutputForm>> forms;
+bool NeedsWorkerStage(const FormChoice& choice) {
+  const auto& table = FormTable();
+  return std::any_of(table.begin(), table.end(),
+                     [&](const FormRow& row) { return row.makeWorker && Chosen(choice, row); });
+}
+
+std::vector<std::unique_ptr<WorkerRole>> MakeWorkerRoles(const FormChoice& choice,
+                                                         const EventViewer::EVExportSettings& settings) {
+  std::vector<std::unique_ptr<WorkerRole>> roles;
   for (const FormRow& row : FormTable()) {
-    if (std::find(choice.begin(), choice.end(), row.description.name) != choice.end()) {
-      forms.push_back(row.make(place));
-    }
+    if (row.makeWorker && Chosen(choice, row)) roles.push_back(row.makeWorker(settings));
   }
-  return forms;
+  return roles;
+}
+
+std::vector<std::unique_ptr<CommandRole>> MakeCommandRoles(const FormChoice& choice, const FormPlace& place) {
+  std::vector<std::unique_ptr<CommandRole>> roles;
+  for (const FormRow& row : FormTable()) {
+    if (Chosen(choice, row)) roles.push_back(row.makeCommand(place));
+  }
+  return roles;
 }
 
 std::function<void(const std::string&, const std::vector<std::string>&, const std::string&)> JoinOf(
     const std::string& shared) {
-  const auto endsWith = [&](const std::string& suffix) {
-    return shared.size() > suffix.size() && shared.compare(shared.size() - suffix.size(), suffix.size(), suffix) == 0;
-  };
-  if (endsWith(".heprep.zip")) return ZipForm::Join;
-  if (endsWith(".json")) return PhoenixForm::Join;
+  for (const FormRow& row : FormTable()) {
+    if (row.sharedFile && row.sharedFile->Names(shared)) return row.sharedFile->join;
+  }
   return nullptr;
 }
 

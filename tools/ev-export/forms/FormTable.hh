@@ -5,15 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormDescription.hh"
+#include "ev-export/forms/WorkerRole.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 
+struct SharedFileRules;
+
 // The forms the events can be written in, in the order --help and the README
-// list them: one row each. Adding a form is one class and one row here.
+// list them: one row each. Adding a form is its own files and one row here.
 struct FormRow {
   const FormDescription& description;
-  std::unique_ptr<OutputForm> (*make)(const FormPlace& place);
+  // Makes the form's part in a worker, of the settings its exports read; null
+  // when the worker makes nothing of a spill for the form, which then needs no
+  // worker stage beside the export.
+  std::unique_ptr<WorkerRole> (*makeWorker)(const EventViewer::EVExportSettings& settings);
+  // Makes the form's part in the command, which every form has.
+  std::unique_ptr<CommandRole> (*makeCommand)(const FormPlace& place);
+  // The file every run into the output folder shares that the form writes; null for none.
+  const SharedFileRules* sharedFile;
 };
 
 const std::vector<FormRow>& FormTable();
@@ -28,11 +40,19 @@ const char* DefaultForm();
 // table. Throws UsageError naming option when it is not.
 FormChoice ParseFormChoice(const std::string& option, const std::string& text);
 
-// The chosen forms, made for the place, in the order of the table.
-std::vector<std::unique_ptr<OutputForm>> MakeForms(const FormChoice& choice, const FormPlace& place);
+// Whether any chosen form has the worker make something of a spill beside the export.
+bool NeedsWorkerStage(const FormChoice& choice);
+
+// The worker's parts of the chosen forms that have one, in the order of the table.
+std::vector<std::unique_ptr<WorkerRole>> MakeWorkerRoles(const FormChoice& choice,
+                                                         const EventViewer::EVExportSettings& settings);
+
+// The command's parts of the chosen forms, in the order of the table.
+std::vector<std::unique_ptr<CommandRole>> MakeCommandRoles(const FormChoice& choice, const FormPlace& place);
 
 // How the shares of the shared file named shared (a run's archive or Phoenix
-// file, whichever form wrote them) are joined; empty for no such name.
+// file, whichever form wrote them, chosen in this run or not) are joined;
+// empty for no such name.
 std::function<void(const std::string& shared, const std::vector<std::string>& parts, const std::string& output)> JoinOf(
     const std::string& shared);
 

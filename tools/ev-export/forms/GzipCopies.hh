@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/WorkerRole.hh"
 
 namespace EvExport {
 
@@ -13,8 +14,12 @@ namespace EvExport {
 // Where the gzip copy of the event file name lies.
 std::string GzipCopyPath(const std::string& formsFolder, const std::string& name);
 
-// Makes the gzip copy of every event file of the spill that has none yet.
-void MakeGzipCopies(SpillMaking& spill);
+// The worker's part of both compressed forms: makes the gzip copy of every
+// event file of the spill that has none yet.
+class GzipCopyMaker : public WorkerRole {
+ public:
+  void Make(SpillMaking& spill) const override;
+};
 
 // Whether the copy of the event was made (the worker told why when not).
 bool HasGzipCopy(const EventPublishing& event);

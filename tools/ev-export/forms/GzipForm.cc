@@ -9,12 +9,11 @@ const FormDescription GzipForm::kDescription = {
     "heprep.gz", "DROVEvent_<run>_<spill>_<event>.heprep.gz", "the same files gzip-compressed (.heprep.gz)",
     "the same files gzip-compressed; each decompresses to its `.heprep` file byte for byte"};
 
-void GzipForm::Make(SpillMaking& spill) const { MakeGzipCopies(spill); }
-
-bool GzipForm::Publish(const EventPublishing& event, FormNotes& notes) {
+bool GzipForm::Command::Publish(const EventPublishing& event) {
+  if (!HasGzipCopy(event)) return false;
   // The copy stays for the archive, published after this form from the same copy.
-  return HasGzipCopy(event) &&
-         MoveIntoOutput(GzipCopyPath(event.formsFolder, event.name), event.name + ".gz", true, _place, notes);
+  MoveIntoOutput(GzipCopyPath(event.formsFolder, event.name), event.name + ".gz", true, _place);
+  return true;
 }
 
 }  // namespace EvExport

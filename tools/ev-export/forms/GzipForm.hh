@@ -1,25 +1,24 @@
 #pragma once
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormDescription.hh"
 
 namespace EvExport {
 
 // The event files gzip-compressed, DROVEvent_<run>_<spill>_<event>.heprep.gz:
-// the worker compresses each file beside the export, the command moves the
-// copy into the output folder.
-class GzipForm : public OutputForm {
- public:
+// the worker compresses each file beside the export (GzipCopyMaker), the
+// command moves the copy into the output folder.
+struct GzipForm {
   static const FormDescription kDescription;
 
-  explicit GzipForm(const FormPlace& place) : _place(place) {}
+  class Command : public CommandRole {
+   public:
+    explicit Command(const FormPlace& place) : _place(place) {}
+    bool Publish(const EventPublishing& event) override;
 
-  const FormDescription& description() const override { return kDescription; }
-  bool MakesBesideExport() const override { return true; }
-  void Make(SpillMaking& spill) const override;
-  bool Publish(const EventPublishing& event, FormNotes& notes) override;
-
- private:
-  const FormPlace _place;
+   private:
+    const FormPlace _place;
+  };
 };
 
 }  // namespace EvExport

@@ -8,8 +8,9 @@ const FormDescription HepRepForm::kDescription = {"heprep", "DROVEvent_<run>_<sp
                                                   "one file per event (the default)",
                                                   "one HepRep file per event, as the module writes it"};
 
-bool HepRepForm::Publish(const EventPublishing& event, FormNotes& notes) {
-  return MoveIntoOutput(event.stagingFolder + "/" + event.name, event.name, false, _place, notes);
+bool HepRepForm::Command::Publish(const EventPublishing& event) {
+  MoveIntoOutput(event.stagingFolder + "/" + event.name, event.name, false, _place);
+  return true;
 }
 
 }  // namespace EvExport

@@ -1,23 +1,24 @@
 #pragma once
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormDescription.hh"
 
 namespace EvExport {
 
 // The plain HepRep files, DROVEvent_<run>_<spill>_<event>.heprep, as the
-// exporter writes them: the export makes them, the command moves them into
-// the output folder.
-class HepRepForm : public OutputForm {
- public:
+// exporter writes them: the export makes them, so the worker makes nothing
+// more, and the command moves them into the output folder.
+struct HepRepForm {
   static const FormDescription kDescription;
 
-  explicit HepRepForm(const FormPlace& place) : _place(place) {}
+  class Command : public CommandRole {
+   public:
+    explicit Command(const FormPlace& place) : _place(place) {}
+    bool Publish(const EventPublishing& event) override;
 
-  const FormDescription& description() const override { return kDescription; }
-  bool Publish(const EventPublishing& event, FormNotes& notes) override;
-
- private:
-  const FormPlace _place;
+   private:
+    const FormPlace _place;
+  };
 };
 
 }  // namespace EvExport

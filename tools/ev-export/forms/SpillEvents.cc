@@ -2,29 +2,20 @@
 
 #include <cstddef>
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/SpillMaking.hh"
 
 namespace EvExport {
 
 void ForEachEvent(SpillMaking& spill, const std::string& where,
                   const std::function<void(const std::string& name, const EventViewer::DrawnEvent& event)>& use) {
-  const SpillDrawing* drawing = spill.drawing;
-  std::size_t next = 0;  // the files are listed in the order the events were drawn: found at once
-  for (const std::string& name : spill.names) {
-    std::size_t found = drawing ? drawing->names.size() : 0;
-    for (std::size_t i = 0; drawing && i < drawing->names.size(); ++i) {
-      const std::size_t at = (next + i) % drawing->names.size();
-      if (drawing->names[at] == name) {
-        found = at;
-        break;
-      }
+  const std::vector<EventViewer::DrawnEvent>& events = spill.drawing.events;
+  for (std::size_t i = 0; i < spill.names.size(); ++i) {
+    if (i < events.size()) {
+      use(spill.names[i], events[i]);
+    } else {
+      spill.Fail(
+          EventForms::FormError(spill.names[i] + " is no event of the spill's record, so it is not in " + where));
     }
-    if (!drawing || found == drawing->names.size()) {
-      spill.Fail(name + " is no event of the spill's record, so it is not in " + where);
-      continue;
-    }
-    next = found + 1;
-    use(name, drawing->events[found]);
   }
 }
 

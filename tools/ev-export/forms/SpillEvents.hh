@@ -1,21 +1,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "event-forms/DeflatedPrefix.hh"
 #include "event-viewer/DrawnEvent.hh"
 
 namespace EvExport {
 
 class SpillMaking;
 
-// The events of a spill as its export drew them, by the name of their file,
-// for the forms that draw them again: one extraction of each event, and one
-// sampling of its helices, serves every form.
+// The events of a spill as its export drew them, for the forms that draw them
+// again: one extraction of each event, and one sampling of its helices, serves
+// every form. events[i] is the event of the spill's i-th event file, as the
+// exports' observer tells both at once.
 struct SpillDrawing {
-  std::vector<std::string> names;               // the files written, in the order exported
-  std::vector<EventViewer::DrawnEvent> events;  // events[i] is the event of names[i]
+  std::vector<EventViewer::DrawnEvent> events;
+  // The detector geometry the files begin with, deflated once for every gzip copy; none when it could not be.
+  std::shared_ptr<const EventForms::DeflatedPrefix> geometry;
 };
 
 // Hands the event of every event file of the spill to use, in order, with the

@@ -2,18 +2,28 @@
 
 #include <unistd.h>
 
-#include <utility>
+#include <vector>
 
 #include "ev-export/forms/OutputMove.hh"
 #include "ev-export/forms/SpillEvents.hh"
-#include "event-forms/AtomicFile.hh"
-#include "event-forms/EventPicture.hh"
+#include "event-forms/DetectorOutline.hh"
+#include "event-forms/EventPictureFile.hh"
 #include "event-forms/FormError.hh"
 
 namespace EvExport {
 namespace {
 
 constexpr char kHepRepSuffix[] = ".heprep";
+
+// The geometry the exports put in front of every event, which the command checked before the run.
+std::vector<EventForms::DetectorPart> OutlineOf(const EventViewer::EVExportSettings& settings) {
+  try {
+    if (settings.geometryFile) return EventForms::ReadDetectorOutline(*settings.geometryFile);
+  } catch (const EventForms::FormError&) {
+    // The pictures are drawn without the outline; the export itself tells of a geometry it cannot read.
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -28,35 +38,25 @@ std::string SvgForm::PictureName(const std::string& eventFile) {
   return stem + ".svg";
 }
 
-void SvgForm::Prepare(const EventViewer::EVExportSettings& settings) {
-  // The geometry the exports put in front of every event, which the command checked before the run.
-  std::vector<EventForms::DetectorPart> outline;
-  try {
-    if (settings.geometryFile) outline = EventForms::ReadDetectorOutline(*settings.geometryFile);
-  } catch (const EventForms::FormError&) {
-    // The pictures are drawn without the outline; the export itself tells of a geometry it cannot read.
-  }
-  _picture = std::make_unique<EventForms::EventPicture>(std::move(outline));
-}
+SvgForm::Worker::Worker(const EventViewer::EVExportSettings& settings) : _picture(OutlineOf(settings)) {}
 
-void SvgForm::Make(SpillMaking& spill) const {
+void SvgForm::Worker::Make(SpillMaking& spill) const {
   ForEachEvent(spill, "the pictures", [&](const std::string& name, const EventViewer::DrawnEvent& event) {
     try {
-      EventForms::AtomicFile file(spill.formsFolder + "/" + PictureName(name));
-      file.Write(_picture->Svg(event));
-      file.Commit();
+      EventForms::WritePictureFile(spill.formsFolder + "/" + PictureName(name), _picture.Svg(event));
     } catch (const EventForms::FormError& e) {
-      spill.Fail(e.what());
+      spill.Fail(e);
     }
   });
 }
 
-bool SvgForm::Publish(const EventPublishing& event, FormNotes& notes) {
+bool SvgForm::Command::Publish(const EventPublishing& event) {
   if (!event.event) return false;  // no picture is made of a file that is no event's
   const std::string picture = PictureName(event.name);
   const std::string made = event.formsFolder + "/" + picture;
   if (access(made.c_str(), F_OK) != 0) return false;  // the worker said why
-  return MoveIntoOutput(made, picture, false, _place, notes);
+  MoveIntoOutput(made, picture, false, _place);
+  return true;
 }
 
 }  // namespace EvExport

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "ev-export/forms/OutputForm.hh"
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormDescription.hh"
+#include "ev-export/forms/WorkerRole.hh"
 #include "event-forms/EventPicture.hh"
+#include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
 
@@ -13,25 +14,30 @@ namespace EvExport {
 // (EventPicture.hh): the worker draws each event as the export drew it,
 // helices included, with the outline of the run's detector geometry; the
 // command moves the pictures into the output folder.
-class SvgForm : public OutputForm {
- public:
+struct SvgForm {
   static const FormDescription kDescription;
-
-  explicit SvgForm(const FormPlace& place) : _place(place) {}
-
-  const FormDescription& description() const override { return kDescription; }
-  bool MakesBesideExport() const override { return true; }
-  void Prepare(const EventViewer::EVExportSettings& settings) override;
-  void Make(SpillMaking& spill) const override;
-  bool Publish(const EventPublishing& event, FormNotes& notes) override;
 
   // The picture's name for an event file name: the same numbers, ending in .svg.
   static std::string PictureName(const std::string& eventFile);
 
- private:
-  const FormPlace _place;
-  // In the worker: drawn with the outline of the run's geometry, none when it cannot be read.
-  std::unique_ptr<EventForms::EventPicture> _picture;
+  class Worker : public WorkerRole {
+   public:
+    // Reads the outline of the geometry the exports put in front of every event.
+    explicit Worker(const EventViewer::EVExportSettings& settings);
+    void Make(SpillMaking& spill) const override;
+
+   private:
+    const EventForms::EventPicture _picture;  // with the run's outline, none when it cannot be read
+  };
+
+  class Command : public CommandRole {
+   public:
+    explicit Command(const FormPlace& place) : _place(place) {}
+    bool Publish(const EventPublishing& event) override;
+
+   private:
+    const FormPlace _place;
+  };
 };
 
 }  // namespace EvExport

@@ -6,6 +6,16 @@
 #include "ev-export/input/SpillLines.hh"
 
 namespace EvExport {
+namespace {
+
+// The errno each failure carries, 0 for those that carry none.
+std::vector<int> ErrorsOf(const FormFailures& failures) {
+  std::vector<int> errors;
+  for (const auto& failure : failures) errors.push_back(failure.error());
+  return errors;
+}
+
+}  // namespace
 
 void OutcomeReport::Note(std::string message) {
   _notes.emplace(_next + pending(), std::move(message));
@@ -27,9 +37,9 @@ void OutcomeReport::Add(SpillOutcome outcome) {
 void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& source) {
   const std::string staging = _folder.SpillFolder(outcome.sequence);
   const std::string forms = _folder.FormsFolder(outcome.sequence);
-  std::vector<std::string> failures = outcome.formFailures;
-  if (outcome.failed) failures.push_back(outcome.error.message);
-  if (StopsHere(!failures.empty(), failures)) {
+  std::vector<int> errors = ErrorsOf(outcome.formFailures);
+  if (outcome.failed) errors.push_back(outcome.error.systemError);
+  if (StopsHere(!errors.empty(), errors)) {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);
     ++_summary.spillsFailed;
@@ -41,7 +51,7 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
 
   OutputPublisher::Published published;
   if (outcome.filesKept) {
-    published = _publisher.Publish(staging, forms, outcome.formTexts);
+    published = _publisher.Publish(outcome.eventFiles, staging, forms, outcome.formTexts);
   } else {
     RunFolder::Remove(staging);
     RunFolder::Remove(forms);
@@ -49,14 +59,13 @@ void OutcomeReport::Report(const SpillOutcome& outcome, const SpillSource& sourc
   const auto written = static_cast<long>(published.events.size());
   _summary.eventsWritten += published.written;
   // What it published is complete and counts; the rest of the spill is lost to the full disk.
-  if ((!published.failures.empty() || written < outcome.attempted) && StopsHere(true, published.failures)) {
+  if ((!published.failures.empty() || written < outcome.attempted) && StopsHere(true, ErrorsOf(published.failures))) {
     ++_summary.spillsFailed;
     return;
   }
-  for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure);
-  for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure);
+  for (const auto& failure : outcome.formFailures) ReportLine(source.input, source.line, failure.what());
+  for (const auto& failure : published.failures) ReportLine(source.input, source.line, failure.what());
   failed = failed || !outcome.formFailures.empty() || !published.failures.empty();
-  for (const auto& note : published.notes) ReportLine(source.input, source.line, note);
   for (const auto& name : published.replaced) {
     ReportLine(source.input, source.line, name + " replaces a file written earlier in this run");
   }
@@ -79,19 +88,19 @@ void OutcomeReport::Finish() {
   const OutputPublisher::Published published = _publisher.Finish();
   for (const auto& note : published.notes) std::cerr << "ev-export: " << note << std::endl;
   // On a disk found full, a failure to finish is that, told already.
-  if (!published.failures.empty() && !StopsHere(true, published.failures)) {
-    for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure << std::endl;
+  if (!published.failures.empty() && !StopsHere(true, ErrorsOf(published.failures))) {
+    for (const auto& failure : published.failures) std::cerr << "ev-export: " << failure.what() << std::endl;
   }
   _summary.sharingFailed = _summary.sharingFailed || !published.failures.empty();
 }
 
-bool OutcomeReport::StopsHere(bool failed, const std::vector<std::string>& failures) {
+bool OutcomeReport::StopsHere(bool failed, const std::vector<int>& errors) {
   if (_disk.full()) return true;
   if (!failed) return false;
   _disk.NextSpill();
   bool full = false;
-  for (const auto& failure : failures) full = _disk.Check(failure) || full;
-  if (!full && !_disk.Check("")) return false;
+  for (const int error : errors) full = _disk.Check(error) || full;
+  if (!full && !_disk.Check(0)) return false;
   std::string shown = _destShown;
   if (shown.empty() || shown.back() != '/') shown += '/';
   std::cerr << "ev-export: cannot write into " << shown << ": " << _disk.cause()

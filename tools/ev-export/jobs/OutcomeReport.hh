@@ -56,9 +56,10 @@ class OutcomeReport {
  private:
   void Report(const SpillOutcome& outcome, const SpillSource& source);
   void PrintNotes();
-  // Whether a spill that failed (or not), told by failures, stops the run:
-  // true once the disk is found full, which is then told.
-  bool StopsHere(bool failed, const std::vector<std::string>& failures);
+  // Whether a spill that failed (or not), with the errno of each failure
+  // (0 when it carries none), stops the run: true once the disk is found
+  // full, which is then told.
+  bool StopsHere(bool failed, const std::vector<int>& errors);
 
   const RunFolder& _folder;                 // not owned
   OutputPublisher& _publisher;              // not owned

@@ -6,8 +6,8 @@
 
 #include "ev-export/command/Interruption.hh"
 #include "ev-export/exporting/InProcessRunner.hh"
-#include "ev-export/exporting/SpillFormMaker.hh"
 #include "ev-export/exporting/WorkerPool.hh"
+#include "ev-export/forms/FormTable.hh"
 #include "ev-export/input/SpillInputs.hh"
 #include "ev-export/jobs/OutcomeReport.hh"
 #include "ev-export/jobs/RunProgress.hh"
@@ -39,7 +39,7 @@ int SpillExport::Run(RunSummary& summary) {
       std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
     }
     // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
-    if (jobs == 1 && !SpillFormMaker(_options.forms).MakesAnything()) {
+    if (jobs == 1 && !NeedsWorkerStage(_options.forms)) {
       runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _environment.ExportSettings(_options),
                                                  _standardOutput, _standardError);
     } else {

@@ -1,10 +1,7 @@
 #include "ev-export/output/EventFileName.hh"
 
-#include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <tuple>
-#include <utility>
 
 #include "event-viewer/EVHepRepExporter.hh"
 
@@ -49,21 +46,6 @@ std::optional<EventFileName> EventFileName::Parse(const std::string& name) {
       EventViewer::EVHepRepExporter::OutputFileName(parsed.run, parsed.spill, parsed.event) != name)
     return std::nullopt;
   return parsed;
-}
-
-std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<OrderKey, std::string>> keyed;  // each name parsed once, not at every comparison
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    OrderKey key = KeyOf(name);
-    keyed.emplace_back(key, std::move(name));
-  }
-  std::sort(keyed.begin(), keyed.end());  // by the key, then by name
-  std::vector<std::string> names;
-  names.reserve(keyed.size());
-  for (auto& entry : keyed) names.push_back(std::move(entry.second));
-  return names;
 }
 
 bool InExportOrder(const std::string& first, const std::string& second) {

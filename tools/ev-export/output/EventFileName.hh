@@ -2,8 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace EvExport {
 
@@ -17,11 +15,6 @@ struct EventFileName {
   // None for any other name, or another spelling of the numbers.
   static std::optional<EventFileName> Parse(const std::string& name);
 };
-
-// The names of the files in folder in the order their events were exported:
-// by run, spill and event number (so event 10 follows event 9), other names
-// after them by name. ec says why the listing stopped short, if it did.
-std::vector<std::string> ListInExportOrder(const std::string& folder, std::error_code& ec);
 
 // Whether the file named first was exported before the one named second: by
 // run, spill and event number, other names after the event files, by name.

@@ -38,29 +38,25 @@ int TakeRoom(const FileIO::FileDescriptor& file) {
   return fdatasync(file.get()) == 0 ? 0 : errno;
 }
 
+// Whether error says the file system is full.
+bool Full(int error) { return error == ENOSPC || error == EDQUOT; }
+
 }  // namespace
 
 bool FullDiskWatch::Check(int error) {
   if (full()) return true;
-  if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
+  if (Full(error)) _error = error;
   return full() || TryRoom();
 }
 
-bool FullDiskWatch::Check(const std::string& failure) {
-  if (full()) return true;
-  for (const int error : {ENOSPC, EDQUOT}) {
-    const char* cause = std::strerror(error);
-    if (failure.find(cause) != std::string::npos) _cause = cause;
-  }
-  return full() || TryRoom();
-}
+std::string FullDiskWatch::cause() const { return full() ? std::strerror(_error) : ""; }
 
 bool FullDiskWatch::TryRoom() {
   if (_tried) return false;
   _tried = true;
   const FileIO::FileDescriptor file = ScratchFile(_folder);
   const int error = file ? TakeRoom(file) : errno;
-  if (error == ENOSPC || error == EDQUOT) _cause = std::strerror(error);
+  if (Full(error)) _error = error;
   return full();
 }
 

@@ -20,12 +20,12 @@ class FullDiskWatch {
   // room can be taken, which is tried once a spill. A write that failed for
   // want of room may have freed what it held, so its own error is the surer sign.
   bool Check(int error);
-  // The same after a failure told only by its message, which may name the cause.
-  bool Check(const std::string& failure);
 
-  bool full() const { return !_cause.empty(); }
-  // Why: "No space left on device", "Disk quota exceeded"; empty while not full.
-  const std::string& cause() const { return _cause; }
+  bool full() const { return _error != 0; }
+  // Why: ENOSPC or EDQUOT; 0 while not full.
+  int error() const { return _error; }
+  // The same in words: "No space left on device", "Disk quota exceeded".
+  std::string cause() const;
 
  private:
   // Full when no room can be taken, tried once a spill.
@@ -33,7 +33,7 @@ class FullDiskWatch {
 
   std::string _folder;  // where room is tried for
   bool _tried = false;
-  std::string _cause;
+  int _error = 0;
 };
 
 }  // namespace EvExport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,34 +16,36 @@ template <class Form>
 class OpenedOnce {
  public:
   // Opens the file at path, with what else the form takes, unless that was
-  // tried before; true when this call opened it.
+  // tried before. Any other exception than FormError leaves it untried.
   template <class... Settings>
-  bool Open(const std::string& path, Settings&&... settings) {
-    if (_tried) return false;
-    _tried = true;
+  void Open(const std::string& path, Settings&&... settings) {
+    if (_tried) return;
     try {
       _form = std::make_unique<Form>(path, std::forward<Settings>(settings)...);
-      return true;
     } catch (const EventForms::FormError& e) {
-      _error = e.what();
-      return false;
+      _error = e;
     }
+    _tried = true;
   }
 
   // Marks the file as not to be opened, for the reason given.
-  void Refuse(std::string error) {
+  void Refuse(EventForms::FormError error) {
     _tried = true;
     _error = std::move(error);
   }
 
   bool tried() const { return _tried; }
-  Form* form() const { return _form.get(); }           // null when it could not be opened
-  const std::string& error() const { return _error; }  // why not
+  Form* form() const { return _form.get(); }  // null when it could not be opened
+  // The opened file, once tried; throws why it could not be opened.
+  Form& Get() const {
+    if (!_form) throw *_error;
+    return *_form;
+  }
 
  private:
   bool _tried = false;
   std::unique_ptr<Form> _form;
-  std::string _error;
+  std::optional<EventForms::FormError> _error;  // why not
 };
 
 }  // namespace EvExport

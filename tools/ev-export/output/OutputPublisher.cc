@@ -2,12 +2,12 @@
 
 #include <map>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "ev-export/output/EventFileName.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/output/SharedFileJoin.hh"
+#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
@@ -15,27 +15,31 @@ OutputPublisher::OutputPublisher(std::string destPath, std::string destShown, co
                                  const RunFolder& folder, std::function<bool()> stop)
     : _place{std::move(destPath), std::move(destShown), folder.path()}, _folder(folder), _stop(std::move(stop)) {
   if (_place.destShown.empty() || _place.destShown.back() != '/') _place.destShown += '/';
-  _forms = MakeForms(forms, _place);
+  _forms = MakeCommandRoles(forms, _place);
 }
 
-OutputPublisher::Published OutputPublisher::Publish(const std::string& stagingFolder, const std::string& formsFolder,
+OutputPublisher::Published OutputPublisher::Publish(const std::vector<std::string>& eventFiles,
+                                                    const std::string& stagingFolder, const std::string& formsFolder,
                                                     const std::vector<FormText>& texts) {
   Published published;
-  std::error_code ec;
-  const std::vector<std::string> names = ListInExportOrder(stagingFolder, ec);
-  if (ec) published.failures.push_back("cannot list the files the spill wrote: " + ec.message());
   std::map<std::string, std::vector<const FormText*>> textsOf;  // by event file name
   for (const FormText& text : texts) textsOf[text.event].push_back(&text);
   const std::vector<const FormText*> none;
 
-  FormNotes notes;
-  for (const auto& name : names) {
+  for (const auto& name : eventFiles) {
     const std::optional<EventFileName> event = EventFileName::Parse(name);
     const auto eventTexts = textsOf.find(name);
     const EventPublishing publishing{name, event, stagingFolder, formsFolder,
                                      eventTexts == textsOf.end() ? none : eventTexts->second};
     bool complete = true;
-    for (const auto& form : _forms) complete = form->Publish(publishing, notes) && complete;
+    for (const auto& form : _forms) {
+      try {
+        complete = form->Publish(publishing) && complete;
+      } catch (const EventForms::FormError& e) {
+        AddOnce(published.failures, e);
+        complete = false;
+      }
+    }
     if (!complete) continue;
     published.events.push_back(name);
     // A file that replaces one of this run is one file in the folder: counted once.
@@ -45,8 +49,6 @@ OutputPublisher::Published OutputPublisher::Publish(const std::string& stagingFo
       ++published.written;
     }
   }
-  published.notes = std::move(notes.notes);
-  for (std::string& failure : notes.failures) published.failures.push_back(std::move(failure));
   RunFolder::Remove(stagingFolder);
   RunFolder::Remove(formsFolder);
   return published;
@@ -54,10 +56,8 @@ OutputPublisher::Published OutputPublisher::Publish(const std::string& stagingFo
 
 OutputPublisher::Published OutputPublisher::Finish() {
   Published published;
-  FormNotes notes;
-  for (const auto& form : _forms) form->Finish(notes);
   // The archives' failures before the Phoenix files', in the order the forms are finished.
-  published.failures = std::move(notes.failures);
+  for (const auto& form : _forms) form->Finish(published.failures);
   SharedFileJoin(_place.destPath, _place.destShown, _folder)
       .JoinWhenLast(JoinOf, _stop, published.notes, published.failures);
   return published;

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ev-export/forms/CommandRole.hh"
+#include "ev-export/forms/FormFailures.hh"
 #include "ev-export/forms/FormTable.hh"
 #include "ev-export/forms/FormText.hh"
-#include "ev-export/forms/OutputForm.hh"
 #include "ev-export/output/RunFolder.hh"
 #include "ev-export/output/WrittenFiles.hh"
 
@@ -33,16 +34,17 @@ class OutputPublisher {
     std::vector<std::string> events;    // of the spill, in every form, in order
     long written = 0;                   // events every form now holds
     std::vector<std::string> replaced;  // of the events, those published before in this run
-    std::vector<std::string> notes;     // worth telling, but no failure
-    std::vector<std::string> failures;  // one message for each form that could not be published or finished
+    std::vector<std::string> notes;     // of the end of the run: worth telling, but no failure
+    FormFailures failures;              // one for each form that could not be published or finished
   };
 
-  // Publishes what the spill's staging and forms folders hold and the texts
-  // made of it, and removes both folders, with any file that could not be
-  // moved (its failure says so). What the worker could not make it has told;
-  // the event then lacks that form, without a second message.
-  Published Publish(const std::string& stagingFolder, const std::string& formsFolder,
-                    const std::vector<FormText>& texts);
+  // Publishes the event files the spill's export wrote, named in the order
+  // exported, from its staging and forms folders with the texts made of it,
+  // and removes both folders, with any file that could not be moved (its
+  // failure says so). What the worker could not make it has told; the event
+  // then lacks that form, without a second message.
+  Published Publish(const std::vector<std::string>& eventFiles, const std::string& stagingFolder,
+                    const std::string& formsFolder, const std::vector<FormText>& texts);
   // Closes the run's files, publishes its shares of shared files and, when
   // it is the last run at work in the folder to do so, joins every share
   // published into the shared files (SharedFileJoin), at the end of the run.
@@ -52,8 +54,8 @@ class OutputPublisher {
   FormPlace _place;
   const RunFolder& _folder;  // not owned
   std::function<bool()> _stop;
-  std::vector<std::unique_ptr<OutputForm>> _forms;  // in the order of the table
-  WrittenFiles _written;                            // every event published in this run
+  std::vector<std::unique_ptr<CommandRole>> _forms;  // in the order of the table
+  WrittenFiles _written;                             // every event published in this run
 };
 
 }  // namespace EvExport

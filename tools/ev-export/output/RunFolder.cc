@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "event-forms/FormError.hh"
+
 namespace EvExport {
 namespace {
 
@@ -74,7 +76,7 @@ std::uintmax_t BytesIn(const std::string& folder) {
 
 }  // namespace
 
-RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
+RunFolder::RunFolder(const std::string& destPath) : _owned(true) {
   for (;;) {
     std::string made = destPath + "/" + kNewPrefix + "XXXXXX";
     if (mkdtemp(made.data()) == nullptr) {
@@ -116,8 +118,10 @@ RunFolder::RunFolder(const std::string& destPath) : _owner(getpid()) {
   }
 }
 
+RunFolder::RunFolder(std::string path, MadeByTheCommand) : _path(std::move(path)), _owned(false) {}
+
 RunFolder::~RunFolder() {
-  if (getpid() != _owner) return;
+  if (!_owned) return;
   Remove(_path);
 }
 
@@ -129,7 +133,7 @@ std::string RunFolder::FormsFolder(long sequence) const { return _path + "/forms
 
 void RunFolder::MakeFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::runtime_error("cannot make the folder " + folder + ": " + std::strerror(errno));
+    EventForms::ThrowSystemError("cannot make the folder", folder);
   }
 }
 

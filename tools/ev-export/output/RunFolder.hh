@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +20,13 @@ class RunFolder {
  public:
   // Throws std::runtime_error when the folder cannot be made.
   explicit RunFolder(const std::string& destPath);
+  // The folder at path, which the run's command made, as a worker of the run
+  // works in it: neither locked nor removed by this object.
+  struct MadeByTheCommand {};
+  RunFolder(std::string path, MadeByTheCommand);
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
-  // Only in the process that made it: a worker forked from it leaves it alone.
+  // Removes the folder it made.
   ~RunFolder();
 
   const std::string& path() const { return _path; }
@@ -33,7 +35,7 @@ class RunFolder {
   std::string SpillFolder(long sequence) const;
   std::string FormsFolder(long sequence) const;
 
-  // Makes the folder; throws std::runtime_error saying why it cannot.
+  // Makes the folder; throws EventForms::FormError saying why it cannot.
   static void MakeFolder(const std::string& folder);
   // Removes the folder and all it holds, as far as it can.
   static void Remove(const std::string& folder);
@@ -43,8 +45,8 @@ class RunFolder {
   void MarkPublished() const;
 
  private:
-  std::string _path;             // owned: removed by the destructor
-  pid_t _owner;                  // the process that made it
+  std::string _path;
+  bool _owned;                   // made here, so removed by the destructor
   FileIO::FileDescriptor _lock;  // the folder opened and locked (unlocked where the file system has no flock)
 };
 

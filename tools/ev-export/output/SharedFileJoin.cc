@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 #include "ev-export/output/FolderTurn.hh"
@@ -61,17 +59,17 @@ void SharedFileJoin::Publish(const std::string& destPath, const std::string& run
   for (int attempt = 0;; ++attempt) {
     for (const std::string& made : {shares, folder}) {
       if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw std::runtime_error("cannot make the folder " + made + ": " + std::strerror(errno));
+        EventForms::ThrowSystemError("cannot make the folder", made);
       }
     }
     if (rename(part.c_str(), target.c_str()) == 0) return;
     if (errno != ENOENT || attempt == 10) break;
   }
-  throw std::runtime_error("cannot publish " + part + " as " + target + ": " + std::strerror(errno));
+  EventForms::ThrowSystemError("cannot publish", part + " as " + target);
 }
 
 void SharedFileJoin::JoinWhenLast(Join (*joinFor)(const std::string& shared), const std::function<bool()>& stop,
-                                  std::vector<std::string>& notes, std::vector<std::string>& failures) const {
+                                  std::vector<std::string>& notes, FormFailures& failures) const {
   const std::string shares = _destPath + "/" + kSharesFolder;
   std::vector<std::string> sharedFiles;
   {
@@ -95,14 +93,16 @@ void SharedFileJoin::JoinWhenLast(Join (*joinFor)(const std::string& shared), co
   for (const std::string& shared : sharedFiles) {
     const Join join = joinFor(shared);
     if (!join) {
-      failures.push_back("cannot join " + _destShown + kSharesFolder + "/" + shared + ": no form writes such a file");
+      failures.emplace_back("cannot join " + _destShown + kSharesFolder + "/" + shared +
+                            ": no form writes such a file");
       continue;
     }
     try {
       JoinShares(shared, join, stop);
     } catch (const std::exception& e) {
-      failures.push_back(std::string(e.what()) + "; its events wait in " + _destShown + kSharesFolder +
-                         " for the next run into the folder");
+      failures.emplace_back(std::string(e.what()) + "; its events wait in " + _destShown + kSharesFolder +
+                                " for the next run into the folder",
+                            EventForms::ErrorNumberOf(e));
     }
   }
   // Gone once empty; another run's shares keep it.
@@ -130,9 +130,7 @@ void SharedFileJoin::JoinShares(const std::string& shared, const Join& join, con
     if (!turn.held()) break;
     // Another joiner put its file in place meanwhile: joined again, from that one.
     if (!Unchanged(target, existed, stamp)) continue;
-    if (rename(output.c_str(), target.c_str()) != 0) {
-      throw std::runtime_error("cannot put " + target + " in place: " + std::strerror(errno));
-    }
+    if (rename(output.c_str(), target.c_str()) != 0) EventForms::ThrowSystemError("cannot put", target + " in place");
     for (const std::string& share : shares) unlink(share.c_str());
     rmdir(folder.c_str());
     break;

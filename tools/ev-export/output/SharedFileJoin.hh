@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ev-export/forms/FormFailures.hh"
 #include "ev-export/output/RunFolder.hh"
 
 namespace EvExport {
@@ -27,7 +28,7 @@ class SharedFileJoin {
 
   // Moves the share at part (in the working folder runFolder), of the shared
   // file named shared in the output folder destPath, among the published
-  // shares. Throws std::runtime_error.
+  // shares. Throws EventForms::FormError.
   static void Publish(const std::string& destPath, const std::string& runFolder, const std::string& part,
                       const std::string& shared);
 
@@ -41,7 +42,7 @@ class SharedFileJoin {
   // the shared files (DROVEvents_<run>.heprep.zip.XXXXXX of libzip,
   // .DROVEvents_<run>.json.XXXXXX), and says so in notes.
   void JoinWhenLast(Join (*joinFor)(const std::string& shared), const std::function<bool()>& stop,
-                    std::vector<std::string>& notes, std::vector<std::string>& failures) const;
+                    std::vector<std::string>& notes, FormFailures& failures) const;
 
   // The hidden folder of published shares, in the output folder.
   static constexpr const char* kSharesFolder = ".ev-export.parts";

@@ -6,22 +6,9 @@
 
 import { lookup, scope } from './attributes.js';
 import { parseColor } from './colors.js';
+import { kindName } from './draw-kinds.js';
 
 const WHITE = Object.freeze({ r: 1, g: 1, b: 1, a: 1 });
-
-// A DrawAs the file names, as the display draws it: a Set, so that a name
-// such as "constructor" is one we do not draw, not an inherited property.
-const DRAW_AS = new Set(['point', 'line', 'polygon', 'prism']);
-
-// HepRep's DrawAs, or for none (or one we do not draw) what the points allow.
-function drawKind(declared, count) {
-  const lower = (declared ?? '').trim().toLowerCase();
-  const named = DRAW_AS.has(lower) ? lower : undefined;
-  if (named === 'prism' && (count < 6 || count % 2 !== 0)) return count >= 3 ? 'polygon' : 'line';
-  if (named === 'polygon' && count < 3) return count === 1 ? 'point' : 'line';
-  if (named) return named;
-  return count === 1 ? 'point' : 'line';
-}
 
 function firstColor(chain, ...names) {
   for (const name of names) {
@@ -34,7 +21,7 @@ function firstColor(chain, ...names) {
 function style(chain, count) {
   const size = Number(lookup(chain, 'MarkSize'));
   return {
-    kind: drawKind(lookup(chain, 'DrawAs'), count),
+    kind: kindName(lookup(chain, 'DrawAs'), count),
     lineColor: firstColor(chain, 'LineColor', 'Color', 'FillColor', 'MarkColor'),
     markColor: firstColor(chain, 'MarkColor', 'Color', 'LineColor'),
     fillColor: firstColor(chain, 'FillColor', 'Color', 'LineColor'),

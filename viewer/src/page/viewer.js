@@ -4,24 +4,21 @@
 
 import { Box3, Vector3 } from 'three';
 import { Catalog, rowLabel } from '../events/catalog.js';
-import { isArchive, numbersOfPhoenixEvent, OPENED_FORMATS } from '../events/names.js';
-import { checkPhoenixEvent } from '../events/phoenix-check.js';
-import { unpack, unpackEntry } from '../events/unpack.js';
+import { isArchive, OPENED_FORMATS } from '../events/names.js';
 import { attributesAt } from '../heprep/attributes.js';
-import { pointScope, toDrawables } from '../heprep/drawables.js';
-import { parse } from '../heprep/reader.js';
+import { pointScope } from '../heprep/drawables.js';
 import { numericValues, withinCut } from '../heprep/values.js';
 import { buildLayer, eventTypes } from './display/heprep-layer.js';
 import { drawableHighlight } from './display/highlight.js';
 import { pickDrawable } from './display/picking.js';
 import { paintByType, typeLegend } from './display/type-colours.js';
 import { eventSummary } from './scene/event-summary.js';
-import { joinTypeTrees, phoenixDrawables } from './scene/phoenix-drawables.js';
+import { EventScenes } from './scene/event-scene.js';
 import { eventRegions } from './scene/regions.js';
-import { typeRanges } from './scene/type-ranges.js';
+import { EventReader } from './sources/event-reader.js';
+
 // Events read ahead of time or lately shown, ready to draw.
 const PREPARED_EVENTS = 8;
-const CHANGED = 'changed while it was being read';
 
 const describe = (row) =>
   row.run !== undefined
@@ -42,15 +39,14 @@ export class Viewer {
   //         setCuts(cuts, choices, kept ({ shown, of } | null)) }
   constructor(parts) {
     Object.assign(this, parts);
+    this.scenes = new EventScenes({ parser: this.parser, detectorText: this.detectorText });
     this.catalog = new Catalog();
     this.currentId = null; // the id of the form shown
     this.currentRow = null;
     this.token = 0;
     this.notice = null; // what the folder did to the event shown last, for the next one shown
-    // file name → { mtime, index: Promise<{ tag, layout, entries, byEntry }> },
-    // and for a Phoenix file read whole, events: Promise<[{ entry, phoenix }]>
-    this.archives = new Map();
-    this.prepared = new Map(); // form id and file time → Promise<{ text } | { phoenix }>
+    this.reader = new EventReader(this.source, (name) => this.catalog.files.get(name)?.mtime);
+    this.prepared = new Map(); // form id and file time → Promise<scene (scene/event-scene.js)>
     // What is drawn: { types, drawables, ranges (per type id, for the cuts),
     // isEvent (per type id), regions
     // (scene/regions.js), layer (display/heprep-layer.js), kept ({ shown,
@@ -148,34 +144,7 @@ export class Viewer {
 
   // Files gone from the folder: their opened archives are let go.
   forget(names) {
-    for (const name of names) this.archives.delete(name);
-  }
-
-  // The index of an archive or a Phoenix file, read once per state of it.
-  archive(name) {
-    const mtime = this.catalog.files.get(name)?.mtime;
-    const cached = this.archives.get(name);
-    if (cached && cached.mtime === mtime) return cached;
-    const index = this.source.index(name).then((i) => ({ ...i, byEntry: new Map(i.entries.map((e) => [e.entry, e])) }));
-    const opened = { mtime, index };
-    this.archives.set(name, opened);
-    index.catch(() => this.archives.delete(name));
-    return opened;
-  }
-
-  // A Phoenix file of another layout than one event a line, parsed whole.
-  async wholeEvents(name) {
-    const opened = this.archive(name);
-    opened.events ??= this.source.bytes(name).then((bytes) => unpack(name, bytes));
-    opened.events.catch(() => (opened.events = null));
-    return opened.events;
-  }
-
-  // The events of an archive or a Phoenix file: [{ entry, run?, spill?, event? }].
-  async eventsIn(name) {
-    const index = await this.archive(name).index;
-    if (index.layout !== 'whole') return index.entries;
-    return (await this.wholeEvents(name)).map(({ entry, phoenix }) => ({ entry, ...numbersOfPhoenixEvent(entry, phoenix) }));
+    for (const name of names) this.reader.forget(name);
   }
 
   // Opens a pending archive or Phoenix file and lists its events; resolves
@@ -189,7 +158,7 @@ export class Viewer {
 
   async open(name, file) {
     try {
-      const rows = await this.eventsIn(name);
+      const rows = await this.reader.eventsIn(name);
       const wasCurrent = this.currentId === name;
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
@@ -213,42 +182,22 @@ export class Viewer {
     }
   }
 
-  async read(form) {
-    if (!isArchive(form.format)) return unpack(form.file, await this.source.bytes(form.file))[0];
-    const index = await this.archive(form.file).index;
-    if (index.layout === 'whole') {
-      const found = (await this.wholeEvents(form.file)).find((e) => e.entry === form.entry);
-      if (!found) throw new Error('is no longer in its file');
-      return found;
-    }
-    const entry = index.byEntry.get(form.entry);
-    if (!entry) throw new Error('is no longer in its file');
-    return unpackEntry(index.layout, entry, await this.source.range(form.file, entry.start, entry.end, index.tag));
-  }
-
-  // The content of one form of an event, read (and a HepRep file parsed,
-  // off the page's thread) once while it is among the last few asked for:
-  // { scene: { types, drawables } } or { phoenix }. A file rewritten while it
-  // was read is indexed again.
+  // The scene of one form of an event (scene/event-scene.js), read (and a
+  // HepRep file parsed, off the page's thread) once while it is among the
+  // last few asked for. A file rewritten while it was read is indexed again.
   prepare(form) {
     const file = this.catalog.files.get(form.file);
     // A file rewritten within the same millisecond has another tag.
     const key = `${form.id} ${file?.mtime} ${file?.tag ?? ''}`;
-    let content = this.prepared.get(key);
-    if (!content) {
-      content = this.read(form)
-        .catch((e) => {
-          if (e.message !== CHANGED) throw e;
-          this.archives.delete(form.file);
-          return this.read(form);
-        })
-        .then(async (read) => (read.phoenix ? read : { scene: await this.parser.parse(read.text) }));
-      content.catch(() => this.prepared.delete(key));
+    let scene = this.prepared.get(key);
+    if (!scene) {
+      scene = this.reader.read(form).then((read) => this.scenes.of(read));
+      scene.catch(() => this.prepared.delete(key));
     }
     this.prepared.delete(key);
-    this.prepared.set(key, content);
+    this.prepared.set(key, scene);
     if (this.prepared.size > PREPARED_EVENTS) this.prepared.delete(this.prepared.keys().next().value);
-    return content;
+    return scene;
   }
 
   // The events beside the one shown, read while it is looked at.
@@ -291,12 +240,10 @@ export class Viewer {
         if (await this.expand(form.file)) return;
         throw new Error(this.catalog.files.get(form.file)?.problem ?? 'could not be opened');
       }
-      const content = await this.prepare(form);
+      const scene = await this.prepare(form);
       if (token !== this.token) return;
-      let skipped = [];
-      if (content.phoenix) skipped = this.drawPhoenix(content.phoenix);
-      else this.drawScene(content.scene);
-      this.page.setMessage(skipped.length ? `${form.id}: ${skipped.join('; ')}.` : notice);
+      this.drawScene(scene);
+      this.page.setMessage(scene.skipped.length ? `${form.id}: ${scene.skipped.join('; ')}.` : notice);
     } catch (e) {
       if (token !== this.token) return;
       this.showBroken(form.id, e.message);
@@ -322,19 +269,8 @@ export class Viewer {
     this.page.setMessage(`${id}: ${message}. The other events can still be shown.`);
   }
 
-  // A Phoenix event, in the bundled detector: drawn as a HepRep event is.
-  // Returns the messages of the objects left out.
-  drawPhoenix(eventData) {
-    this.detector ??= toDrawables(parse(this.detectorText));
-    const { event, skipped } = checkPhoenixEvent(eventData);
-    const phoenix = phoenixDrawables(event);
-    const { types, drawables } = joinTypeTrees(this.detector, phoenix);
-    this.drawScene({ types, drawables, ranges: typeRanges(types, drawables) });
-    return [...skipped, ...phoenix.skipped];
-  }
-
-  // One event's types and drawables, of either kind: drawn, its regions
-  // found, its summary and type tree shown.
+  // One event's scene, of either kind: drawn, its regions found, its
+  // summary and type tree shown.
   drawScene({ types, drawables, ranges }) {
     const isEvent = eventTypes(types, drawables);
     const regions = eventRegions(types, drawables, isEvent);

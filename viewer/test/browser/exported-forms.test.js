@@ -10,7 +10,7 @@ import { displayPixels, settle, shown, text } from '../support/chromium.js';
 import { openServedPage } from '../support/ev-view.js';
 import { remove, scratch } from '../support/folders.js';
 import { evExport, sampleSpills } from '../support/paths.js';
-import { clickColour, jump, RED, rowNames, TOF_BLUE } from '../support/page-actions.js';
+import { clickColour, jump, RED, TOF_BLUE } from '../support/page-actions.js';
 import { countPixels, differingPixels } from '../support/png.js';
 
 

@@ -68,7 +68,7 @@ export async function shown(page, id, timeout = 20000) {
   const state = () => page.evaluate(() => ({ id: document.body.dataset.shown, state: document.body.dataset.state }));
   try {
     await page.waitForFunction((want) => document.body.dataset.shown && (!want || document.body.dataset.shown === want), { timeout, polling: 50 }, id ?? null);
-  } catch (e) {
+  } catch {
     const now = await state();
     const header = await page.$eval('#current-event', (el) => el.textContent);
     throw new Error(`${id ?? 'an event'} not shown in ${timeout} ms: the page shows ${now.id} (${now.state}), "${header}"`);

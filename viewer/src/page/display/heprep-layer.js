@@ -18,6 +18,7 @@ import {
   ShapeUtils,
   Vector2,
 } from 'three';
+import { kindOf } from '../../heprep/draw-kinds.js';
 import { markerMaterial, markPixels } from './markers.js';
 
 const FACE_OPACITY = 0.22;
@@ -95,7 +96,9 @@ function typeBatches() {
   return { markers: new Map(), tracks: new Batch(), faces: new Batch(), edges: new Batch() };
 }
 
-function addMarkers(batches, d) {
+// Markers at the points of the given indices.
+function addMarkers(batches, d, indices) {
+  if (!indices.length) return;
   const pixels = markPixels(d.markSize);
   const key = markerKey(d.markName, pixels);
   let batch = batches.markers.get(key);
@@ -103,11 +106,12 @@ function addMarkers(batches, d) {
     batch = Object.assign(new Batch(), { markName: d.markName, pixels });
     batches.markers.set(key, batch);
   }
-  d.points.forEach((p, i) => {
-    if (!finite(p)) return;
+  for (let k = 0; k < indices.length; k++) {
+    const p = d.points[indices[k]];
+    if (!finite(p)) continue;
     batch.vertex(p, d.markColor);
-    batch.refs.push({ drawable: d, point: i });
-  });
+    batch.refs.push({ drawable: d, point: indices[k] });
+  }
 }
 
 // Segments a→b into a batch; each remembers the drawable and the index of its
@@ -121,42 +125,28 @@ function addSegment(batch, d, i, j, color) {
   batch.refs.push({ drawable: d, point: i, other: j });
 }
 
-function addPolyline(batch, d) {
-  for (let i = 0; i + 1 < d.points.length; i++) addSegment(batch, d, i, i + 1, d.lineColor);
-}
-
-function addFace(batches, d, indices) {
+// The face through the points of the given indices, in triangles.
+function addFace(batch, d, indices) {
   const loop = indices.map((i) => d.points[i]);
   for (const [a, b, c] of triangulate(loop)) {
-    for (const k of [a, b, c]) batches.faces.vertex(loop[k], d.fillColor);
-    batches.faces.refs.push({ drawable: d, point: indices[a] });
+    for (const k of [a, b, c]) batch.vertex(loop[k], d.fillColor);
+    batch.refs.push({ drawable: d, point: indices[a] });
   }
-  indices.forEach((i, k) => addSegment(batches.edges, d, i, indices[(k + 1) % indices.length], d.lineColor));
 }
 
-function addSolid(batches, d) {
-  if (!d.points.every(finite)) return;
-  const all = d.points.map((_, i) => i);
-  if (d.kind === 'polygon') {
-    addFace(batches, d, all);
-    return;
-  }
-  // A prism: the first half of the points is one end face, the second half
-  // the other, point i of one joined to point i of the other.
-  const n = d.points.length / 2;
-  const a = all.slice(0, n);
-  const b = all.slice(n);
-  addFace(batches, d, a);
-  addFace(batches, d, b);
-  for (let i = 0; i < n; i++) {
-    const j = (i + 1) % n;
-    const side = [a[i], a[j], b[j], b[i]];
-    for (const [p, q, r] of [[0, 1, 2], [0, 2, 3]]) {
-      for (const k of [p, q, r]) batches.faces.vertex(d.points[side[k]], d.fillColor);
-      batches.faces.refs.push({ drawable: d, point: side[p] });
-    }
-    addSegment(batches.edges, d, a[i], b[i], d.lineColor);
-  }
+// A drawable as its kind's entry (heprep/draw-kinds.js) says: markers, lines
+// and faces through its points. A solid's edges go with the detector's, which
+// are drawn under the tracks.
+function addDrawable(batches, d) {
+  const kind = kindOf(d);
+  if (kind.whole && !d.points.every(finite)) return;
+  const n = d.points.length;
+  addMarkers(batches, d, kind.markers(n));
+  const lines = kind.role === 'solid' ? batches.edges : batches.tracks;
+  const edges = kind.edges(n);
+  for (let k = 0; k < edges.length; k++) addSegment(lines, d, edges[k][0], edges[k][1], d.lineColor);
+  const faces = kind.faces(n);
+  for (let k = 0; k < faces.length; k++) addFace(batches.faces, d, faces[k]);
 }
 
 function geometryOf(batch) {
@@ -169,7 +159,7 @@ function geometryOf(batch) {
 // others are the event's own (hits, tracks). Returns a flag per type id.
 export function eventTypes(types, drawables) {
   const top = (id) => (types[id].parent === -1 ? id : top(types[id].parent));
-  const detectorTops = new Set(drawables.filter((d) => d.kind === 'polygon' || d.kind === 'prism').map((d) => top(d.typeId)));
+  const detectorTops = new Set(drawables.filter((d) => kindOf(d).role === 'solid').map((d) => top(d.typeId)));
   return types.map((t) => !detectorTops.has(top(t.id)));
 }
 
@@ -187,12 +177,7 @@ export function buildLayer({ types, drawables }) {
   types.forEach((t) => (t.parent === -1 ? object : groups[t.parent]).add(groups[t.id]));
 
   const perType = types.map(typeBatches);
-  for (const d of drawables) {
-    const batches = perType[d.typeId];
-    if (d.kind === 'point') addMarkers(batches, d);
-    else if (d.kind === 'line') addPolyline(batches.tracks, d);
-    else addSolid(batches, d);
-  }
+  for (const d of drawables) addDrawable(perType[d.typeId], d);
 
   const isEvent = eventTypes(types, drawables);
   const own = types.map(() => []);

@@ -2,6 +2,7 @@
 // its lines traced with dots, in one colour that no file uses for data.
 
 import { BufferGeometry, Float32BufferAttribute, Group, LineBasicMaterial, LineSegments, Points } from 'three';
+import { kindOf } from '../../heprep/draw-kinds.js';
 import { markerMaterial } from './markers.js';
 
 const HIGHLIGHT = { r: 1, g: 0.24, b: 0.96 };
@@ -27,15 +28,18 @@ function owning(group) {
   return group;
 }
 
-// A HepRep drawable, with the point clicked (an index, or null) ringed.
+// A drawable, with the point clicked (an index, or null) ringed: a hit's
+// markers are ringed all, a track or a solid is traced through its points
+// (an outline its kind closes, heprep/draw-kinds.js).
 export function drawableHighlight(drawable, point) {
   const group = new Group();
   const points = drawable.points.filter(finite);
-  if (drawable.kind === 'point') {
+  const kind = kindOf(drawable);
+  if (kind.role === 'hit') {
     group.add(markersAt(points, materials.ring));
   } else {
     const g = new BufferGeometry();
-    const closed = drawable.kind !== 'line';
+    const closed = kind.closed;
     const ends = [];
     for (let i = 0; i + 1 < points.length + (closed ? 1 : 0); i++) ends.push(points[i], points[(i + 1) % points.length]);
     g.setAttribute('position', new Float32BufferAttribute(ends.flatMap((p) => [p.x, p.y, p.z]), 3));

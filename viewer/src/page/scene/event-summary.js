@@ -15,16 +15,16 @@ export function momentumOf(drawable) {
   return { pt: Math.hypot(x.value, y.value), pz: z.value, p: Math.hypot(x.value, y.value, z.value), unit: z.unit ?? '' };
 }
 
-// [{ region, rows: [{ typeId, type, kind ('point' | 'line'), count, first
-// (the first drawable), momentum ({ pt, pz, p, unit } | null), of (the
-// drawable it is taken from) }] }] for the regions the event has objects in.
+// [{ region, rows: [{ typeId, type, count, first (the first drawable),
+// momentum ({ pt, pz, p, unit } | null), of (the drawable it is taken
+// from) }] }] for the regions the event has objects in.
 export function eventSummary(types, regions) {
   return regions.map((region) => {
     const byType = new Map();
     for (const d of region.objects) {
       let row = byType.get(d.typeId);
       if (!row) {
-        row = { typeId: d.typeId, type: types[d.typeId].name, kind: d.kind === 'point' ? 'point' : 'line', count: 0, first: d, momentum: null, of: null };
+        row = { typeId: d.typeId, type: types[d.typeId].name, count: 0, first: d, momentum: null, of: null };
         byType.set(d.typeId, row);
       }
       row.count++;

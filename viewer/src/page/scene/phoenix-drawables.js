@@ -7,15 +7,6 @@
 import { scope } from '../../heprep/attributes.js';
 import { pathKey } from '../../heprep/drawables.js';
 
-// How each Phoenix object type is drawn: the HepRep kind and marker of its
-// objects, and its colour when the object names none. Types not listed here
-// (calorimeter clusters, jets, missing energy) are not drawn, and said so.
-const PHOENIX_KINDS = new Map([
-  ['Tracks', { kind: 'line', markName: 'Dot', color: { r: 1, g: 0, b: 0, a: 1 } }],
-  ['Hits', { kind: 'point', markName: 'Box', color: { r: 0, g: 1, b: 1, a: 1 } }],
-  ['Vertices', { kind: 'point', markName: 'Cross', color: { r: 1, g: 1, b: 0, a: 1 } }],
-]);
-
 // The top of a Phoenix event's type tree, beside the detector's types.
 export const PHOENIX_TOP = 'Phoenix';
 
@@ -35,17 +26,38 @@ export function phoenixColour(value) {
 
 const point = (p) => ({ x: p[0], y: p[1], z: p[2], attDefs: [], attValues: [] });
 
-// The points an object is drawn at: a track's pos list, a hit's [x, y, z] or
-// its pos (a Box or a CircularPoint at its centre; a Line from its first
-// three numbers to its next three).
-function pointsOf(object, kind) {
-  if (Array.isArray(object)) return [point(object)];
+// Where an object lies: a hit's [x, y, z], its pos, or its x, y and z.
+function positionOf(object) {
+  if (Array.isArray(object)) return object;
   const pos = object.pos ?? (Number.isFinite(object.x) ? [object.x, object.y, object.z] : null);
-  if (!Array.isArray(pos)) return [];
-  if (kind === 'line') return pos.map(point);
-  if (object.type === 'Line' && pos.length >= 6) return [point(pos), point(pos.slice(3))];
-  return [point(pos)];
+  return Array.isArray(pos) ? pos : null;
 }
+
+// A track: a line through its pos list of points.
+function trackShape(object) {
+  if (Array.isArray(object)) return { kind: 'line', points: [point(object)] };
+  const pos = positionOf(object);
+  return { kind: 'line', points: pos ? pos.map(point) : [] };
+}
+
+// A hit or a vertex: a marker at its centre (a Box, a CircularPoint), or a
+// Line from the first three numbers of its pos to the next three.
+function hitShape(object) {
+  const pos = positionOf(object);
+  if (!pos) return { kind: 'point', points: [] };
+  if (object.type === 'Line' && pos.length >= 6) return { kind: 'line', points: [point(pos), point(pos.slice(3))] };
+  return { kind: 'point', points: [point(pos)] };
+}
+
+// How each Phoenix object type is drawn: the kind and points of an object
+// (heprep/draw-kinds.js), its marker, and its colour when the object names
+// none. Types not listed here (calorimeter clusters, jets, missing energy)
+// are not drawn, and said so.
+const PHOENIX_KINDS = new Map([
+  ['Tracks', { shape: trackShape, markName: 'Dot', color: { r: 1, g: 0, b: 0, a: 1 } }],
+  ['Hits', { shape: hitShape, markName: 'Box', color: { r: 0, g: 1, b: 1, a: 1 } }],
+  ['Vertices', { shape: hitShape, markName: 'Cross', color: { r: 1, g: 1, b: 0, a: 1 } }],
+]);
 
 function valuesOf(object) {
   if (!isObject(object)) return [];
@@ -81,10 +93,9 @@ export function phoenixDrawables(event) {
       const collectionId = addType([PHOENIX_TOP, typeName, name], typeId);
       const collectionScope = scope({ attDefs: [], attValues: [] }, `collection ${name}`, document);
       for (const object of objects) {
-        const points = pointsOf(object, style.kind);
+        const { kind, points } = style.shape(object);
         if (!points.length) continue;
         const color = phoenixColour(object?.color) ?? style.color;
-        const kind = style.kind === 'point' && points.length === 2 ? 'line' : style.kind;
         drawables.push({
           typeId: collectionId,
           points,

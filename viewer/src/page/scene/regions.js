@@ -5,8 +5,8 @@
 // holding most of its points. Nothing here knows this detector's names.
 
 import { Box3, Vector3 } from 'three';
+import { kindOf } from '../../heprep/draw-kinds.js';
 
-const SOLIDS = new Set(['polygon', 'prism']);
 // An object counts as inside a region this far beyond its solids, in mm
 // along z: hits sit on a station's face, tracks run a little past its end.
 const Z_SLACK = 30;
@@ -21,7 +21,7 @@ const finite = (p) => Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isF
 export function detectorRegions(types, drawables, isEvent) {
   const pieces = new Map();
   for (const d of drawables) {
-    if (!SOLIDS.has(d.kind) || isEvent[d.typeId]) continue;
+    if (kindOf(d).role !== 'solid' || isEvent[d.typeId]) continue;
     let box = pieces.get(d.typeId);
     if (!box) pieces.set(d.typeId, (box = new Box3()));
     for (const p of d.points) if (finite(p)) box.expandByPoint(new Vector3(p.x, p.y, p.z));
@@ -65,7 +65,7 @@ export function eventRegions(types, drawables, isEvent) {
     const i = regionOf(regions, d);
     if (i === -1) continue;
     regions[i].objects.push(d);
-    if (d.kind === 'point') regions[i].hits++;
+    if (kindOf(d).role === 'hit') regions[i].hits++;
     else regions[i].tracks++;
   }
   return regions
