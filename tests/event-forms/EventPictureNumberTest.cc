@@ -64,6 +64,10 @@ TEST(EventPictureNumberTest, EdgeValues) {
       {9.95, "9.9"},
       {99.96, "100.0"},  // rounding carries into a new digit
       {1199.95, "1200.0"},
+      {999.96, "1000.0"},  // into a fourth digit before the point
+      {-1199.94, "-1199.9"},
+      {9998.96, "9999.0"},  // the largest rounded from ten times the value
+      {9999.04, "9999.0"},  // the first rounded in integers
       {1e-300, "0.0"},
       {std::numeric_limits<double>::denorm_min(), "0.0"},
       {-std::numeric_limits<double>::denorm_min(), "-0.0"},

@@ -1,6 +1,7 @@
 #include "event-forms/EventPictureNumber.hh"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -13,9 +14,8 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-}  // namespace
-
-char* FormatFixed1(double value, char* out) {
+// The exact binary value rounded half to even, in integers below 2^53.
+char* Exactly(double value, char* out) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 63) != 0;
@@ -58,6 +58,41 @@ char* FormatFixed1(double value, char* out) {
     at[-1] = static_cast<char>('0' + whole);
   }
   return out + length + 2;
+}
+
+}  // namespace
+
+// Most page coordinates are far from a tie between two tenths: ten times the
+// value, as rounded, then rounds as the exact value does, and the digits are
+// at most four before the point (below 9999, so 9999.0 at the most).
+char* FormatFixed1(double value, char* out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 9999.0)) return Exactly(value, out);
+  const double times10 = magnitude * 10;  // within 2^-37 of ten times the value
+  const double below = std::floor(times10);
+  const double part = times10 - below;  // exact
+  if (std::fabs(part - 0.5) < 1e-9) return Exactly(value, out);
+  const auto tenths = static_cast<std::uint32_t>(below) + (part > 0.5 ? 1 : 0);
+  const std::uint32_t whole = tenths / 10;
+  if (std::signbit(value)) *out++ = '-';
+  if (whole < 10) {
+    *out++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    std::memcpy(out, kPairs + 2 * whole, 2);
+    out += 2;
+  } else {
+    if (whole < 1000) {
+      *out++ = static_cast<char>('0' + whole / 100);
+    } else {
+      std::memcpy(out, kPairs + 2 * (whole / 100), 2);
+      out += 2;
+    }
+    std::memcpy(out, kPairs + 2 * (whole % 100), 2);
+    out += 2;
+  }
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + tenths % 10);
+  return out + 2;
 }
 
 }  // namespace EventForms

@@ -14,7 +14,7 @@ import zipfile
 
 from evexport_support import (RUN, SAMPLE, FolderTest, binary, clean_environment, event, lines, listing, reaped, run,
                               wait_until)
-from test_parallel_runs import TIME, ParallelTest, children, contents, counts
+from test_parallel_runs import TIME, ParallelTest, children, contents, counts, started_at
 
 EVERY_FORM = "heprep,heprep.gz,heprep.zip,phoenix"
 HEPREP = "{http://www.freehep.org/HepRep}"
@@ -283,6 +283,26 @@ class FormsOverWorkersTest(ParallelTest, FormsTestCase):
                 self.assertEqual(a.read(), b.read(), name)
         self.assert_forms_hold_the_plain_files(one, self.path("plain"), 1862)
 
+    def test_one_job_makes_every_form_in_the_command_itself(self):
+        # One job is one core: no worker process, and no second thread, to pay for.
+        spill_lines = [json.dumps({"daq_event_type": "physics_event", "run_number": RUN, "spill_number": n,
+                                   "recon_events": [{}] * 20}) + "\n" for n in (1, 2)]
+        dest = self.path("out")
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", "1", "--format", EVERY_FORM + ",svg", "--dest", dest,
+                                    "-"], cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with reaped(process):
+            process.stdin.write(spill_lines[0])
+            process.stdin.flush()
+            # The first spill's forms are published while the command waits for the next line.
+            wait_until(lambda: len(glob.glob(os.path.join(dest, "*.svg"))) == 20)
+            self.assertEqual(children(process.pid), [])
+            self.assertEqual(len(glob.glob(os.path.join(dest, "*.heprep.gz"))), 20)
+            stdout, stderr = process.communicate(spill_lines[1], timeout=120)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assertEqual(counts(stdout), (2, 0, 2, 0, 40))
+        self.assert_forms_hold_the_plain_files(dest, dest, RUN)
+
 
 class FormsOverShardsTest(ParallelTest, FormsTestCase):
 
@@ -325,22 +345,24 @@ class FormsWorkerDeathTest(ParallelTest, FormsTestCase):
         spill_lines = [json.dumps({"daq_event_type": "physics_event", "run_number": RUN, "spill_number": n,
                                    "recon_events": [{}] * 1000}) + "\n" for n in (1, 2, 3, 4)]
         dest = self.path("out")
-        process = subprocess.Popen([binary(), "--quiet", "--format", "heprep,phoenix", "--dest", dest, "-"],
-                                   cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
+        # Two jobs: with one, the command makes the forms itself and starts no worker.
+        process = subprocess.Popen([binary(), "--quiet", "--jobs", "2", "--format", "heprep,phoenix", "--dest", dest,
+                                    "-"], cwd=self.dir, env=clean_environment(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         with reaped(process):
             # One spill in the making, the next two handed over with it as soon as their lines are read.
             process.stdin.write("".join(spill_lines[:3]))
             process.stdin.flush()
             wait_until(lambda: len(glob.glob(os.path.join(dest, ".ev-export-*", "spill-0", "DROVEvent_*"))) >= 50)
-            (worker,) = children(process.pid)
+            # The first worker started took the first spill.
+            worker = min(children(process.pid), key=started_at)
             os.kill(worker, signal.SIGKILL)
             stdout, stderr = process.communicate(spill_lines[3], timeout=120)
         self.assertEqual(process.returncode, 1)
         lost = re.findall(r"^<stdin>:(\d+): the worker exporting it was killed by signal 9 .*; "
                           r"the files of this spill are not kept$", stderr, re.M)
         self.assertEqual(lost, ["1"], stderr)
-        # The two it held but had not started go to the worker that replaces it, with the last spill.
+        # What it held but had not started goes to another worker, with the last spill.
         self.assertEqual(counts(stdout), (4, 1, 3, 0, 3000))
         names = self.assert_forms_hold_the_plain_files(dest, dest, RUN, "heprep,phoenix")
         self.assertEqual(names, ["DROVEvent_%d_%d_%d.heprep" % (RUN, s, e) for s in (2, 3, 4) for e in range(1000)])

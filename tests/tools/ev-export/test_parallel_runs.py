@@ -73,6 +73,12 @@ def children(pid):
     return sorted(found)
 
 
+def started_at(pid):
+    """When the process started, in clock ticks since the machine booted."""
+    with open("/proc/%d/stat" % pid) as f:
+        return int(f.read().rsplit(")", 1)[1].split()[19])
+
+
 class ParallelTest(FolderTest):
 
     def generated(self, name, spills, events, seed=7):

@@ -38,10 +38,11 @@ With --format, an event counts as written once every form chosen holds it
 complete: a file once it is in DIR, an archive entry or a Phoenix event once
 it is in the run's own share of the archive or the Phoenix file; the last run
 at work in DIR joins the shares into the run's files, by spill and event.
-Forms other than heprep are made by a worker process while it exports the
-next spill (by each worker, with --jobs). A run into a DIR that holds the
-archive or Phoenix file of its run already replaces the events of the same
-names in it and keeps the others. --spill writes heprep only.
+Forms other than heprep are made by the command itself after each spill
+with --jobs 1, on one core; with more jobs, by each worker while it exports
+the next spill. A run into a DIR that holds the archive or Phoenix file of
+its run already replaces the events of the same names in it and keeps the
+others. --spill writes heprep only.
 
 Exit status: 0 when every spill went through, 1 when any failed, 2 for a
 usage error; when a signal ends the run, 128 plus

@@ -1,9 +1,6 @@
 #include "ev-export/exporting/FormStage.hh"
 
-#include <exception>
 #include <utility>
-
-#include "event-forms/FormError.hh"
 
 namespace EvExport {
 
@@ -40,13 +37,7 @@ void FormStage::Run() {
       _next.reset();
     }
     _changed.notify_all();
-    const long sequence = job.outcome.sequence;
-    try {
-      _maker.Make(_folder.SpillFolder(sequence), _folder.FormsFolder(sequence), job.drawing, job.outcome);
-    } catch (const std::exception& e) {
-      job.outcome.formFailures.emplace_back(std::string("the other forms of the spill cannot be made: ") + e.what(),
-                                            EventForms::ErrorNumberOf(e));
-    }
+    _maker.MakeInRunFolder(_folder, job.drawing, job.outcome);
     job.drawing = SpillDrawing{};
     if (!_deliver(job.outcome)) {
       {

@@ -8,6 +8,7 @@
 #include "ev-export/forms/FormTable.hh"
 #include "ev-export/forms/SpillEvents.hh"
 #include "ev-export/forms/WorkerRole.hh"
+#include "ev-export/output/RunFolder.hh"
 #include "event-viewer/EVExportSettings.hh"
 
 namespace EvExport {
@@ -30,6 +31,9 @@ class SpillFormMaker {
   // the forms made. Safe on another thread than the exports.
   void Make(const std::string& stagingFolder, const std::string& formsFolder, const SpillDrawing& drawing,
             SpillOutcome& outcome) const;
+  // Make, in the folders of the outcome's spill in folder; what keeps every
+  // form from being made is one failure in the outcome, never an exception.
+  void MakeInRunFolder(const RunFolder& folder, const SpillDrawing& drawing, SpillOutcome& outcome) const;
 
  private:
   std::vector<std::unique_ptr<WorkerRole>> _roles;

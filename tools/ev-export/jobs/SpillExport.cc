@@ -38,8 +38,8 @@ int SpillExport::Run(RunSummary& summary) {
     for (const StaleRunFolder& stale : RemoveStaleRunFolders(_environment.destPath())) {
       std::cerr << "ev-export: " << stale.Told(_environment.dest()) << std::endl;
     }
-    // Other forms are made beside the export, by a worker's second thread: even one worker is a process of its own.
-    if (jobs == 1 && !NeedsWorkerStage(_options.forms)) {
+    // One job is one core: nothing beside the export would find a core of its own.
+    if (jobs == 1) {
       runner = std::make_unique<InProcessRunner>(_datacards, _options, *folder, _environment.ExportSettings(_options),
                                                  _standardOutput, _standardError);
     } else {
