@@ -70,6 +70,13 @@ EVExportRun::Geometry EVExportRun::GeometryHead(const std::string& path, const s
     error = errno;
     return Geometry::cannotOpen;
   }
+  // The stamp is the file's that is read, not the one the path named a
+  // moment before: the merge tells the geometry from its output by it.
+  FileStamp opened;
+  if (!FileStamp::OfOpenFile(fileno(in.get()), opened)) {
+    error = errno;
+    return Geometry::cannotRead;
+  }
   MemoryFile kept;
   if (kept.file == nullptr) {
     error = errno;
@@ -88,8 +95,8 @@ EVExportRun::Geometry EVExportRun::GeometryHead(const std::string& path, const s
   geometry.head.assign(kept.text, kept.size);
   geometry.path = path;
   FileStamp after;
-  geometry.held = stamped && FileStamp::Of(path, after) && after == before;
-  geometry.stamp = stamped ? before : FileStamp{};
+  geometry.held = stamped && opened == before && FileStamp::Of(path, after) && after == before;
+  geometry.stamp = opened;
   head = &geometry.head;
   return Geometry::read;
 }

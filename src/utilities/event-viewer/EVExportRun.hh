@@ -50,7 +50,7 @@ class EVExportRun {
   // in a newline, read anew when the file's stamp changed. Otherwise error
   // holds the errno of the failed open or read.
   Geometry GeometryHead(const std::string& path, const std::string*& head, int& error);
-  // The stamp of the geometry file last read.
+  // The stamp of the geometry file last read, taken from the file as it was open.
   const FileStamp& GeometryStamp() const { return geometry.stamp; }
   // The lines of the geometry file last read; none before the first.
   const std::string* LastGeometryHead() const { return geometry.path.empty() ? nullptr : &geometry.head; }

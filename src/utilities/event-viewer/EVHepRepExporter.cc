@@ -1,5 +1,6 @@
 #include "event-viewer/EVHepRepExporter.hh"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -142,15 +143,20 @@ auto ReadTreeWith(const EVExportSettings& settings, Build build) -> decltype(bui
 // cannot be completed (never a device such as /dev/full).
 class MergeOutput {
  public:
-  // Opens path, truncating it, written through buffer, or unbuffered when
-  // there is none; false from ok() when it cannot be opened.
-  MergeOutput(const std::string& path, char* buffer, size_t size) : path(path), file(std::fopen(path.c_str(), "wb")) {
-    if (!file) return;
-    removable = fstat(fileno(file.get()), &created) == 0 && S_ISREG(created.st_mode);
-    std::setvbuf(file.get(), buffer, buffer ? _IOFBF : _IONBF, size);
+  // Opens path as fopen's "wb" does, emptied, written through buffer, or
+  // unbuffered when there is none; false from ok() when it cannot be opened,
+  // with OpenError() the errno. The file that is the input `kept` (by device
+  // and inode), if given, is left as it is: then ok() is false and IsKept()
+  // true. Told from the open file, that costs no look-up of the path unless
+  // the open fails.
+  MergeOutput(const std::string& path, char* buffer, size_t size, const FileStamp* kept = nullptr) : path(path) {
+    Open(kept);
+    if (file) std::setvbuf(file.get(), buffer, buffer ? _IOFBF : _IONBF, size);
   }
 
   bool ok() const { return file != nullptr; }
+  bool IsKept() const { return isKept; }
+  int OpenError() const { return openError; }
   std::FILE* get() const { return file.get(); }
   // Closes the file; false, with errno set, when its last bytes cannot be written.
   bool Close() { return std::fclose(file.release()) == 0; }
@@ -164,10 +170,45 @@ class MergeOutput {
   }
 
  private:
+  static bool Is(const struct stat& info, const FileStamp& stamp) {
+    return info.st_dev == stamp.device && info.st_ino == stamp.inode;
+  }
+
+  void Open(const FileStamp* kept) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      openError = errno;
+      // An input that cannot be opened for writing (read-only, a running
+      // program) is the input all the same: only its path can tell.
+      struct stat named;
+      isKept = kept != nullptr && stat(path.c_str(), &named) == 0 && Is(named, *kept);
+      return;
+    }
+    if (fstat(fd, &created) != 0) return Fail(fd);
+    if (kept != nullptr && Is(created, *kept)) {
+      close(fd);
+      isKept = true;
+      return;
+    }
+    // Emptied only once it is known not to be the input.
+    if (S_ISREG(created.st_mode) && created.st_size > 0 && ftruncate(fd, 0) != 0) return Fail(fd);
+    file.reset(fdopen(fd, "wb"));
+    if (!file) return Fail(fd);
+    removable = S_ISREG(created.st_mode);
+  }
+
+  // A failed open leaves nothing open.
+  void Fail(int fd) {
+    openError = errno;
+    close(fd);
+  }
+
   const std::string& path;
   merge::File file;
   struct stat created {};
   bool removable = false;
+  bool isKept = false;
+  int openError = 0;
 };
 
 std::string WriteFailure(const std::string& outputFile, int error, const MergeOutput& output) {
@@ -521,12 +562,6 @@ EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string
               "ERROR: Could not read geometry file needed for output to heprep: " + std::string(std::strerror(error)) +
                   "! Not writing output heprep file " + outputFile + "!"};
   }
-  // Truncating the geometry would destroy what the run goes on copying.
-  FileStamp existing;
-  const FileStamp& geometry = run->GeometryStamp();
-  if (FileStamp::Of(outputFile, existing) && existing.device == geometry.device && existing.inode == geometry.inode) {
-    return {false, 0, "ERROR: Output heprep file " + outputFile + " is one of its input files!"};
-  }
   // The data's lines after its three header lines, the merge's rule, are the
   // end of its text: the file is the geometry's kept lines and that end,
   // written from where they lie in one call, with no copy.
@@ -542,9 +577,11 @@ EVHepRepExporter::MergeOutcome EVHepRepExporter::MergeInMemory(const std::string
   const struct iovec pieces[] = {{const_cast<char*>(head->data()), head->size()},
                                  {const_cast<char*>(data.data() + body), data.size() - body},
                                  {const_cast<char*>(&kNewline), endsLine ? 0u : 1u}};
-  MergeOutput output(outputFile, nullptr, 0);
+  // Truncating the geometry would destroy what the run goes on copying.
+  MergeOutput output(outputFile, nullptr, 0, &run->GeometryStamp());
+  if (output.IsKept()) return {false, 0, "ERROR: Output heprep file " + outputFile + " is one of its input files!"};
   if (!output.ok()) {
-    return {false, errno, "ERROR: Could not open temporary file needed for output to heprep!"};
+    return {false, output.OpenError(), "ERROR: Could not open temporary file needed for output to heprep!"};
   }
   bool written = WriteVector(fileno(output.get()), pieces, 3);
   if (!written) error = errno;

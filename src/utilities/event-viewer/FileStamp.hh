@@ -19,6 +19,8 @@ struct FileStamp {
 
   // The stamp of the file at path; false when it cannot be stat'ed.
   static bool Of(const std::string& path, FileStamp& stamp);
+  // The stamp of the file open as descriptor; false when it cannot be stat'ed.
+  static bool OfOpenFile(int descriptor, FileStamp& stamp);
   bool operator==(const FileStamp& other) const;
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };

@@ -67,9 +67,8 @@ Side Compare(Wide value, Wide reference, int shift) {
 
 // Where magnitude times 10^shift lies from half + 1/2, exactly: integers of
 // up to 127 bits hold the significand times the power of ten, within the
-// fast path's scales. Out of line: inlined, it would cost the common path
-// the registers it saves.
-[[gnu::noinline]] Side SideOfHalf(double magnitude, int shift, std::uint32_t half) {
+// fast path's scales.
+Side SideOfHalf(double magnitude, int shift, std::uint32_t half) {
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const Wide significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
@@ -94,55 +93,9 @@ Side Compare(Wide value, Wide reference, int shift) {
 Side SideOfHalf(double, int, std::uint32_t) { return Side::unknown; }
 #endif
 
-}  // namespace
-
-// One correctly rounded multiplication or division by an exact power of ten
-// brings the value to six integer digits. Rounding is monotonic and the
-// halves are doubles there, so the rounded value lies on the exact one's side
-// of every half, or on the half itself: only then is the exact value needed,
-// and it is worked out in integers. Beyond the exact powers, and for
-// subnormals, std::to_chars decides.
-char* FormatGeneral6(double value, char* out) {
-  const double magnitude = std::fabs(value);
-  *out = '-';
-  out += std::signbit(value) ? 1 : 0;
-  if (magnitude == 0) {
-    *out = '0';
-    return out + 1;
-  }
-  // log10(2) times the binary exponent: the decimal exponent or one below it.
-  std::uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
-  int exponent = (binaryExponent * 78913) >> 18;
-  // Where the next power of ten is exact, one comparison settles which.
-  if (exponent >= -1 && exponent < kMaxExactPower && magnitude >= kExactPowersOfTen[exponent + 1]) ++exponent;
-  double scaled = 0;
-  int shift = 0;
-  bool inRange = false;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    shift = 5 - exponent;
-    if (shift > kMaxExactPower || shift < -kMaxExactPower) break;
-    scaled = shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
-    if (scaled < 1e5) {
-      --exponent;
-    } else if (scaled >= 1e6) {
-      ++exponent;
-    } else {
-      inRange = true;
-      break;
-    }
-  }
-  if (!inRange) return Exact(magnitude, out);
-  const auto whole = static_cast<std::uint32_t>(scaled);
-  const double fraction = scaled - whole;
-  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
-  if (fraction == 0.5) {
-    // A tie, as printf rounds it, goes to the even neighbour.
-    const Side side = SideOfHalf(magnitude, shift, whole);
-    if (side == Side::unknown) return Exact(magnitude, out);
-    digits = whole + (side == Side::above || (side == Side::on && whole % 2 == 1) ? 1 : 0);
-  }
+// Writes the rounded six digits (1000000 when rounding carried), the first
+// of which has the decimal exponent given, in printf's %g notation at out.
+inline char* WriteDigits(std::uint32_t digits, int exponent, char* out) {
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;
@@ -188,4 +141,59 @@ char* FormatGeneral6(double value, char* out) {
   PutFour(out, h);
   PutFour(out + 3, l);
   return out + significant;
+}
+
+// A value scaled exactly onto a half: its exact side of it decides, and a
+// tie, as printf rounds it, goes to the even neighbour. Out of line, and
+// reached by a jump, so that the common path saves no registers for it.
+[[gnu::noinline]] char* WriteHalf(double magnitude, int shift, std::uint32_t half, int exponent, char* out) {
+  const Side side = SideOfHalf(magnitude, shift, half);
+  if (side == Side::unknown) return Exact(magnitude, out);
+  return WriteDigits(half + (side == Side::above || (side == Side::on && half % 2 == 1) ? 1 : 0), exponent, out);
+}
+
+}  // namespace
+
+// One correctly rounded multiplication or division by an exact power of ten
+// brings the value to six integer digits. Rounding is monotonic and the
+// halves are doubles there, so the rounded value lies on the exact one's side
+// of every half, or on the half itself: only then is the exact value needed,
+// and it is worked out in integers. Beyond the exact powers, and for
+// subnormals, std::to_chars decides.
+char* FormatGeneral6(double value, char* out) {
+  const double magnitude = std::fabs(value);
+  *out = '-';
+  out += std::signbit(value) ? 1 : 0;
+  if (magnitude == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  // log10(2) times the binary exponent: the decimal exponent or one below it.
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
+  int exponent = (binaryExponent * 78913) >> 18;
+  // Where the next power of ten is exact, one comparison settles which.
+  if (exponent >= -1 && exponent < kMaxExactPower && magnitude >= kExactPowersOfTen[exponent + 1]) ++exponent;
+  double scaled = 0;
+  int shift = 0;
+  bool inRange = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    shift = 5 - exponent;
+    if (shift > kMaxExactPower || shift < -kMaxExactPower) break;
+    scaled = shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
+    if (scaled < 1e5) {
+      --exponent;
+    } else if (scaled >= 1e6) {
+      ++exponent;
+    } else {
+      inRange = true;
+      break;
+    }
+  }
+  if (!inRange) return Exact(magnitude, out);
+  const auto whole = static_cast<std::uint32_t>(scaled);
+  const double fraction = scaled - whole;
+  if (fraction == 0.5) return WriteHalf(magnitude, shift, whole, exponent, out);
+  return WriteDigits(whole + (fraction > 0.5 ? 1 : 0), exponent, out);
 }

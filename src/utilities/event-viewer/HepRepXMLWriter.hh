@@ -75,7 +75,7 @@ class HepRepXMLWriter {
   // Ends the line at end, where there is room for its newline, and hands it
   // to the file in one write and one flush.
   void finishLine(char* end);
-  // A line of one tag: the tag with its newline must fit in the room given.
+  // A line of one tag; the room of the literal's terminator takes the newline.
   template <std::size_t N>
   void tagLine(const char (&tag)[N]) {
     char* at = startLine(true, N);

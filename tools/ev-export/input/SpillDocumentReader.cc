@@ -171,7 +171,7 @@ std::unique_ptr<VANT::Data> SpillDocumentReader::ReadFast(const std::string& tex
     // Anything after the document is jsoncpp's to report.
     if (document.current_location().error() == simdjson::SUCCESS) return nullptr;
     document.rewind();
-    value root = SimdjsonView::Take(document.get_value());
+    SimdjsonView::Value root(SimdjsonView::Take(document.get_value()));
     return VANT::SpillDocumentRules::SpillBuilder<SimdjsonView>::Read(root);
   } catch (const FastReadRefused&) {
     return nullptr;
