@@ -113,6 +113,20 @@ def run_measured(ctx, command, cwd, env=None, stdout=subprocess.DEVNULL):
     return figures["seconds"], figures["peak_mib"]
 
 
+def write_floor(ctx, mode, geometry, source, runs):
+    """bench_write_floor MODE over the files of source, runs times; returns (wall seconds of each run, write calls
+    of a run, bytes of a run, CPU seconds of each run)."""
+    dest = ctx.fresh_folder("floor-" + mode)
+    command = [ctx.program("benchmarks", "bin", "bench_write_floor"), mode, geometry, source, dest, str(runs)]
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    seconds = [float(s) for s in re.findall(r"\bseconds=([0-9.]+)", output)]
+    cpu = [float(s) for s in re.findall(r"\bcpu_seconds=([0-9.]+)", output)]
+    calls = int(re.search(r"write_calls=(\d+)", output).group(1))
+    bytes_written = int(re.search(r"bytes=(\d+)", output).group(1))
+    shutil.rmtree(dest)
+    return seconds, calls, bytes_written, cpu
+
+
 WRITTEN = re.compile(r"(\d+) events? written to ")
 
 

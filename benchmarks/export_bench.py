@@ -15,24 +15,12 @@ the same way), that build's ev-export runs in every round too, beside this
 one's, and its figures and ratios are printed under the same heads.
 """
 
-import re
-import subprocess
 import sys
 
 import benchlib
 
 SPILLS = 100
 TARGET_RATIO_A = 4.0
-
-
-def floor_seconds(ctx, mode, geometry, source, runs):
-    dest = ctx.fresh_folder("floor-" + mode)
-    command = [ctx.program("benchmarks", "bin", "bench_write_floor"), mode, geometry, source, dest, str(runs)]
-    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    seconds = [float(s) for s in re.findall(r"seconds=([0-9.]+)", output)]
-    calls = int(re.search(r"write_calls=(\d+)", output).group(1))
-    bytes_written = int(re.search(r"bytes=(\d+)", output).group(1))
-    return seconds, calls, bytes_written
 
 
 def run(ctx, baseline=None):
@@ -56,9 +44,9 @@ def run(ctx, baseline=None):
             f["wall"].append(run_figures["seconds"])
             f["cpu"].append(run_figures["cpu"])
             f["peak"].append(run_figures["peak_mib"])
-        seconds, _, total_bytes = floor_seconds(ctx, "whole", geometry, kept, 1)
+        seconds, _, total_bytes, _ = benchlib.write_floor(ctx, "whole", geometry, kept, 1)
         whole += seconds
-    lines, line_calls, _ = floor_seconds(ctx, "lines", geometry, kept, ctx.runs)
+    lines, line_calls, _, _ = benchlib.write_floor(ctx, "lines", geometry, kept, ctx.runs)
 
     print("  output: %d files, %.1f MB; floor (b) makes %d write calls" % (events, total_bytes / 1e6, line_calls))
     for label, seconds in ([(label, figures[label]["wall"]) for label, _ in builds] +

@@ -9,7 +9,8 @@ CPU time (user + system of the command and its workers: what a batch node whose
 every core runs an export gives it) and of the wall time, their ratios to heprep's,
 and the bytes of the files each form adds. Targets, in CPU time against heprep
 alone: adding heprep.gz at most 1.5 x, heprep.zip 1.3 x, phoenix 1.5 x, svg 1.3 x,
-all four 2.5 x.
+all four 2.5 x. Then the pictures' files alone, written again by bench_write_floor
+staged: the part of the svg form's cost that is the file system's.
 
 With --baseline BUILD (another build, for example of an earlier commit, built the
 same way), that build's ev-export runs in every round too, beside this one's, and
@@ -78,7 +79,26 @@ def run(ctx, baseline=None):
     for label, _ in builds:
         f = figures[label]
         report(label, f["cpu"], f["wall"], f["peak"], f["sizes"])
+    pictures_floor(ctx, spills, events, benchlib.summary(figures["this build"]["cpu"][PLAIN])[0])
     return figures
+
+
+def pictures_floor(ctx, spills, events, plain_cpu):
+    """What the pictures' files alone cost: this build's pictures of the same events, written again as plainly as
+    the system allows, each into a staging folder and renamed into place as the command publishes it."""
+    _, out = benchlib.measure_export(ctx, spills, benchlib.BUNDLED_GEOMETRY, events, keep=True,
+                                     options=["--jobs", "1", "--format", "heprep,svg"])
+    pictures = ctx.fresh_folder("pictures")
+    for name in os.listdir(out):
+        if name.endswith(".svg"):
+            os.rename(os.path.join(out, name), os.path.join(pictures, name))
+    shutil.rmtree(os.path.dirname(out))
+    _, _, size, cpu = benchlib.write_floor(ctx, "staged", benchlib.BUNDLED_GEOMETRY, pictures, ctx.runs)
+    shutil.rmtree(pictures)
+    median = benchlib.summary(cpu)[0]
+    print("  the pictures' files alone (%s bytes), each written into a staging folder and renamed into place:\n"
+          "    CPU %s s, %.2f x heprep's CPU: the least that svg adds, against its target of 0.3 x"
+          % (format(size, ","), benchlib.spread(cpu), median / plain_cpu))
 
 
 def main(argv=None):

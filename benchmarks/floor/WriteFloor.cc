@@ -1,18 +1,22 @@
 // The I/O floor of an export: writes the bytes of finished export files again,
 // into the same number of fresh files, as plainly as the system allows.
 //
-//   bench_write_floor whole|lines GEOMETRY SOURCE_DIR DEST_DIR [RUNS]
+//   bench_write_floor whole|lines|staged GEOMETRY SOURCE_DIR DEST_DIR [RUNS]
 //
 // Every regular file of SOURCE_DIR is read into memory first (not timed). Then,
 // timed, each is written to DEST_DIR under its own name: "whole" with one write
 // call per file, "lines" with one write call for the geometry part (the lines
 // of GEOMETRY that the merge keeps) and one write call per line of the rest,
-// the cost of flushing every line of the event's data. This is done RUNS times
-// (default 1), the files being removed after each run (not timed). Prints one
-// line per run:
-//   files=N bytes=B write_calls=W seconds=S
+// the cost of flushing every line of the event's data; "staged" with one write
+// call into a staging folder in DEST_DIR and a rename into DEST_DIR, as the
+// command publishes a file, for files of any kind (GEOMETRY is not read).
+// This is done RUNS times (default 1), the files being removed after each run
+// (not timed). Prints one line per run, with the CPU time (user and system) of
+// the timed part:
+//   files=N bytes=B write_calls=W seconds=S cpu_seconds=C
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,25 +109,38 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
   }
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc == 6 ? std::atoi(argv[5]) : 1;
   if ((argc != 5 && argc != 6) || runs < 1 ||
-      (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "lines") != 0)) {
-    std::fprintf(stderr, "usage: bench_write_floor whole|lines GEOMETRY SOURCE_DIR DEST_DIR [RUNS]\n");
+      (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "lines") != 0 &&
+       std::strcmp(argv[1], "staged") != 0)) {
+    std::fprintf(stderr, "usage: bench_write_floor whole|lines|staged GEOMETRY SOURCE_DIR DEST_DIR [RUNS]\n");
     return 2;
   }
   const bool perLine = std::strcmp(argv[1], "lines") == 0;
-  const std::string geometry = MergedGeometry(ReadFile(argv[2]));
+  const bool staged = std::strcmp(argv[1], "staged") == 0;
+  const std::string geometry = staged ? std::string() : MergedGeometry(ReadFile(argv[2]));
   const std::string sourceDir = argv[3];
   const std::string destDir = argv[4];
+  const std::string stagingDir = destDir + "/.staging";
+  if (staged && mkdir(stagingDir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Die("cannot make " + stagingDir + ": " + std::strerror(errno));
+  }
 
   std::vector<Source> sources;
   size_t bytes = 0, calls = 0;
   for (const std::string& name : FileNames(sourceDir)) {
     Source source{name, ReadFile(sourceDir + "/" + name), {}};
-    if (source.bytes.compare(0, geometry.size(), geometry) != 0)
+    if (!staged && source.bytes.compare(0, geometry.size(), geometry) != 0)
       Die(name + " does not begin with the geometry part of " + argv[2]);
     SplitWrites(source, perLine, geometry.size());
     bytes += source.bytes.size();
@@ -134,8 +151,9 @@ int main(int argc, char** argv) {
 
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     for (const Source& source : sources) {
-      const std::string path = destDir + "/" + source.name;
+      const std::string path = (staged ? stagingDir : destDir) + "/" + source.name;
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0) Die("cannot create " + path + ": " + std::strerror(errno));
       size_t begin = 0;
@@ -144,9 +162,15 @@ int main(int argc, char** argv) {
         begin = end;
       }
       if (close(fd) != 0) Die("cannot close " + path + ": " + std::strerror(errno));
+      const std::string published = destDir + "/" + source.name;
+      if (staged && std::rename(path.c_str(), published.c_str()) != 0) {
+        Die("cannot rename " + path + ": " + std::strerror(errno));
+      }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("files=%zu bytes=%zu write_calls=%zu seconds=%.6f\n", sources.size(), bytes, calls, elapsed.count());
+    const double cpu = CpuSeconds() - cpuStart;
+    std::printf("files=%zu bytes=%zu write_calls=%zu seconds=%.6f cpu_seconds=%.6f\n", sources.size(), bytes, calls,
+                elapsed.count(), cpu);
     std::fflush(stdout);
     // Each run starts from an empty folder, as the export does.
     for (const Source& source : sources) unlink((destDir + "/" + source.name).c_str());
