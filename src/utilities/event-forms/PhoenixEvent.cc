@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,6 +30,43 @@ using EventViewer::Tracker;
 using EventViewer::TrackerView;
 using VANT::ThreeVector;
 namespace display = EventViewer::display;
+
+// The high bit of each byte of word that is c.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+inline std::uint64_t BytesOf(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kOnes * c);
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The end of the number of the export's text at from, the space after it (or
+// limit), and whether it is whole: neither a point nor an exponent before it.
+// With 16 bytes to read, they are looked at eight at a time: a number is at
+// most 13 characters. A byte wrongly marked lies above one rightly marked,
+// so the first space marked and any point or exponent marked below it are
+// there.
+inline const char* NumberEnd(const char* from, const char* limit, bool& whole) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (limit - from >= 16) {
+    std::uint64_t words[2];
+    std::memcpy(words, from, sizeof words);
+    for (int w = 0; w < 2; ++w) {
+      const std::uint64_t spaces = BytesOf(words[w], ' ');
+      const std::uint64_t marks = BytesOf(words[w], '.') | BytesOf(words[w], 'e');
+      if (spaces == 0) {
+        whole = whole && marks == 0;
+        continue;
+      }
+      const std::uint64_t first = spaces & (~spaces + 1);
+      whole = whole && (marks & (first - 1)) == 0;
+      return from + 8 * w + __builtin_ctzll(first) / 8;
+    }
+  }
+#endif
+  whole = true;
+  const char* end = from;
+  for (; end != limit && *end != ' '; ++end) whole = whole && *end != '.' && *end != 'e';
+  return end;
+}
 
 // Writes one event's JSON text. Every name and text written is plain ASCII
 // without quotes or backslashes, so none needs escaping.
@@ -83,9 +121,8 @@ class EventText {
         continue;
       }
       const char* from = text.data() + at;
-      const char* end = from;
       bool whole = true;  // neither a point nor an exponent
-      for (; *end != ' ' && *end != '\0'; ++end) whole = whole && *end != '.' && *end != 'e';
+      const char* const end = NumberEnd(from, text.data() + text.size(), whole);
       at += static_cast<std::size_t>(end - from) + 1;
       if (!std::isfinite(value)) {
         NonFinite(value);

@@ -245,11 +245,17 @@ void HepRepXMLWriter::writePoint(double x, double y, double z, std::string* writ
   pointOpen = true;
   // The most frequent line: its room taken once, its pieces put in a row.
   char* at = startLine(true, kPointRoom);
-  const auto coordinate = [written](char* out, double value) {
+  // The numbers as written, gathered with copies of fixed length (each has
+  // the room of a double in the line, and is at most 13 characters), and
+  // handed out at once.
+  char numbers[3 * 16];
+  std::size_t gathered = 0;
+  const auto coordinate = [&](char* out, double value) {
     char* const end = putDouble(out, value);
     if (written) {
-      written->append(out, end);
-      *written += ' ';
+      std::memcpy(numbers + gathered, out, 16);
+      gathered += static_cast<std::size_t>(end - out);
+      numbers[gathered++] = ' ';
     }
     return end;
   };
@@ -260,6 +266,7 @@ void HepRepXMLWriter::writePoint(double x, double y, double z, std::string* writ
   at = put(at, "\" z=\"");
   at = coordinate(at, z);
   finishLine(put(at, "\">"));
+  if (written) written->append(numbers, gathered);
 }
 
 void HepRepXMLWriter::endPoint() {
