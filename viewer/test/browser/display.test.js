@@ -138,9 +138,11 @@ test('side and beam are flat projections, 3D is in perspective; a parent box tic
   assert.equal(await boxState('TrackPoints/TKDTrackPoints'), 'ticked');
 
   // TOF0 and TOF2 are the same size, 16 m apart along the beam.
+  let picture;
   const widthOf = async (path) => {
     await showOnly(path);
-    const tof = extent(await displayPixels(page), TOF_BLUE);
+    picture = await displayPixels(page);
+    const tof = extent(picture, TOF_BLUE);
     assert.ok(tof, `${path} not drawn`);
     return tof;
   };
@@ -153,7 +155,9 @@ test('side and beam are flat projections, 3D is in perspective; a parent box tic
   assert.equal(await boxState('Detector'), 'mixed');
   assert.equal(await boxState('Detector/TOF'), 'mixed');
   assert.ok(Math.abs(beam.tof0.width - beam.tof2.width) <= 2, `beam view: TOF0 ${beam.tof0.width} px wide, TOF2 ${beam.tof2.width} px`);
-  assert.ok(beam.tof0.width > 200, 'beam view: the detector does not fill the view');
+  // TOF0, the widest of the detector across the beam, framed to fill the display.
+  const fills = Math.max(beam.tof0.width / picture.width, beam.tof0.height / picture.height);
+  assert.ok(fills > 0.8, `beam view: TOF0 spans ${beam.tof0.width} x ${beam.tof0.height} of the ${picture.width} x ${picture.height} display`);
   const side = await compare('side');
   assert.ok(Math.abs(side.tof0.height - side.tof2.height) <= 2, `side view: TOF0 ${side.tof0.height} px high, TOF2 ${side.tof2.height} px`);
   // Seen along the beam, one hides the other exactly.
@@ -172,8 +176,7 @@ test('the wheel zooms toward the cursor', async () => {
   await showOnly('Detector/TOF');
   const before = clusters(await displayPixels(page), TOF_BLUE, 8).sort((a, b) => a.x - b.x);
   assert.ok(before.length >= 3, 'the TOF stations are not apart');
-  const [tof0] = before;
-  const tof2 = before[before.length - 1];
+  const [tof0, tof1] = before;
   const at = await canvasPoint(tof0.x, tof0.y);
   await page.mouse.move(at.x, at.y);
   for (let i = 0; i < 3; i++) {
@@ -184,8 +187,10 @@ test('the wheel zooms toward the cursor', async () => {
   const after = clusters(await displayPixels(page), TOF_BLUE, 8);
   const nearest = after.reduce((best, c) => (Math.hypot(c.x - tof0.x, c.y - tof0.y) < Math.hypot(best.x - tof0.x, best.y - tof0.y) ? c : best));
   assert.ok(Math.hypot(nearest.x - tof0.x, nearest.y - tof0.y) < 12, `TOF0 moved from under the cursor to ${JSON.stringify(nearest)}`);
-  const rightmost = Math.max(...after.map((c) => c.x));
-  assert.ok(after.length < before.length || rightmost - tof0.x > 1.5 * (tof2.x - tof0.x), 'the view did not zoom in');
+  // Zoomed in, not moved: the next station, still in view, lies farther from TOF0.
+  const [, next] = after.sort((a, b) => a.x - b.x);
+  assert.ok(next, `only ${after.length} station left in view`);
+  assert.ok(next.x - tof0.x > 1.2 * (tof1.x - tof0.x), `the next station moved from ${tof1.x - tof0.x} to ${next.x - tof0.x} pixels from TOF0`);
   await showAll();
 });
 

@@ -3,18 +3,15 @@
 // of the Phoenix file listed, and drawn.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import { displayPixels, settle, shown, text } from '../support/chromium.js';
 import { openServedPage } from '../support/ev-view.js';
-import { remove, scratch } from '../support/folders.js';
-import { evExport, sampleSpills } from '../support/paths.js';
-import { clickColour, jump, RED, TOF_BLUE } from '../support/page-actions.js';
+import { exportSample, remove, scratch } from '../support/folders.js';
+import { clickColour, jump, pixelsOnceDrawn, RED, TOF_BLUE } from '../support/page-actions.js';
 import { countPixels, differingPixels } from '../support/png.js';
 
 
-const work = scratch('forms-work');
 const folder = scratch('forms');
 let session;
 let chromium;
@@ -22,10 +19,7 @@ let page;
 
 
 before(async () => {
-  execFileSync(evExport, ['--quiet', '--format', 'heprep.gz,heprep.zip,phoenix', '--dest', folder, sampleSpills], {
-    cwd: work,
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
+  exportSample(folder, 'heprep.gz,heprep.zip,phoenix');
   session = await openServedPage([folder]);
   ({ chromium, page } = session);
 });
@@ -33,7 +27,6 @@ before(async () => {
 after(async () => {
   await session?.close();
   remove(folder);
-  remove(work);
 });
 
 test('the export wrote the three forms and the page lists each event once, its row naming the forms that hold it', async () => {
@@ -54,7 +47,7 @@ test('a gzip file and an archive entry of the export are drawn', async () => {
   for (const [query, id] of cases) {
     await jump(page, query);
     assert.equal((await shown(page, id)).state, 'ok', id);
-    assert.ok(countPixels(await displayPixels(page), TOF_BLUE) > 50, `no detector drawn for ${id}`);
+    assert.ok((await pixelsOnceDrawn(page, TOF_BLUE, 51)) > 50, `no detector drawn for ${id}`);
     assert.match(await text(page, '#type-tree'), /TKUHelicalTrackTest/);
   }
 });

@@ -11,11 +11,10 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { shown, text } from '../support/chromium.js';
 import { openServedPage } from '../support/ev-view.js';
-import { remove, scratch } from '../support/folders.js';
-import { evExport, goldenEvent, sampleSpills } from '../support/paths.js';
+import { exportSample, remove, scratch } from '../support/folders.js';
+import { goldenEvent } from '../support/paths.js';
 import { jump } from '../support/page-actions.js';
 
-const work = scratch('order-work');
 const folder = scratch('order');
 let session;
 let chromium;
@@ -48,7 +47,7 @@ const ROBUSTNESS = [
 const EVENTS = 50 + ROBUSTNESS.length;
 
 before(async () => {
-  execFileSync(evExport, ['--quiet', '--format', 'heprep,heprep.zip,phoenix', '--dest', folder, sampleSpills], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+  exportSample(folder, 'heprep,heprep.zip,phoenix');
   // Spill 1 only as plain files, the rest only in the archive and the Phoenix file.
   for (const name of readdirSync(folder)) if (/^DROVEvent_1862_([2-9]|\d\d+)_\d+\.heprep$/.test(name)) unlinkSync(join(folder, name));
   renameSync(join(folder, 'DROVEvent_1862_1_0.heprep'), join(folder, 'DROVEvent_1862_1_0.heprep.tmp'));
@@ -62,7 +61,6 @@ before(async () => {
 after(async () => {
   await session?.close();
   remove(folder);
-  remove(work);
 });
 
 // Scrolls the list and waits until the rows in view are drawn (the list draws

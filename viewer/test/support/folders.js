@@ -16,13 +16,15 @@ export function remove(folder) {
   rmSync(folder, { recursive: true, force: true });
 }
 
-// Exports the bundled sample spills (50 events) into folder; returns the
-// file names, sorted. The exporter keeps a temporary file in its working
-// folder, so each run gets a folder of its own.
-export function exportSample(folder) {
+// Exports the bundled sample spills (50 events) into folder, in the
+// exporter's --format forms (its default without); returns the .heprep file
+// names, sorted. The exporter keeps a temporary file in its working folder,
+// so each run gets a folder of its own.
+export function exportSample(folder, formats) {
   const work = scratch('export-work');
+  const formatArgs = formats ? ['--format', formats] : [];
   try {
-    execFileSync(evExport, ['--quiet', '--dest', folder, sampleSpills], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+    execFileSync(evExport, ['--quiet', ...formatArgs, '--dest', folder, sampleSpills], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
   } finally {
     remove(work);
   }

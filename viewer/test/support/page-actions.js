@@ -5,7 +5,11 @@ import assert from 'node:assert/strict';
 import { displayPixels, settle, text } from './chromium.js';
 import { clusters, countPixels } from './png.js';
 
-export const TOF_BLUE = (r, g, b) => r < 90 && g > 80 && g < 180 && b > 180;
+// The TOF stations' outline: drawn as (0, 186, 253), or spread over two
+// columns of pixels, each half as bright, when a line falls between them.
+// Which one a station shows depends on where the display's edges fall, so
+// the test is by hue: blue with less green, not the cyan of the TOF points.
+export const TOF_BLUE = (r, g, b) => b > 120 && r < 0.45 * b && g > 0.45 * b && g < 0.85 * b;
 export const RED = (r, g, b) => r > 150 && g < 90 && b < 90;
 
 // Types a query into the jump box and goes there.

@@ -3,10 +3,15 @@
 // as one of ten. A row names the forms that hold its event (a click on one
 // shows the event in that form), and rows arriving above the view do not
 // move what the user looks at.
+//
+// The forms take a second line of their own: beside the name, four of them
+// leave the name no room in a column the display can spare. Every row is of
+// one height, so a list with any row of several forms has every row tall.
 
 import { rowLabel } from '../../events/catalog.js';
 
 const ROW_PIXELS = 24;
+const ROW_WITH_FORMS_PIXELS = 40;
 const SPARE_ROWS = 4;
 
 // How a form is named in its row.
@@ -28,6 +33,7 @@ export class EventList {
     this.current = -1;
     this.currentForm = null;
     this.broken = new Map(); // form id → message
+    this.rowPixels = ROW_PIXELS;
     this.spacer = document.createElement('div');
     this.spacer.className = 'spacer';
     this.window = document.createElement('div');
@@ -47,9 +53,10 @@ export class EventList {
     const top = this.topRow();
     this.catalog = catalog;
     this.sizeColumns(catalog.rows);
+    this.sizeRows(catalog.rows);
     if (top) {
       const index = catalog.rows.indexOf(top.row);
-      if (index !== -1) this.element.scrollTop = index * ROW_PIXELS + top.offset;
+      if (index !== -1) this.element.scrollTop = (index + top.fraction) * this.rowPixels;
     }
     this.render();
   }
@@ -68,21 +75,35 @@ export class EventList {
     for (const [name, length] of Object.entries(widest)) columns.style.setProperty(`--${name}-width`, `${length}ch`);
   }
 
+  // Rows tall enough for a line of forms when any row has several, and the
+  // list as tall as its rows (before it scrolls to where its top row went).
+  sizeRows(rows) {
+    const withForms = rows.some((row) => row.forms.length > 1);
+    this.rowPixels = withForms ? ROW_WITH_FORMS_PIXELS : ROW_PIXELS;
+    this.element.classList.toggle('with-forms', withForms);
+    this.element.style.setProperty('--row-height', `${this.rowPixels}px`);
+    this.spacer.style.height = `${rows.length * this.rowPixels}px`;
+  }
+
+  // The row at the top of the view and how much of it is scrolled past (a
+  // fraction, as the rows' height may change).
   topRow() {
     const rows = this.catalog?.rows;
     if (!rows?.length || this.element.scrollTop === 0) return null;
-    const index = Math.floor(this.element.scrollTop / ROW_PIXELS);
-    return rows[index] ? { row: rows[index], offset: this.element.scrollTop - index * ROW_PIXELS } : null;
+    const at = this.element.scrollTop / this.rowPixels;
+    const index = Math.floor(at);
+    return rows[index] ? { row: rows[index], fraction: at - index } : null;
   }
 
   setCurrent(index, formId = this.currentForm) {
     this.current = index;
     this.currentForm = formId;
-    const top = index * ROW_PIXELS;
+    const height = this.rowPixels;
+    const top = index * height;
     const view = this.element;
     if (index >= 0) {
       if (top < view.scrollTop) view.scrollTop = top;
-      else if (top + ROW_PIXELS > view.scrollTop + view.clientHeight) view.scrollTop = top + ROW_PIXELS - view.clientHeight;
+      else if (top + height > view.scrollTop + view.clientHeight) view.scrollTop = top + height - view.clientHeight;
     }
     this.render();
   }
@@ -103,19 +124,19 @@ export class EventList {
 
   render() {
     const rows = this.catalog?.rows ?? [];
-    this.spacer.style.height = `${rows.length * ROW_PIXELS}px`;
-    const first = Math.max(0, Math.floor(this.element.scrollTop / ROW_PIXELS) - SPARE_ROWS);
-    const last = Math.min(rows.length, first + Math.ceil(this.element.clientHeight / ROW_PIXELS) + 2 * SPARE_ROWS);
-    this.window.style.transform = `translateY(${first * ROW_PIXELS}px)`;
+    const height = this.rowPixels;
+    const first = Math.max(0, Math.floor(this.element.scrollTop / height) - SPARE_ROWS);
+    const last = Math.min(rows.length, first + Math.ceil(this.element.clientHeight / height) + 2 * SPARE_ROWS);
+    this.window.style.transform = `translateY(${first * height}px)`;
     const children = [];
     for (let i = first; i < last; i++) children.push(this.rowElement(rows[i], i));
     this.window.replaceChildren(...children);
   }
 
+  // The line of a row's forms, for a row of several.
   formsElement(row, isCurrent) {
     const span = document.createElement('span');
     span.className = 'forms';
-    if (row.forms.length < 2) return span;
     for (const form of row.forms) {
       const tag = cell('form', FORM_NAMES[form.format]);
       tag.dataset.form = form.id;
@@ -142,8 +163,8 @@ export class EventList {
       cell('spill', row.spill ?? ''),
       cell('event', row.event ?? ''),
       cell('name', rowLabel(row)),
-      this.formsElement(row, isCurrent),
     );
+    if (row.forms.length > 1) div.append(this.formsElement(row, isCurrent));
     div.title = row.forms.map(rowLabel).join('\n');
     if (row.pending) div.classList.add('pending');
     const problems = row.forms.map((f) => this.broken.get(f.id)).filter(Boolean);
