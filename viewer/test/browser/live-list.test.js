@@ -5,14 +5,16 @@
 // Follow on, does the list move to keep the event shown in view.
 
 import assert from 'node:assert/strict';
-import { copyFileSync, linkSync, renameSync } from 'node:fs';
+import { copyFileSync, linkSync, mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { settle, shown, text } from '../support/chromium.js';
 import { openServedPage } from '../support/ev-view.js';
 import { exportSample, remove, scratch, zipFiles } from '../support/folders.js';
 import { jump } from '../support/page-actions.js';
+import { buildDir } from '../support/paths.js';
 
+const screenshots = join(buildDir, 'viewer-screenshots');
 const SPILLS = 200;
 const FIRST = 'DROVEvent_1862_1_0.heprep';
 const sample = scratch('live-list-sample');
@@ -32,6 +34,7 @@ const arrive = (path, from = event) => {
 };
 
 before(async () => {
+  mkdirSync(screenshots, { recursive: true });
   exportSample(sample);
   event = join(sample, FIRST);
   // Links, not copies: two hundred names of one file cost no room.
@@ -133,6 +136,7 @@ test('scrolled away from the event shown, the list stays where the user scrolled
     assert.equal(await text(page, '#current-event'), 'Run 1862 · Spill 1 · Event 0', change);
     assert.equal(await text(page, '#position'), `1 / ${count}`, change);
   }
+  await page.screenshot({ path: join(screenshots, 'live-list-scrolled.png') });
 });
 
 test('scrolled away from the event shown, its file rewritten: drawn anew, and the list stays', async () => {
