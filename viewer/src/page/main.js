@@ -41,8 +41,11 @@ function pageControls() {
       $('current-file').textContent = file;
       $('position').textContent = `${index + 1} / ${count}`;
     },
-    setCount(count) {
+    // The folder's count, and the event shown's place among them (index: -1
+    // for none), which rows arriving or going change.
+    setCount(count, index) {
       $('event-count').textContent = `${count} event${count === 1 ? '' : 's'}`;
+      if (index >= 0) $('position').textContent = `${index + 1} / ${count}`;
     },
     setMessage(text) {
       $('message').hidden = !text;

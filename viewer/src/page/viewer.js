@@ -33,7 +33,7 @@ const label = (name, values) => [name, ...values.slice(0, KEY_VALUES).map((v) =>
 
 export class Viewer {
   // parts: { engine, source, list, tree, panel, summary, parser, page, detectorText }
-  // page: { setEvent({ title, file, id, index, count }), setCount(n),
+  // page: { setEvent({ title, file, id, index, count }), setCount(n, index),
   //         setMessage(text | null), setLive(state), follow() → bool,
   //         setShown(id, state), setLegend([{ name, color }] | null),
   //         setCuts(cuts, choices, kept ({ shown, of } | null)) }
@@ -84,12 +84,15 @@ export class Viewer {
     return this.currentId === null ? -1 : this.catalog.indexOf(this.currentId);
   }
 
+  // The folder changed: the list follows the event shown only if the user
+  // had it in view (or Follow shows another).
   listed(update, arrived = false) {
     const before = this.index;
+    const inView = this.list.showsCurrent();
     update();
     this.list.setCatalog(this.catalog);
-    this.list.setCurrent(this.index);
-    this.page.setCount(this.catalog.length);
+    this.list.setCurrent(this.index, undefined, inView);
+    this.page.setCount(this.catalog.length, this.index);
     const opening = this.catalog.rows.filter((r) => r.pending).map((r) => this.expand(r.file));
     if (this.catalog.length === 0) {
       this.page.setMessage(`No event files in this folder yet (${OPENED_FORMATS}).`);
@@ -99,7 +102,7 @@ export class Viewer {
     else if (this.currentId === null || this.index === -1) {
       // The file shown is gone, but the event may still be in another form.
       const still = this.catalog.rows.indexOf(this.currentRow);
-      if (still !== -1) this.show(still);
+      if (still !== -1) this.show(still, null, inView);
       else if (before === -1) this.showFirst(opening);
       else {
         // Gone from the folder: said so, and the event now in its place shown.
@@ -127,6 +130,7 @@ export class Viewer {
   // have changed), and the event shown is drawn again if it came from one.
   rewritten(names) {
     const current = this.catalog.at(this.index);
+    const inView = this.list.showsCurrent();
     const shownFile = this.currentForm?.file;
     for (const name of names) {
       const file = this.catalog.files.get(name);
@@ -138,7 +142,7 @@ export class Viewer {
     }
     if (current && names.includes(shownFile)) {
       this.notice = `${shownFile} was rewritten; this is its new content.`;
-      this.show(this.index, this.currentId);
+      this.show(this.index, this.currentId, inView);
     }
   }
 
@@ -160,9 +164,10 @@ export class Viewer {
     try {
       const rows = await this.reader.eventsIn(name);
       const wasCurrent = this.currentId === name;
+      const inView = this.list.showsCurrent();
       this.catalog.expand(name, rows);
       this.list.setCatalog(this.catalog);
-      this.page.setCount(this.catalog.length);
+      this.page.setCount(this.catalog.length, this.index);
       // A link to one of this file's events could not be honoured while the
       // file was one pending row; it is now, at the first opening only.
       const linkedId = this.wantedId?.startsWith(`${name}#`) ? this.wantedId : null;
@@ -173,7 +178,7 @@ export class Viewer {
         const first = this.catalog.rows.findIndex((r) => r.forms.some((f) => f.file === name));
         this.show(first, this.catalog.at(first).forms.find((f) => f.file === name).id);
       }
-      else this.list.setCurrent(this.index);
+      else this.list.setCurrent(this.index, undefined, inView);
       return true;
     } catch (e) {
       this.list.markBroken(name, e.message);
@@ -209,8 +214,9 @@ export class Viewer {
   }
 
   // Shows the row at index, in the form of that id when it holds one (a link
-  // or a click on one of its forms), in its preferred form otherwise.
-  async show(index, formId = null) {
+  // or a click on one of its forms), in its preferred form otherwise; its row
+  // scrolled into view when `reveal`.
+  async show(index, formId = null, reveal = true) {
     const row = this.catalog.at(index);
     if (!row) return;
     const form = row.forms.find((f) => f.id === formId) ?? row.forms[0];
@@ -221,7 +227,7 @@ export class Viewer {
     this.currentId = form.id;
     this.currentForm = form;
     this.currentRow = row;
-    this.list.setCurrent(index, form.id);
+    this.list.setCurrent(index, form.id, reveal);
     this.page.setEvent({
       title: describe(row),
       file: rowLabel(form),

@@ -29,7 +29,9 @@ export class EventList {
   constructor(element, onSelect) {
     this.element = element;
     this.onSelect = onSelect;
-    this.catalog = null;
+    // The rows as last given: the catalog changes in place, before the list
+    // is told, and where the view's top row went is found from these.
+    this.rows = [];
     this.current = -1;
     this.currentForm = null;
     this.broken = new Map(); // form id → message
@@ -51,7 +53,7 @@ export class EventList {
   // The catalog, after a change: the row at the top of the view stays there.
   setCatalog(catalog) {
     const top = this.topRow();
-    this.catalog = catalog;
+    this.rows = [...catalog.rows];
     this.sizeColumns(catalog.rows);
     this.sizeRows(catalog.rows);
     if (top) {
@@ -88,20 +90,31 @@ export class EventList {
   // The row at the top of the view and how much of it is scrolled past (a
   // fraction, as the rows' height may change).
   topRow() {
-    const rows = this.catalog?.rows;
-    if (!rows?.length || this.element.scrollTop === 0) return null;
+    const rows = this.rows;
+    if (!rows.length || this.element.scrollTop === 0) return null;
     const at = this.element.scrollTop / this.rowPixels;
     const index = Math.floor(at);
     return rows[index] ? { row: rows[index], fraction: at - index } : null;
   }
 
-  setCurrent(index, formId = this.currentForm) {
+  // Whether any of the current row is in view: the user has not scrolled
+  // away from it.
+  showsCurrent() {
+    if (this.current < 0) return false;
+    const top = this.current * this.rowPixels;
+    const view = this.element;
+    return top < view.scrollTop + view.clientHeight && top + this.rowPixels > view.scrollTop;
+  }
+
+  // The row at index marked current, and scrolled into view when `reveal`
+  // (a change of the folder leaves where the user scrolled to alone).
+  setCurrent(index, formId = this.currentForm, reveal = true) {
     this.current = index;
     this.currentForm = formId;
     const height = this.rowPixels;
     const top = index * height;
     const view = this.element;
-    if (index >= 0) {
+    if (index >= 0 && reveal) {
       if (top < view.scrollTop) view.scrollTop = top;
       else if (top + height > view.scrollTop + view.clientHeight) view.scrollTop = top + height - view.clientHeight;
     }
@@ -123,7 +136,7 @@ export class EventList {
   }
 
   render() {
-    const rows = this.catalog?.rows ?? [];
+    const rows = this.rows;
     const height = this.rowPixels;
     const first = Math.max(0, Math.floor(this.element.scrollTop / height) - SPARE_ROWS);
     const last = Math.min(rows.length, first + Math.ceil(this.element.clientHeight / height) + 2 * SPARE_ROWS);
