@@ -137,12 +137,7 @@ class EventText {
       } else {
         std::memcpy(room, from, length);
       }
-      char* written = room + length;
-      if (whole) {
-        *written++ = '.';
-        *written++ = '0';
-      }
-      out.Wrote(written);
+      out.Wrote(KeepFraction(room + length, whole));
     }
     Close(']');
   }
@@ -176,12 +171,15 @@ class EventText {
     out.Append(word, std::strlen(word));
   }
   // A whole number keeps a fraction, so that it reads back as a double.
-  static char* KeepFraction(char* at, char* end) {
-    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+  static char* KeepFraction(char* end, bool whole) {
+    if (whole) {
       *end++ = '.';
       *end++ = '0';
     }
     return end;
+  }
+  static char* KeepFraction(char* at, char* end) {
+    return KeepFraction(end, std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end);
   }
 
   // A comma before every value but the first of its object or array, and none after a member's name.

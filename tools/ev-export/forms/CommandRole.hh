@@ -40,4 +40,13 @@ class CommandRole {
   virtual void Finish(FormFailures& /*failures*/) {}
 };
 
+// The part of a form whose files go into the output folder one by one: all it keeps is where.
+class PlacedRole : public CommandRole {
+ public:
+  explicit PlacedRole(const FormPlace& place) : _place(place) {}
+
+ protected:
+  const FormPlace _place;
+};
+
 }  // namespace EvExport

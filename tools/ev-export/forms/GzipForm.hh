@@ -11,13 +11,10 @@ namespace EvExport {
 struct GzipForm {
   static const FormDescription kDescription;
 
-  class Command : public CommandRole {
+  class Command : public PlacedRole {
    public:
-    explicit Command(const FormPlace& place) : _place(place) {}
+    using PlacedRole::PlacedRole;
     bool Publish(const EventPublishing& event) override;
-
-   private:
-    const FormPlace _place;
   };
 };
 

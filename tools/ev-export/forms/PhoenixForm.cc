@@ -30,8 +30,6 @@ bool PhoenixForm::Command::Publish(const EventPublishing& event) {
   return true;
 }
 
-void PhoenixForm::Command::Finish(FormFailures& failures) { _shares.Finish(&EventForms::PhoenixPart::Close, failures); }
-
 void PhoenixForm::Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output) {
   EventForms::JoinPhoenixFiles(shared, parts, output);
 }

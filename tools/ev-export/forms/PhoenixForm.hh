@@ -26,15 +26,10 @@ struct PhoenixForm {
     void Make(SpillMaking& spill) const override;
   };
 
-  class Command : public CommandRole {
+  class Command : public SharedRole<EventForms::PhoenixPart, &EventForms::PhoenixPart::Close, kSharedFile> {
    public:
-    explicit Command(const FormPlace& place) : _shares(place, kSharedFile) {}
+    using SharedRole::SharedRole;
     bool Publish(const EventPublishing& event) override;
-    // Closes every share and publishes it.
-    void Finish(FormFailures& failures) override;
-
-   private:
-    RunShares<EventForms::PhoenixPart> _shares;
   };
 
   // Joins a run's Phoenix file at shared with the shares parts into output.

@@ -62,4 +62,16 @@ class RunShares {
   std::map<int, OpenedOnce<Share>> _shares;  // by run number
 };
 
+// The part of a form whose events go into this run's shares of a shared file
+// (rules), each sealed by seal and published at the end of the run.
+template <class Share, void (Share::*seal)(), const SharedFileRules& rules>
+class SharedRole : public CommandRole {
+ public:
+  explicit SharedRole(const FormPlace& place) : _shares(place, rules) {}
+  void Finish(FormFailures& failures) override { _shares.Finish(seal, failures); }
+
+ protected:
+  RunShares<Share> _shares;
+};
+
 }  // namespace EvExport

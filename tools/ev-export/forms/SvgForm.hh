@@ -30,13 +30,10 @@ struct SvgForm {
     const EventForms::EventPicture _picture;  // with the run's outline, none when it cannot be read
   };
 
-  class Command : public CommandRole {
+  class Command : public PlacedRole {
    public:
-    explicit Command(const FormPlace& place) : _place(place) {}
+    using PlacedRole::PlacedRole;
     bool Publish(const EventPublishing& event) override;
-
-   private:
-    const FormPlace _place;
   };
 };
 

@@ -27,8 +27,6 @@ bool ZipForm::Command::Publish(const EventPublishing& event) {
   return true;
 }
 
-void ZipForm::Command::Finish(FormFailures& failures) { _shares.Finish(&EventForms::HepRepArchive::Seal, failures); }
-
 void ZipForm::Join(const std::string& shared, const std::vector<std::string>& parts, const std::string& output) {
   EventForms::JoinArchives(shared, parts, output, InExportOrder);
 }

@@ -20,15 +20,10 @@ struct ZipForm {
   static const FormDescription kDescription;
   static const SharedFileRules kSharedFile;
 
-  class Command : public CommandRole {
+  class Command : public SharedRole<EventForms::HepRepArchive, &EventForms::HepRepArchive::Seal, kSharedFile> {
    public:
-    explicit Command(const FormPlace& place) : _shares(place, kSharedFile) {}
+    using SharedRole::SharedRole;
     bool Publish(const EventPublishing& event) override;
-    // Seals every share and publishes it.
-    void Finish(FormFailures& failures) override;
-
-   private:
-    RunShares<EventForms::HepRepArchive> _shares;
   };
 
   // Joins a run's archive at shared with the shares parts into output.
