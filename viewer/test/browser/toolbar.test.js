@@ -1,7 +1,8 @@
 // The toolbar in a wide window and in narrower ones: every control lies
 // inside the window and the toolbar, nothing covers it, a click on the last
 // ones works, and the list, the display and the details below take the
-// rest of the window without the toolbar over them.
+// rest of the window without the toolbar over them, each panel's labels clear
+// of each other.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, utimesSync } from 'node:fs';
@@ -88,6 +89,18 @@ const layoutProblems = () =>
       };
       for (const side of ['left', 'right', 'top', 'bottom']) {
         if (Math.abs(union[side] - display[side]) > 2) problems.push(`the shift layout's ${side} edge at ${union[side]}, the display's at ${display[side]}`);
+      }
+    }
+    // Each panel's title, note and scale names readable: inside the panel, none over another.
+    const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    for (const g of document.querySelectorAll('#axes .panel')) {
+      const frame = box(g.querySelector('.frame'));
+      const labels = [...g.querySelectorAll('.panel-title, .panel-note, .axis-name')].map((t) => [t.textContent, box(t)]);
+      for (const [text, b] of labels) if (!inside(b, frame)) problems.push(`"${text}" ${at(b)}: outside its panel ${at(frame)}`);
+      for (let i = 0; i < labels.length; i++) {
+        for (let j = i + 1; j < labels.length; j++) {
+          if (overlap(labels[i][1], labels[j][1])) problems.push(`"${labels[i][0]}" and "${labels[j][0]}" overlap`);
+        }
       }
     }
     return { controls: controls.length, problems };

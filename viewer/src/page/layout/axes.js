@@ -54,6 +54,18 @@ function flatPanel(panel) {
   return g;
 }
 
+// A panel too narrow for its title and its note on one line takes the note
+// to the line below, still at the right, where it does not cover the title.
+function noteClearOfTitle(g) {
+  const title = g.querySelector('.panel-title');
+  const note = g.querySelector('.panel-note');
+  if (!title || !note) return;
+  const gap = 8;
+  const t = title.getBBox();
+  if (t.x + t.width + gap <= note.getBBox().x) return;
+  note.setAttribute('y', Number(note.getAttribute('y')) + t.height + 2);
+}
+
 const TRIAD_COLOURS = [['x', '#e5534b'], ['y', '#57ab5a'], ['z', '#539bf5']];
 
 const AXES = [
@@ -95,6 +107,7 @@ export class Axes {
     Object.entries({ width, height, fill: ink, 'font-family': 'system-ui, sans-serif', 'font-size': 11 }).forEach(([k, v]) => this.svg.setAttribute(k, v));
     const drawable = panels.filter((p) => p.rect.width >= SMALLEST && p.rect.height >= SMALLEST);
     this.svg.replaceChildren(...drawable.map((p) => (p.camera ? triad(p) : flatPanel(p))));
+    for (const g of this.svg.querySelectorAll('.panel')) noteClearOfTitle(g);
     for (const element of this.svg.querySelectorAll('line, rect')) element.setAttribute('stroke', line);
     for (const element of this.svg.querySelectorAll('rect')) element.setAttribute('fill', 'none');
     // The triad's axes in the usual red, green and blue of x, y and z.
